@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWebView>
+#include <memory>
+
+class MasterThread;
+class MainWindowBridge;
+class PortEnumerator;
+class QWebPageCustom;
+class SerialBridge;
+
+// The main window: a web view showing the pages of the bundle, which reach the serial worker
+// and this window through the script objects `serial` and `mainWindow`.
+class MainWindow : public QWebView {
+    Q_OBJECT
+    Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
+
+public:
+    MainWindow(QWidget *parent, const QUrl &startUrl);
+    MainWindow(QWidget *parent, const QUrl &startUrl, std::shared_ptr<const PortEnumerator> ports);
+    ~MainWindow() override;
+
+    Q_INVOKABLE void toggleConsole();
+    Q_INVOKABLE void changeLang(const QString &lang);
+
+    bool showTutorialOnStart() const;
+    void setShowTutorialOnStart(bool show);
+
+    MasterThread *worker() const { return serialWorker.get(); }
+
+    static const QString kSettingsOrganisation;
+    static const QString kSettingsApplication;
+
+signals:
+    void consoleClosed();
+    void consoleOpened();
+
+private slots:
+    void addJSObjects();
+
+private:
+    static void retire(QObject *bridge);
+
+    std::unique_ptr<MasterThread> serialWorker;
+    const QString settingsKey = QStringLiteral("showTutorialOnStart");
+    const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
+    std::unique_ptr<QWebPageCustom> webPage;
+    QPointer<SerialBridge> pageSerial;
+    QPointer<MainWindowBridge> pageWindow;
+};

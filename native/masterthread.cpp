@@ -1,0 +1,250 @@
+#include "masterthread.h"
+
+#include "protocoltimings.h"
+#include "requestmask.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSerialPort>
+#include <QTime>
+
+const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
+
+namespace {
+
+const char kEscape = 0x1B;
+
+template <typename T> struct Choice {
+    const char *text;
+    T value;
+};
+
+const Choice<QSerialPort::BaudRate> kBaudRates[] = {
+    {"Baud1200", QSerialPort::Baud1200},   {"Baud2400", QSerialPort::Baud2400},
+    {"Baud4800", QSerialPort::Baud4800},   {"Baud9600", QSerialPort::Baud9600},
+    {"Baud19200", QSerialPort::Baud19200}, {"Baud38400", QSerialPort::Baud38400},
+    {"Baud57600", QSerialPort::Baud57600}, {"Baud115200", QSerialPort::Baud115200},
+};
+const Choice<QSerialPort::Parity> kParities[] = {
+    {"NoParity", QSerialPort::NoParity},
+    {"OddParity", QSerialPort::OddParity},
+    {"EvenParity", QSerialPort::EvenParity},
+};
+const Choice<QSerialPort::DataBits> kDataBits[] = {
+    {"Data5", QSerialPort::Data5},
+    {"Data6", QSerialPort::Data6},
+    {"Data7", QSerialPort::Data7},
+    {"Data8", QSerialPort::Data8},
+};
+const Choice<QSerialPort::StopBits> kStopBits[] = {
+    {"OneStop", QSerialPort::OneStop},
+    {"TwoStop", QSerialPort::TwoStop},
+};
+
+// A text that names no choice leaves the setting as it was.
+template <typename T, size_t N>
+void applyChoice(const Choice<T> (&choices)[N], const QString &text, T &setting) {
+    for (const Choice<T> &choice : choices) {
+        if (text == QLatin1String(choice.text)) {
+            setting = choice.value;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+MasterThread::MasterThread(QObject *parent)
+    : MasterThread(std::make_shared<SystemPortEnumerator>(), parent) {}
+
+MasterThread::MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent)
+    : QThread(parent), port(new QSerialPort), discovery(std::move(ports)) {
+    // Only the worker thread touches the port.
+    port->moveToThread(this);
+}
+
+MasterThread::~MasterThread() {
+    {
+        QMutexLocker lock(&mutex);
+        quit = true;
+        cond.wakeOne();
+    }
+    wait();
+    delete port;
+}
+
+void MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
+    qDebug() << "transaction" << portName << waitTimeout << maskPassword(request);
+    QMutexLocker lock(&mutex);
+    Exchange exchange{portName, waitTimeout, request};
+    if (isUSB) {
+        exchange.portName = getPortByVendorIdProductId(unitVendorId, unitProductId);
+        emit signalSetPortName(exchange.portName);
+    }
+    requests.enqueue(exchange);
+    if (!isRunning())
+        start(QThread::InheritPriority);
+    else
+        cond.wakeOne();
+    qDebug() << "---end transaction";
+}
+
+void MasterThread::configurePort(const QString &baudRate, const QString &parity,
+                                 const QString &dataBits, const QString &stopBits, bool isUSB) {
+    QMutexLocker lock(&mutex);
+    qDebug() << "configurePort";
+    qDebug() << baudRate << parity << dataBits << stopBits << isUSB;
+    applyChoice(kBaudRates, baudRate, this->baudRate);
+    applyChoice(kParities, parity, this->parity);
+    applyChoice(kDataBits, dataBits, this->dataBits);
+    applyChoice(kStopBits, stopBits, this->stopBits);
+    this->isUSB = isUSB;
+    if (isUSB) {
+        qDebug() << "USB mode";
+        this->baudRate = QSerialPort::Baud9600;
+        this->parity = QSerialPort::NoParity;
+        this->dataBits = QSerialPort::Data8;
+        this->stopBits = QSerialPort::OneStop;
+        emit signalSetPortName(getPortByVendorIdProductId(unitVendorId, unitProductId));
+    }
+}
+
+QVariantList MasterThread::availablePorts() const {
+    QVariantList result;
+    for (const QString &location : discovery.availablePorts())
+        result << location;
+    return result;
+}
+
+QString MasterThread::getPortNameBySystemLocation(const QString &systemLocation) const {
+    return discovery.portNameBySystemLocation(systemLocation);
+}
+
+QString MasterThread::getPortByVendorIdProductId(int vendorId, int productId) const {
+    return discovery.systemLocationByIds(vendorId, productId);
+}
+
+void MasterThread::run() {
+    Exchange exchange;
+    LineSettings settings;
+    while (takeNextExchange(exchange, settings)) {
+        if (exchange.request.startsWith(kUpgradePrefix)) {
+            qDebug() << "_upgrade_fw";
+            firmwarePath = exchange.request.mid(kUpgradePrefix.size());
+            upgradeFirmware();
+        } else {
+            sendCommand(exchange, settings);
+        }
+    }
+    port->close();
+}
+
+// Waits for the next stored request and copies it with the line settings, under the mutex,
+// so that calls arriving mid-exchange are neither lost nor disturb it. False when quitting:
+// an exchange already running finishes, none starts after the quit.
+bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) {
+    qDebug() << "---run lock";
+    QMutexLocker lock(&mutex);
+    while (!quit && requests.isEmpty()) {
+        qDebug() << "---run cond wait";
+        cond.wait(&mutex);
+        qDebug() << "---run unlock";
+    }
+    if (quit)
+        return false;
+    exchange = requests.dequeue();
+    settings = LineSettings{baudRate, parity, dataBits, stopBits};
+    return true;
+}
+
+void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &settings) {
+    const ProtocolTimings timings = protocolTimings();
+    if (port->isOpen())
+        port->close();
+    port->clearError();
+    portErrorReported = false;
+    port->setBaudRate(settings.baudRate);
+    port->setParity(settings.parity);
+    port->setDataBits(settings.dataBits);
+    port->setStopBits(settings.stopBits);
+    port->setPortName(exchange.portName);
+    qDebug() << exchange.portName;
+
+    if (!port->open(QIODevice::ReadWrite)) {
+        emit error(QStringLiteral("Can't open %1, error code %2")
+                       .arg(getPortNameBySystemLocation(exchange.portName))
+                       .arg(uint(port->error())));
+        return;
+    }
+
+    emit sending(maskPassword(exchange.request));
+    writeToPort((QString(QChar(kEscape)) + QStringLiteral("command") + exchange.request +
+                 QStringLiteral("\r\n"))
+                    .toLocal8Bit());
+
+    QByteArray reply = collectReply(timings.replyWindowMs);
+    if (reply.isEmpty()) {
+        qDebug() << "Time out";
+        emit timeout(QStringLiteral("Wait read response timeout %1.")
+                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        return;
+    }
+
+    writeToPort(QByteArray(1, kEscape));
+    msleep(ulong(timings.discardPauseMs));
+    if (port->isOpen()) {
+        // What came during the pause, buffered or still in the driver, is not the reply.
+        port->clear(QSerialPort::Input);
+        port->flush();
+    }
+
+    const int nul = reply.indexOf('\0');
+    if (nul >= 0)
+        reply.truncate(nul);
+    emit response(QString::fromUtf8(reply));
+}
+
+// Collects every byte that arrives within the window. The window always runs its full
+// length; the thread sleeps in the port's wait instead of polling.
+QByteArray MasterThread::collectReply(int windowMs) {
+    QByteArray reply;
+    QDeadlineTimer deadline(windowMs);
+    while (!deadline.hasExpired()) {
+        if (port->waitForReadyRead(int(deadline.remainingTime()))) {
+            reply += port->readAll();
+        } else if (port->error() != QSerialPort::NoError &&
+                   port->error() != QSerialPort::TimeoutError) {
+            // The device went away: nothing more can come, but the window keeps its length.
+            reportPortError();
+            port->close();
+            msleep(ulong(qMax<qint64>(0, deadline.remainingTime())));
+        }
+    }
+    return reply;
+}
+
+void MasterThread::writeToPort(const QByteArray &bytes) {
+    if (!port->isOpen())
+        return;
+    port->write(bytes);
+    QDeadlineTimer deadline(protocolTimings().writeDrainLimitMs);
+    while (port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port->waitForBytesWritten(int(deadline.remainingTime()))) {
+            if (port->error() != QSerialPort::TimeoutError)
+                reportPortError();
+            break;
+        }
+    }
+}
+
+void MasterThread::reportPortError() {
+    if (portErrorReported)
+        return;
+    portErrorReported = true;
+    qDebug() << "Port error" << uint(port->error()) << port->errorString();
+}
+
+void MasterThread::upgradeFirmware() {
+    emit error(QStringLiteral("Firmware upgrade is not available in this version"));
+}

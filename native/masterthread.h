@@ -1,0 +1,89 @@
+#pragma once
+
+#include "portdiscovery.h"
+
+#include <QMutex>
+#include <QQueue>
+#include <QSerialPort>
+#include <QThread>
+#include <QVariantList>
+#include <QWaitCondition>
+#include <memory>
+
+class QSerialPort;
+
+// The one object that talks to the unit. Pages call it on the GUI thread; its own thread
+// owns the serial port and runs one exchange at a time, in the order the requests came.
+// Every outcome travels as a signal carrying one text.
+class MasterThread : public QThread {
+    Q_OBJECT
+
+public:
+    explicit MasterThread(QObject *parent = nullptr);
+    explicit MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent = nullptr);
+    ~MasterThread() override;
+
+    Q_INVOKABLE QVariantList availablePorts() const;
+    Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
+                                   const QString &dataBits, const QString &stopBits, bool isUSB);
+    Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    QString getPortByVendorIdProductId(int vendorId, int productId) const;
+
+    static const QString kUpgradePrefix;
+
+public slots:
+    void transaction(const QString &portName, int waitTimeout, const QString &request);
+
+signals:
+    void response(const QString &s);
+    void error(const QString &s);
+    void timeout(const QString &s);
+    void sending(const QString &s);
+    void progress(const QString &s);
+    void signalSetPortName(const QString &s);
+
+protected:
+    void run() override;
+
+private:
+    // One stored request, as transaction() received it (the port already looked up).
+    struct Exchange {
+        QString portName;
+        int waitTimeout = 0;
+        QString request;
+    };
+    struct LineSettings {
+        QSerialPort::BaudRate baudRate;
+        QSerialPort::Parity parity;
+        QSerialPort::DataBits dataBits;
+        QSerialPort::StopBits stopBits;
+    };
+
+    bool takeNextExchange(Exchange &exchange, LineSettings &settings);
+    void sendCommand(const Exchange &exchange, const LineSettings &settings);
+    void upgradeFirmware();
+    QByteArray collectReply(int windowMs);
+    void writeToPort(const QByteArray &bytes);
+    void reportPortError();
+
+    QQueue<Exchange> requests;
+    QString firmwarePath;
+    QMutex mutex;
+    QWaitCondition cond;
+    bool quit = false;
+    QSerialPort::BaudRate baudRate = QSerialPort::Baud9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QSerialPort *port;
+    bool isUSB = true;
+    const quint16 unitVendorId = 0x1A6A;
+    const quint16 unitProductId = 0x2001;
+    const quint16 bootVendorIdB = 0x1F55;
+    const quint16 bootProductIdB = 0x0004;
+    const quint16 bootVendorIdA = 0x1A6A;
+    const quint16 bootProductIdA = 0x2020;
+
+    PortDiscovery discovery;
+    bool portErrorReported = false;
+};

@@ -1,0 +1,20 @@
+#include "portenumerator.h"
+
+#include <QSerialPortInfo>
+
+QList<PortDescription> SystemPortEnumerator::ports() const {
+    QList<PortDescription> result;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        PortDescription port;
+        port.systemLocation = info.systemLocation();
+        port.portName = info.portName();
+        port.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
+        port.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        port.busy = info.isBusy();
+        QT_WARNING_POP
+        result << port;
+    }
+    return result;
+}

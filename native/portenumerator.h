@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// What the tool needs to know of one serial port present on the system.
+struct PortDescription {
+    QString systemLocation; // the device path; identifies the port everywhere
+    QString portName;       // the short name the user sees
+    quint16 vendorId = 0;   // USB identifiers, 0 for a port without them
+    quint16 productId = 0;
+    bool busy = false;
+};
+
+// Lists the serial ports present now. Implementations are called from the GUI thread and
+// the serial worker thread alike and must be safe for that.
+class PortEnumerator {
+public:
+    virtual ~PortEnumerator() = default;
+    virtual QList<PortDescription> ports() const = 0;
+};
+
+// The system's ports, as the serial port library finds them.
+class SystemPortEnumerator : public PortEnumerator {
+public:
+    QList<PortDescription> ports() const override;
+};

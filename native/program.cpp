@@ -1,0 +1,47 @@
+#include "program.h"
+
+#include "main_window.h"
+#include "simulatedportenumerator.h"
+#include "simulatedunit.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+const char *const Program::kStartUrl = "qrc:/general_basic.html";
+
+ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
+    ProgramOptions options;
+    options.simulate = arguments.contains(QStringLiteral("--simulate"));
+    return options;
+}
+
+Program::Program(const ProgramOptions &options) : options(options) {}
+
+Program::~Program() = default;
+
+bool Program::start(QString *errorText) {
+    std::shared_ptr<const PortEnumerator> ports = std::make_shared<SystemPortEnumerator>();
+    if (options.simulate) {
+        unit = std::make_unique<SimulatedUnit>();
+        if (!unit->start(errorText))
+            return false;
+        auto simulatedPorts = std::make_shared<SimulatedPortEnumerator>(ports);
+        simulatedPorts->addPort(unit->portDescription());
+        ports = simulatedPorts;
+    }
+    mainWindow = std::make_unique<MainWindow>(
+        nullptr, QUrl(QString::fromLatin1(kStartUrl), QUrl::TolerantMode), ports);
+    return true;
+}
+
+int runProgram(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    Program program(ProgramOptions::fromArguments(app.arguments()));
+    QString errorText;
+    if (!program.start(&errorText)) {
+        QTextStream(stderr) << errorText << '\n';
+        return 1;
+    }
+    program.window()->show();
+    return app.exec();
+}

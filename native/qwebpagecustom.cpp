@@ -1,0 +1,51 @@
+#include "qwebpagecustom.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QNetworkRequest>
+#include <QWebFrame>
+
+QWebPageCustom::QWebPageCustom(QObject *parent) : QWebPage(parent) {}
+
+bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest &request,
+                                             NavigationType) {
+    const QUrl url = request.url();
+    qDebug() << url;
+    if (url.scheme() == QLatin1String("qrc"))
+        return true;
+    // Web and mail links belong to the desktop's own programs; the window keeps its page.
+    QDesktopServices::openUrl(url);
+    return false;
+}
+
+QString QWebPageCustom::chooseFile(QWebFrame *, const QString &suggestedFile) {
+    qDebug() << "chooseFile" << suggestedFile;
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"),
+                                                      QStringLiteral("."),
+                                                      QStringLiteral("Mhx (*.mhx)"));
+    qDebug() << "path =" << path;
+    // The file input itself never reveals the full path to the page.
+    mainFrame()->evaluateJavaScript(QStringLiteral("window.QWebPageCustomFilePath = %1;")
+                                        .arg(toScriptStringLiteral(path)));
+    return path;
+}
+
+void QWebPageCustom::javaScriptConsoleMessage(const QString &message, int lineNumber,
+                                              const QString &sourceID) {
+    qDebug() << "[" << sourceID << ":" << lineNumber << "]" << message;
+}
+
+QString toScriptStringLiteral(const QString &text) {
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            literal += QLatin1Char('\\') + c;
+        else if (code < 0x20 || code == 0x2028 || code == 0x2029 || code == 0x7F)
+            literal += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+        else
+            literal += c;
+    }
+    return literal + QLatin1Char('"');
+}

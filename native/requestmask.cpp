@@ -1,0 +1,43 @@
+#include "requestmask.h"
+
+#include <QRegularExpression>
+
+const QString kPasswordMask = QStringLiteral("****");
+
+namespace {
+
+// Command words, Italian and English, whose second token is the password. The quick
+// commands (ON, OFF, START, STOP, TERMOSTATO, MESSTERM, STATO) and the dump request carry none.
+const char *const kPasswordCommands[] = {
+    "NOME",         "NAME",         "NUMERO",      "NUMBER",      "CENTRO",   "CENTER",
+    "ALLARMI",      "ALARM",        "RESETALLARMI", "RESETALARM", "CONFERMA", "CONFIRM",
+    "ABILITATUTTI", "ALL",          "STATOBOOT",   "BOOT",        "SOLOMODEM", "MODEMONLY",
+    "ESEGUICOMANDO", "RUN",         "SETPORT",     "DEFAULT",     "NUOVO",    "ADD",
+    "CANCELLA",     "DELETE",       "SQUILLO",     "ONRING",      "RING",     "SETTERM",
+    "SETTHERM",     "ALLARMEAI",    "ALARMAI",     "CONTATORE",   "COUNTER",  "ALLARMEDI",
+    "ALARMDI",      "ESPADD",       "EXPADD",      "ESPDEL",      "EXPDEL",   "KM740SETCFG",
+    "KM740REQCFG",  "KM740GETCFG",
+};
+
+const QRegularExpression &passwordPattern() {
+    static const QRegularExpression pattern = [] {
+        QStringList words{QStringLiteral("CONF\\s+(?:AI|DI|DO)")};
+        for (const char *word : kPasswordCommands)
+            words << QRegularExpression::escape(QLatin1String(word));
+        // Typed console commands may use any letter case and extra blanks.
+        return QRegularExpression(QStringLiteral("^(\\s*(?:%1)\\s+)(\\S+)").arg(words.join('|')),
+                                  QRegularExpression::CaseInsensitiveOption);
+    }();
+    return pattern;
+}
+
+} // namespace
+
+QString maskPassword(const QString &request) {
+    const QRegularExpressionMatch match = passwordPattern().match(request);
+    if (!match.hasMatch())
+        return request;
+    QString masked = request;
+    masked.replace(match.capturedStart(2), match.capturedLength(2), kPasswordMask);
+    return masked;
+}

@@ -1,0 +1,45 @@
+#include "scriptbridge.h"
+
+#include "main_window.h"
+#include "masterthread.h"
+
+SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
+    : QObject(parent), worker(worker) {
+    // The worker emits from its own thread: these arrive queued, in emission order.
+    // signalSetPortName is emitted on the caller's thread and so arrives directly.
+    connect(worker, &MasterThread::response, this, &SerialBridge::response);
+    connect(worker, &MasterThread::error, this, &SerialBridge::error);
+    connect(worker, &MasterThread::timeout, this, &SerialBridge::timeout);
+    connect(worker, &MasterThread::sending, this, &SerialBridge::sending);
+    connect(worker, &MasterThread::progress, this, &SerialBridge::progress);
+    connect(worker, &MasterThread::signalSetPortName, this, &SerialBridge::signalSetPortName);
+}
+
+QVariantList SerialBridge::availablePorts() const { return worker->availablePorts(); }
+
+void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
+                                 const QString &dataBits, const QString &stopBits, bool isUSB) {
+    worker->configurePort(baudRate, parity, dataBits, stopBits, isUSB);
+}
+
+QString SerialBridge::getPortNameBySystemLocation(const QString &systemLocation) const {
+    return worker->getPortNameBySystemLocation(systemLocation);
+}
+
+void SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {
+    worker->transaction(portName, waitTimeout, request);
+}
+
+MainWindowBridge::MainWindowBridge(MainWindow *window, QObject *parent)
+    : QObject(parent), window(window) {
+    connect(window, &MainWindow::consoleClosed, this, &MainWindowBridge::consoleClosed);
+    connect(window, &MainWindow::consoleOpened, this, &MainWindowBridge::consoleOpened);
+}
+
+void MainWindowBridge::toggleConsole() { window->toggleConsole(); }
+
+void MainWindowBridge::changeLang(const QString &lang) { window->changeLang(lang); }
+
+bool MainWindowBridge::showTutorialOnStart() const { return window->showTutorialOnStart(); }
+
+void MainWindowBridge::setShowTutorialOnStart(bool show) { window->setShowTutorialOnStart(show); }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+
+class MasterThread;
+class MainWindow;
+
+// What a page sees as `serial`: the worker's script contract and nothing else (not the
+// thread's start or terminate). One is published per page load, so the handlers a page
+// connects end with the page.
+class SerialBridge : public QObject {
+    Q_OBJECT
+
+public:
+    SerialBridge(MasterThread *worker, QObject *parent = nullptr);
+
+    Q_INVOKABLE QVariantList availablePorts() const;
+    Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
+                                   const QString &dataBits, const QString &stopBits, bool isUSB);
+    Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+
+public slots:
+    void transaction(const QString &portName, int waitTimeout, const QString &request);
+
+signals:
+    void response(const QString &s);
+    void error(const QString &s);
+    void timeout(const QString &s);
+    void sending(const QString &s);
+    void progress(const QString &s);
+    void signalSetPortName(const QString &s);
+
+private:
+    MasterThread *worker;
+};
+
+// What a main-window page sees as `mainWindow`.
+class MainWindowBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
+
+public:
+    MainWindowBridge(MainWindow *window, QObject *parent = nullptr);
+
+    Q_INVOKABLE void toggleConsole();
+    Q_INVOKABLE void changeLang(const QString &lang);
+
+    bool showTutorialOnStart() const;
+    void setShowTutorialOnStart(bool show);
+
+signals:
+    void consoleClosed();
+    void consoleOpened();
+
+private:
+    MainWindow *window;
+};

@@ -1,0 +1,131 @@
+#include "ptyendpoint.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int speedOf(speed_t speed) {
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {}
+
+PtyEndpoint::~PtyEndpoint() { hangUp(); }
+
+bool PtyEndpoint::open(QString *errorText) {
+    masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (masterFd < 0 || grantpt(masterFd) != 0 || unlockpt(masterFd) != 0) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot create a pseudo-terminal: %1")
+                             .arg(QString::fromLocal8Bit(strerror(errno)));
+        hangUp();
+        return false;
+    }
+    path = QString::fromLocal8Bit(ptsname(masterFd));
+    keepAliveFd = ::open(ptsname(masterFd), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (keepAliveFd >= 0) {
+        // Raw from the start: no echo, no line-end translation, escape bytes pass through.
+        termios settings;
+        tcgetattr(keepAliveFd, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(keepAliveFd, TCSANOW, &settings);
+    }
+    readNotifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, &PtyEndpoint::readAvailable);
+    writeNotifier = new QSocketNotifier(masterFd, QSocketNotifier::Write, this);
+    writeNotifier->setEnabled(false);
+    connect(writeNotifier, &QSocketNotifier::activated, this, &PtyEndpoint::writePending);
+    return true;
+}
+
+void PtyEndpoint::hangUp() {
+    delete readNotifier;
+    delete writeNotifier;
+    readNotifier = writeNotifier = nullptr;
+    outgoing.clear();
+    if (keepAliveFd >= 0)
+        ::close(keepAliveFd);
+    if (masterFd >= 0)
+        ::close(masterFd);
+    keepAliveFd = masterFd = -1;
+}
+
+void PtyEndpoint::write(const QByteArray &bytes) {
+    if (masterFd < 0)
+        return;
+    outgoing += bytes;
+    writePending();
+}
+
+// Writes what the terminal takes now; the rest waits until the tool has read some.
+void PtyEndpoint::writePending() {
+    while (masterFd >= 0 && !outgoing.isEmpty()) {
+        const ssize_t n = ::write(masterFd, outgoing.constData(), size_t(outgoing.size()));
+        if (n > 0)
+            outgoing.remove(0, int(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN)
+            break;
+        else
+            outgoing.clear();
+    }
+    if (writeNotifier)
+        writeNotifier->setEnabled(!outgoing.isEmpty());
+}
+
+void PtyEndpoint::readAvailable() {
+    char buffer[4096];
+    QByteArray bytes;
+    for (;;) {
+        const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}
+
+LineState PtyEndpoint::lineState() const {
+    LineState state;
+    termios settings;
+    if (keepAliveFd < 0 || tcgetattr(keepAliveFd, &settings) != 0)
+        return state;
+    state.baudRate = speedOf(cfgetospeed(&settings));
+    switch (settings.c_cflag & CSIZE) {
+    case CS5: state.dataBits = 5; break;
+    case CS6: state.dataBits = 6; break;
+    case CS7: state.dataBits = 7; break;
+    default: state.dataBits = 8; break;
+    }
+    if (!(settings.c_cflag & PARENB))
+        state.parity = QStringLiteral("none");
+    else
+        state.parity = (settings.c_cflag & PARODD) ? QStringLiteral("odd") : QStringLiteral("even");
+    state.stopBits = (settings.c_cflag & CSTOPB) ? 2 : 1;
+    return state;
+}

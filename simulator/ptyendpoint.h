@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+// Line settings as the tool left them on the terminal, read back from the driver.
+struct LineState {
+    int baudRate = 0;
+    int dataBits = 0;
+    QString parity; // "none", "odd" or "even"
+    int stopBits = 0;
+};
+
+// The unit's end of a pseudo-terminal pair. The tool opens the other end, whose path
+// portPath() gives, as if it were the unit's serial port.
+class PtyEndpoint : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PtyEndpoint(QObject *parent = nullptr);
+    ~PtyEndpoint() override;
+
+    bool open(QString *errorText);
+    // The unit vanishes: the tool's end sees the device go away.
+    void hangUp();
+    bool isOpen() const { return masterFd >= 0; }
+    QString portPath() const { return path; }
+    void write(const QByteArray &bytes);
+    LineState lineState() const;
+
+signals:
+    void received(const QByteArray &bytes);
+
+private:
+    void readAvailable();
+    void writePending();
+
+    int masterFd = -1;
+    int keepAliveFd = -1; // our own hold on the tool's end, so the pair never reports hang-up
+    QString path;
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    QByteArray outgoing;
+};

@@ -1,0 +1,25 @@
+#include "simulatedportenumerator.h"
+
+#include <QMutexLocker>
+
+SimulatedPortEnumerator::SimulatedPortEnumerator(std::shared_ptr<const PortEnumerator> system)
+    : system(std::move(system)) {}
+
+QList<PortDescription> SimulatedPortEnumerator::ports() const {
+    QList<PortDescription> result = system ? system->ports() : QList<PortDescription>();
+    QMutexLocker lock(&mutex);
+    return result + listed;
+}
+
+void SimulatedPortEnumerator::addPort(const PortDescription &port) {
+    QMutexLocker lock(&mutex);
+    listed << port;
+}
+
+void SimulatedPortEnumerator::removePort(const QString &systemLocation) {
+    QMutexLocker lock(&mutex);
+    for (int i = listed.size() - 1; i >= 0; --i) {
+        if (listed.at(i).systemLocation == systemLocation)
+            listed.removeAt(i);
+    }
+}

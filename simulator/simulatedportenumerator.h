@@ -1,0 +1,22 @@
+#pragma once
+
+#include "portenumerator.h"
+
+#include <QMutex>
+#include <memory>
+
+// The system's ports (when given) followed by ports that we list ourselves: the simulated
+// unit's, or any a test invents. Ports may be added and removed while the tool runs.
+class SimulatedPortEnumerator : public PortEnumerator {
+public:
+    explicit SimulatedPortEnumerator(std::shared_ptr<const PortEnumerator> system = {});
+
+    QList<PortDescription> ports() const override;
+    void addPort(const PortDescription &port);
+    void removePort(const QString &systemLocation);
+
+private:
+    std::shared_ptr<const PortEnumerator> system;
+    mutable QMutex mutex;
+    QList<PortDescription> listed;
+};

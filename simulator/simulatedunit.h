@@ -1,0 +1,42 @@
+#pragma once
+
+#include "commandhandler.h"
+#include "portenumerator.h"
+#include "ptyendpoint.h"
+#include "unitprotocol.h"
+
+#include <QObject>
+
+// A TR850 stand-in on a pseudo-terminal: answers command frames through its command
+// handler, each reply chunk at its own time, on the GUI thread's event loop.
+class SimulatedUnit : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kUnitVendorId = 0x1A6A;
+    static constexpr quint16 kUnitProductId = 0x2001;
+
+    explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
+                           QObject *parent = nullptr);
+
+    bool start(QString *errorText = nullptr);
+    void hangUp();
+    void setCommandHandler(CommandHandler handler);
+
+    QString portPath() const { return endpoint.portPath(); }
+    // How the unit's port shows in a port list: with the unit's USB identifiers.
+    PortDescription portDescription() const;
+    QStringList commands() const { return protocol.commands(); }
+    QByteArray receivedBytes() const { return input; }
+    LineState lineState() const { return endpoint.lineState(); }
+
+signals:
+    void commandReceived(const QString &line);
+
+private:
+    void take(const QByteArray &bytes);
+
+    PtyEndpoint endpoint;
+    UnitProtocol protocol;
+    QByteArray input;
+};

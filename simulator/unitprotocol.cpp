@@ -1,0 +1,53 @@
+#include "unitprotocol.h"
+
+#include <QStringList>
+
+namespace {
+const char kEscape = 0x1B;
+const QByteArray kFrameHead = QByteArray(1, kEscape) + "command";
+const QByteArray kLineEnd = "\r\n";
+} // namespace
+
+UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
+
+void UnitProtocol::setHandler(CommandHandler newHandler) { handler = std::move(newHandler); }
+
+QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
+    pending += bytes;
+    QList<Reply> replies;
+    while (takeFrame(replies)) {
+    }
+    return replies;
+}
+
+// Consumes one frame, or the noise before one; false when more bytes are needed.
+bool UnitProtocol::takeFrame(QList<Reply> &replies) {
+    const int start = pending.indexOf(kEscape);
+    if (start < 0) {
+        pending.clear();
+        return false;
+    }
+    pending.remove(0, start);
+
+    const int headSeen = qMin(pending.size(), kFrameHead.size());
+    if (pending.left(headSeen) != kFrameHead.left(headSeen)) {
+        // An escape byte that starts no frame ends the previous exchange.
+        ++escapesTaken;
+        pending.remove(0, 1);
+        return true;
+    }
+    if (headSeen < kFrameHead.size())
+        return false;
+
+    const int end = pending.indexOf(kLineEnd, kFrameHead.size());
+    if (end < 0) {
+        if (pending.size() > kMaxFrameBytes)
+            pending.clear(); // a runaway frame: the unit drops it and waits for the next
+        return false;
+    }
+    const QString line = QString::fromUtf8(pending.mid(kFrameHead.size(), end - kFrameHead.size()));
+    pending.remove(0, end + kLineEnd.size());
+    received << line;
+    replies << handler(line);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// One piece of the unit's answer, sent `atMs` after the command frame was received.
+struct ReplyChunk {
+    int atMs = 0;
+    QByteArray bytes;
+};
+using Reply = QList<ReplyChunk>;
+using CommandHandler = std::function<Reply(const QString &commandLine)>;
+
+// The unit's side of an exchange, apart from any port: picks command frames (escape byte,
+// "command", the command line, CR LF) out of the incoming bytes and answers each one
+// through the command handler. A lone escape byte (the tool's end of exchange) is taken
+// and ignored, as is any other byte outside a frame.
+class UnitProtocol {
+public:
+    explicit UnitProtocol(CommandHandler handler);
+
+    // The replies due for the frames these bytes complete, in order.
+    QList<Reply> feed(const QByteArray &bytes);
+
+    void setHandler(CommandHandler handler);
+    QStringList commands() const { return received; }
+    int closingEscapes() const { return escapesTaken; }
+
+    static constexpr int kMaxFrameBytes = 64 * 1024;
+
+private:
+    bool takeFrame(QList<Reply> &replies);
+
+    CommandHandler handler;
+    QByteArray pending;
+    QStringList received;
+    int escapesTaken = 0;
+};

@@ -1,0 +1,104 @@
+#include "testsupport.h"
+
+#include "protocoltimings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebFrame>
+#include <QWebView>
+
+IsolatedEnvironment::IsolatedEnvironment() {
+    const QByteArray root = home.path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/config");
+}
+
+LogCapture *LogCapture::active = nullptr;
+
+LogCapture::LogCapture() {
+    active = this;
+    previous = qInstallMessageHandler(&LogCapture::handle);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previous);
+    active = nullptr;
+}
+
+void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (LogCapture *capture = active) {
+        QMutexLocker lock(&capture->mutex);
+        capture->captured << text;
+    }
+    // Warnings and worse still reach the test output.
+    if (type != QtDebugMsg && active && active->previous)
+        active->previous(type, context, text);
+}
+
+QStringList LogCapture::lines() const {
+    QMutexLocker lock(&mutex);
+    return captured;
+}
+
+bool LogCapture::contains(const QString &text) const {
+    QMutexLocker lock(&mutex);
+    for (const QString &line : captured) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+QStringList LogCapture::scriptErrors() const {
+    QStringList errors;
+    for (const QString &line : lines()) {
+        if (line.startsWith(QLatin1String("[ \"")))
+            errors << line;
+    }
+    return errors;
+}
+
+void LogCapture::clear() {
+    QMutexLocker lock(&mutex);
+    captured.clear();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+bool waitForLoad(QWebView *view, int timeoutMs) {
+    QSignalSpy finished(view, &QWebView::loadFinished);
+    return finished.wait(timeoutMs) && finished.last().value(0).toBool();
+}
+
+QVariant evaluate(QWebView *view, const QString &script) {
+    return view->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {
+    ProtocolTimings timings;
+    timings.replyWindowMs = replyWindowMs;
+    timings.discardPauseMs = discardPauseMs;
+    setProtocolTimingsForTesting(timings);
+}
+
+void saveScreenshot(QWebView *view, const QString &name) {
+    const QString dir = qEnvironmentVariable("TR850_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    view->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QApplication>
+#include <QMutex>
+#include <QTest>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <functional>
+
+class QWebView;
+
+// Gives a test process its own settings store, web storage and home folder, so no test
+// reads or writes the user's. Create it before the application object.
+class IsolatedEnvironment {
+public:
+    IsolatedEnvironment();
+    QString path() const { return home.path(); }
+
+private:
+    QTemporaryDir home;
+};
+
+// Catches the program's debug lines (and the pages' script console, which goes there too).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+
+    QStringList lines() const;
+    bool contains(const QString &text) const;
+    QStringList scriptErrors() const; // lines that the pages' script console wrote
+    void clear();
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    static LogCapture *active;
+    mutable QMutex mutex;
+    QStringList captured;
+    QtMessageHandler previous;
+};
+
+// Spins the event loop until `done` holds or the time is up; returns whether it held.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+bool waitForLoad(QWebView *view, int timeoutMs = 10000);
+QVariant evaluate(QWebView *view, const QString &script);
+
+// Shortens the protocol waits for this test process.
+void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
+
+void saveScreenshot(QWebView *view, const QString &name);
+
+// A test's main(): an isolated environment first, then the application object.
+#define TR850_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char *argv[]) {                                                           \
+        IsolatedEnvironment environment;                                                         \
+        QApplication app(argc, argv);                                                            \
+        TestObject test;                                                                         \
+        return QTest::qExec(&test, argc, argv);                                                  \
+    }
