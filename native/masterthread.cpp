@@ -178,6 +178,8 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
+    // Bytes that came in between exchanges answer nothing asked now.
+    port->clear(QSerialPort::Input);
     emit sending(maskPassword(exchange.request));
     writeToPort((QString(QChar(kEscape)) + QStringLiteral("command") + exchange.request +
                  QStringLiteral("\r\n"))

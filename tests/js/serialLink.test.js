@@ -1,0 +1,334 @@
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { loadPage, settle } = require("./harness");
+
+const BUSY = "An another command is already in progress";
+const STORED = JSON.stringify({
+    speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS1", isUSB: false,
+});
+const PORTS = [{ location: "/dev/ttyS1", name: "ttyS1" }, { location: "/dev/ttyUSB0", name: "ttyUSB0" }];
+
+function stored(window) {
+    return JSON.parse(window.localStorage.getItem("serialPortConf"));
+}
+
+function transactions(serial) {
+    return serial.calls.filter((c) => c[0] === "transaction");
+}
+
+// Records the outcome of a promise: [state, value] or progress values.
+function watch(promise) {
+    const seen = { state: "pending", value: undefined, progress: [] };
+    promise.done((v) => Object.assign(seen, { state: "resolved", value: v }));
+    promise.fail((v) => Object.assign(seen, { state: "rejected", value: v }));
+    promise.progress((v) => seen.progress.push(v));
+    return seen;
+}
+
+test("send passes the stored port, the wait timeout and the text to the worker", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    window.SL.send("DEVCONF $$$$");
+    assert.deepEqual(transactions(serial), [["transaction", "/dev/ttyS1", 5000, "DEVCONF $$$$"]]);
+});
+
+test("a second send while one is pending fails at once and sends nothing", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    const first = watch(window.SL.send("A"));
+    const pending = window.SL._d;
+    const second = watch(window.SL.send("B"));
+    assert.deepEqual([second.state, second.value], ["rejected", BUSY]);
+    assert.equal(transactions(serial).length, 1);
+    assert.equal(window.SL._d, pending);
+    assert.equal(window.$("#serial_busy").css("width"), "100%", "the overlay stays for the first");
+    serial.response.emit("OK");
+    assert.deepEqual([first.state, first.value], ["resolved", "OK"]);
+});
+
+const SETTLING = [
+    { signal: "response", text: "OK\r\n", state: "resolved" },
+    { signal: "timeout", text: "Timeout", state: "rejected" },
+    { signal: "error", text: "Can't open /dev/ttyS1", state: "rejected" },
+];
+
+for (const { signal, text, state } of SETTLING) {
+    test(`${signal} settles the pending exchange (${state}) and a later send starts anew`, async () => {
+        const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+        const seen = watch(window.SL.send("A"));
+        serial[signal].emit(text);
+        assert.deepEqual([seen.state, seen.value], [state, text]);
+        serial.response.emit("late");
+        assert.deepEqual([seen.state, seen.value], [state, text], "a settled exchange does not change");
+        const next = watch(window.SL.send("B"));
+        assert.equal(next.state, "pending");
+        assert.equal(transactions(serial).length, 2);
+    });
+}
+
+test("progress notifies the pending exchange without settling it", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    const seen = watch(window.SL.send("_upgrade_fw /tmp/a.mhx"));
+    serial.progress.emit("Erasing______0.1");
+    serial.progress.emit("Writing______0.5");
+    assert.deepEqual(seen.progress, ["Erasing______0.1", "Writing______0.5"]);
+    assert.equal(seen.state, "pending");
+    serial.response.emit("Rebooting");
+    assert.equal(seen.state, "resolved");
+});
+
+test("signals that arrive before the page sent anything are ignored", async () => {
+    const { window, serial, errors } = await loadPage({ storage: { serialPortConf: STORED } });
+    for (const signal of ["response", "progress", "timeout", "error"]) {
+        serial[signal].emit("stray");
+    }
+    assert.equal(window.SL._d, undefined);
+    assert.deepEqual(errors, []);
+});
+
+for (const outcome of ["response", "timeout"]) {
+    test(`the overlay is hidden before the caller's handlers run (${outcome})`, async () => {
+        const { window, serial, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+        const widths = [];
+        const promise = window.SL.send("A");
+        widths.push($("#serial_busy").css("width"));
+        promise.always(() => widths.push($("#serial_busy").css("width")));
+        serial[outcome].emit("x");
+        assert.deepEqual(widths, ["100%", "0px"]);
+    });
+}
+
+test("a send that the bridge refuses fails and leaves the link free", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    serial.transaction = () => {
+        throw new TypeError("bad argument");
+    };
+    const seen = watch(window.SL.send("A"));
+    assert.deepEqual([seen.state, seen.value], ["rejected", "bad argument"]);
+    serial.transaction = () => {};
+    assert.equal(watch(window.SL.send("B")).state, "pending");
+});
+
+const ALERTS = [
+    { suppressed: false, signal: "response", ok: true, error: false },
+    { suppressed: false, signal: "timeout", ok: false, error: true },
+    { suppressed: false, signal: "error", ok: false, error: true },
+    { suppressed: true, signal: "response", ok: false, error: false },
+    { suppressed: true, signal: "timeout", ok: false, error: false },
+    { suppressed: true, signal: "error", ok: false, error: false },
+];
+
+for (const { suppressed, signal, ok, error } of ALERTS) {
+    test(`alerts after ${signal}${suppressed ? " with disableCommAlert" : ""}`, async () => {
+        const { window, serial, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+        if (suppressed) {
+            window.SL.disableCommAlert();
+        }
+        serial[signal].emit("x");
+        assert.equal($("#command_sent_ok").css("display") !== "none", ok, "success alert");
+        assert.equal($("#command_sent_error").css("display") !== "none", error, "error alert");
+    });
+}
+
+for (const suppressed of [false, true]) {
+    test(`sending hides both alerts${suppressed ? " also with disableCommAlert" : ""}`, async () => {
+        const { window, serial, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+        $("#command_sent_ok, #command_sent_error").show();
+        if (suppressed) {
+            window.SL.disableCommAlert();
+        }
+        serial.sending.emit("A");
+        assert.equal($("#command_sent_ok").css("display"), "none");
+        assert.equal($("#command_sent_error").css("display"), "none");
+    });
+}
+
+test("disableCommAlert and enableCommAlert set and remove the key", async () => {
+    const { window } = await loadPage({ storage: { serialPortConf: STORED } });
+    window.SL.disableCommAlert();
+    assert.equal(window.localStorage.getItem("disableCommAlert"), "true");
+    window.SL.enableCommAlert();
+    assert.equal(window.localStorage.getItem("disableCommAlert"), null);
+});
+
+test("a dismissed alert shows again on the next reply", async () => {
+    const { serial, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+    serial.response.emit("OK");
+    $("#command_sent_ok .close").trigger("click");
+    assert.equal($("#command_sent_ok").css("display"), "none");
+    serial.response.emit("OK");
+    assert.notEqual($("#command_sent_ok").css("display"), "none");
+});
+
+test("getPortConf gives the defaults without storing them", async () => {
+    const { window } = await loadPage();
+    assert.deepEqual(JSON.parse(JSON.stringify(window.SL.getPortConf())), {
+        speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "COM1", isUSB: true,
+    });
+    window.SL.send("A");
+    assert.equal(window.localStorage.getItem("serialPortConf"), null);
+});
+
+test("a stored record is used unchanged, even without some keys", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: '{"portName":"/dev/ttyS3"}' } });
+    assert.deepEqual(JSON.parse(JSON.stringify(window.SL.getPortConf())), { portName: "/dev/ttyS3" });
+    window.SL.send("A");
+    assert.equal(transactions(serial)[0][1], "/dev/ttyS3");
+});
+
+for (const bad of ["{not json", "null", "42"]) {
+    test(`an unreadable stored record (${bad}) gives the defaults, is reported and kept`, async () => {
+        const { window, errors } = await loadPage({ storage: { serialPortConf: bad } });
+        assert.equal(window.SL.getPortConf().speed, "Baud9600");
+        assert.equal(window.localStorage.getItem("serialPortConf"), bad);
+        assert.ok(errors.some((e) => String(e).includes("port settings are not readable")));
+    });
+}
+
+test("configurePort merges the record over the stored one after the native call", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { usbPort: "/dev/ttyACM0" } });
+    window.SL.configurePort({ speed: "Baud19200", isUSB: true });
+    assert.deepEqual(serial.calls.at(-1), ["configurePort", "Baud19200", undefined, undefined, undefined, true]);
+    assert.deepEqual(stored(window), {
+        speed: "Baud19200", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
+    });
+});
+
+test("the dialog opens by itself when no port settings are stored", async () => {
+    const { window, $ } = await loadPage({ serial: { ports: PORTS } });
+    assert.ok($("#serialPortModal").hasClass("in"), "shown by the modal plugin");
+    assert.equal(window.localStorage.getItem("serialPortConf"), null);
+});
+
+test("the dialog stays closed when port settings are stored", async () => {
+    const { $ } = await loadPage({ storage: { serialPortConf: STORED } });
+    assert.ok(!$("#serialPortModal").hasClass("in"));
+});
+
+test("the dialog shows the stored settings, the ports and the default password", async () => {
+    const { $ } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+    const values = ["#serialPortConnectionType", "#serialPortConfPortName", "#serialPortConfBaud", "#serialPortConfParity",
+        "#serialPortConfDataBits", "#serialPortConfStopBits"].map((id) => $(id).val());
+    assert.deepEqual(values, ["0", "/dev/ttyS1", "Baud9600", "NoParity", "Data8", "OneStop"]);
+    assert.deepEqual(Array.from($("#serialPortConfPortName option"), (o) => o.textContent), ["ttyS1", "ttyUSB0"]);
+    assert.equal($("#serialPortConfBaud option").length, 14);
+    assert.equal($("#tr850password").val(), "1234");
+});
+
+test("port names from the system are shown as text", async () => {
+    const ports = [{ location: "/dev/x<b>", name: "<img src=x onerror=alert(1)>" }];
+    const { $ } = await loadPage({ serial: { ports } });
+    const option = $("#serialPortConfPortName option");
+    assert.equal(option.text(), "<img src=x onerror=alert(1)>");
+    assert.equal($("#serialPortConfPortName img").length, 0);
+});
+
+test("opening the dialog refreshes the port list and keeps the page's preselection", async () => {
+    const { $, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+    serial.ports = [{ location: "/dev/ttyUSB0", name: "ttyUSB0" }, { location: "/dev/ttyS1", name: "ttyS1" }, { location: "/dev/ttyS2", name: "ttyS2" }];
+    $("#serialPortConfPortName").val("/dev/ttyUSB0");
+    $("#openSerialPortModal").trigger("click");
+    assert.deepEqual(Array.from($("#serialPortConfPortName option"), (o) => o.value), ["/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS2"]);
+    assert.equal($("#serialPortConfPortName").val(), "/dev/ttyS1");
+});
+
+const TYPE_ROWS = [
+    { type: "1", rowsShown: false, skipShown: true },
+    { type: "0", rowsShown: true, skipShown: false },
+];
+
+for (const { type, rowsShown, skipShown } of TYPE_ROWS) {
+    test(`connection type ${type} ${rowsShown ? "shows" : "hides"} the line settings`, async () => {
+        const { $ } = await loadPage({ storage: { serialPortConf: STORED } });
+        $("#serialPortConnectionType").val(type).trigger("change");
+        for (const id of ["serialPortConfPortName", "serialPortConfBaud", "serialPortConfParity", "serialPortConfDataBits", "serialPortConfStopBits"]) {
+            assert.equal($(`#${id}`).closest(".control-group").css("display") !== "none", rowsShown, id);
+        }
+        assert.equal($("#serialPortConfSkip").css("display") !== "none", skipShown);
+    });
+}
+
+// Runs the dialog: picks the type and line settings, presses a button, reports what happened.
+async function runDialog({ type, button, usbPort = "/dev/ttyACM0" }) {
+    const page = await loadPage({ serial: { ports: PORTS, usbPort } });
+    const { window, $, serial } = page;
+    const connected = [];
+    // The page's own script already called initWithGui; a second call gives a promise to watch.
+    $("#serialPortModal, #serial_busy, #command_sent_ok, #command_sent_error, #navBarTopRighCorner > li:gt(1)").remove();
+    window.SL.initWithGui().progress(() => connected.push("connect"));
+    $("#serialPortConnectionType").val(type).trigger("change");
+    $("#serialPortConfPortName").val("/dev/ttyUSB0");
+    $("#serialPortConfBaud").val("Baud19200");
+    $("#serialPortConfParity").val("EvenParity");
+    $("#serialPortConfDataBits").val("Data7");
+    $("#serialPortConfStopBits").val("TwoStop");
+    $(button).trigger("click");
+    return { window, $, serial, connected, configured: serial.calls.filter((c) => c[0] === "configurePort") };
+}
+
+test("Connect in serial mode forces 9600 8N1 and stores the chosen port", async () => {
+    const { window, connected, configured } = await runDialog({ type: "0", button: "#serialPortConfConnect" });
+    assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", false]]);
+    assert.deepEqual(stored(window), {
+        speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyUSB0", isUSB: false,
+    });
+    assert.deepEqual(connected, ["connect"]);
+});
+
+test("Connect in USB mode stores the port that the USB lookup reported", async () => {
+    const { window, connected, configured } = await runDialog({ type: "1", button: "#serialPortConfConnect" });
+    assert.deepEqual(configured, [["configurePort", "Baud19200", "EvenParity", "Data7", "TwoStop", true]]);
+    assert.deepEqual(stored(window), {
+        speed: "Baud19200", parity: "EvenParity", dataBits: "Data7", stopBits: "TwoStop", portName: "/dev/ttyACM0", isUSB: true,
+    });
+    assert.deepEqual(connected, ["connect"]);
+});
+
+test("Connect in USB mode with no unit present stores an empty port", async () => {
+    const { window } = await runDialog({ type: "1", button: "#serialPortConfConnect", usbPort: "" });
+    assert.equal(stored(window).portName, "");
+});
+
+test("Skip stores and applies the settings but does not notify", async () => {
+    const { window, connected, configured } = await runDialog({ type: "1", button: "#serialPortConfSkip" });
+    assert.equal(configured.length, 1);
+    assert.equal(stored(window).portName, "/dev/ttyACM0");
+    assert.deepEqual(connected, []);
+});
+
+test("Connect hands the password to the device model when there is one", async () => {
+    const page = await loadPage({ storage: { serialPortConf: STORED } });
+    const saved = [];
+    page.window.TR850 = { password: "", _save: () => saved.push(page.window.TR850.password) };
+    page.$("#tr850password").val("5678");
+    page.$("#serialPortConfConnect").trigger("click");
+    assert.deepEqual(saved, ["5678"]);
+});
+
+test("Enter in the dialog does not submit its form", async () => {
+    const { window, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+    const event = window.jQuery.Event("submit");
+    $("#serialPortModal form").trigger(event);
+    assert.ok(event.isDefaultPrevented());
+});
+
+test("the console button toggles the console and follows its state", async () => {
+    const { $, mainWindow } = await loadPage({ storage: { serialPortConf: STORED } });
+    $("#serialConsole").trigger("click");
+    assert.deepEqual(mainWindow.calls, [["toggleConsole"]]);
+    mainWindow.consoleOpened.emit();
+    assert.ok($("#serialConsole i").hasClass("icon-eye-close"));
+    mainWindow.consoleClosed.emit();
+    assert.ok($("#serialConsole i").hasClass("icon-eye-open"));
+    assert.ok(!$("#serialConsole i").hasClass("icon-eye-close"));
+});
+
+test("the console page's client works without the page furniture", async () => {
+    const html = "<!DOCTYPE html><html class='selectable'><body class='consoleBody'></body></html>";
+    const { window, serial } = await loadPage({ html, storage: { serialPortConf: STORED }, scripts: ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js"] });
+    window.SL.init();
+    const seen = watch(window.SL.send("A"));
+    serial.response.emit("OK");
+    assert.equal(seen.state, "resolved");
+    await settle(window);
+});

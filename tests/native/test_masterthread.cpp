@@ -1,0 +1,316 @@
+#include "masterthread.h"
+#include "simulatedportenumerator.h"
+#include "simulatedunit.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWindowMs = 600;
+constexpr int kPauseMs = 200;
+
+// Records every signal of a worker, in the order the GUI thread receives them.
+class Recorder : public QObject {
+public:
+    explicit Recorder(MasterThread *worker) {
+        record(worker, &MasterThread::sending, "sending");
+        record(worker, &MasterThread::response, "response");
+        record(worker, &MasterThread::timeout, "timeout");
+        record(worker, &MasterThread::error, "error");
+        record(worker, &MasterThread::signalSetPortName, "port");
+    }
+
+    QStringList events;
+
+    int finals() const {
+        int count = 0;
+        for (const QString &event : events) {
+            if (!event.startsWith("sending:") && !event.startsWith("port:"))
+                ++count;
+        }
+        return count;
+    }
+    bool waitForFinals(int count, int timeoutMs = 10000) {
+        return waitUntil([&] { return finals() >= count; }, timeoutMs);
+    }
+    QString last() const { return events.isEmpty() ? QString() : events.last(); }
+
+private:
+    template <typename Signal> void record(MasterThread *worker, Signal signal, const char *name) {
+        connect(worker, signal, this,
+                [this, name](const QString &s) { events << QString(name) + ":" + s; });
+    }
+};
+
+Reply chunks(std::initializer_list<ReplyChunk> list) { return Reply(list); }
+
+} // namespace
+
+// The text transaction against the simulated unit, over a real serial port on a pseudo-terminal.
+class TestMasterThread : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedUnit> unit;
+    std::shared_ptr<SimulatedPortEnumerator> ports;
+    std::unique_ptr<MasterThread> worker;
+    std::unique_ptr<Recorder> recorder;
+
+    void startUnit() {
+        unit = std::make_unique<SimulatedUnit>();
+        QVERIFY(unit->start());
+        ports->addPort(unit->portDescription());
+    }
+    // Replaces the unit by a fresh one, as when a unit is unplugged and another plugged in.
+    void replaceUnit() {
+        ports->removePort(unit->portPath());
+        startUnit();
+    }
+
+private slots:
+    void initTestCase() { useShortProtocolTimings(kWindowMs, kPauseMs); }
+
+    void init() {
+        ports = std::make_shared<SimulatedPortEnumerator>();
+        startUnit();
+        worker = std::make_unique<MasterThread>(ports);
+        recorder = std::make_unique<Recorder>(worker.get());
+    }
+    void cleanup() {
+        worker.reset();
+        recorder.reset();
+        unit.reset();
+    }
+
+    void writesTheFrameAndEndsWithEscape_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("command") << "STATO" << QByteArray("\x1b" "commandSTATO\r\n");
+        QTest::newRow("empty") << "" << QByteArray("\x1b" "command\r\n");
+        QTest::newRow("untrimmed") << " ON 1 " << QByteArray("\x1b" "command ON 1 \r\n");
+        QTest::newRow("non-ascii") << QString::fromUtf8("NOME 1234 Caffè")
+                                   << QByteArray("\x1b" "commandNOME 1234 Caff\xc3\xa8\r\n");
+    }
+    void writesTheFrameAndEndsWithEscape() {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, frame);
+        worker->transaction(QString(), 5000, request);
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
+        // The closing escape byte follows the frame once the reply has come.
+        QVERIFY(waitUntil([&] { return unit->receivedBytes().size() > frame.size(); }));
+        QCOMPARE(unit->receivedBytes(), frame + "\x1b");
+    }
+
+    void reportsInOrderWithOneFinalSignal() {
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QTest::qWait(kWindowMs + kPauseMs);
+        QCOMPARE(recorder->events,
+                 QStringList({"port:" + unit->portPath(), "sending:STATO",
+                              "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+    }
+
+    void masksThePasswordInSendingAndLog() {
+        LogCapture log;
+        worker->transaction(QString(), 5000, "NOME 4711 Casa");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(recorder->events.contains("sending:NOME **** Casa"));
+        QVERIFY(log.contains("NOME **** Casa"));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains("4711"), qPrintable(line));
+        // The unit itself gets the password.
+        QCOMPARE(unit->commands(), QStringList{"NOME 4711 Casa"});
+    }
+
+    void collectsTheWholeWindowEvenWhenTheReplyIsImmediate() {
+        unit->setCommandHandler([](const QString &) {
+            return chunks({{0, "FIRST "}, {kWindowMs / 2, "SECOND"}});
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 0, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(), QString("response:FIRST SECOND"));
+    }
+
+    void dropsBytesAfterTheWindow() {
+        unit->setCommandHandler([](const QString &line) {
+            if (line == "NEXT")
+                return chunks({{0, "FRESH"}});
+            return chunks({{0, "REPLY"}, {kWindowMs + 60, "PAUSE"}, {kWindowMs + kPauseMs + 100, "LATE"}});
+        });
+        worker->transaction(QString(), 5000, "FIRST");
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), QString("response:REPLY"));
+        QTest::qWait(300); // the late bytes reach the port between exchanges
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), QString("response:FRESH"));
+    }
+
+    void cutsTheReplyAtTheFirstNul() {
+        unit->setCommandHandler([](const QString &) {
+            return chunks({{0, QByteArray("AB\0CD", 5)}});
+        });
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), QString("response:AB"));
+    }
+
+    void timesOutWhenNothingComesBack() {
+        unit->setCommandHandler([](const QString &) { return Reply(); });
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(recorder->events.contains("sending:STATO"));
+        QVERIFY(QRegularExpression("^timeout:Wait read response timeout \\d\\d:\\d\\d:\\d\\d\\.$")
+                    .match(recorder->last())
+                    .hasMatch());
+        // No closing escape after a time-out.
+        QTest::qWait(kPauseMs);
+        QVERIFY(unit->receivedBytes().endsWith("\r\n"));
+    }
+
+    void failsWithoutSendingWhenNoUnitIsListed() {
+        ports->removePort(unit->portPath());
+        worker->transaction("/dev/ttyACM0", 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events.size(), 2);
+        QCOMPARE(recorder->events.at(0), QString("port:"));
+        QVERIFY2(QRegularExpression("^error:Can't open , error code \\d+$").match(recorder->last()).hasMatch(),
+                 qPrintable(recorder->last()));
+    }
+
+    void failsOnAPortThatDoesNotExistThenRecovers() {
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        worker->transaction("/dev/tr850-no-such-port", 5000, "STATO");
+        worker->transaction(unit->portPath(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(2));
+        QVERIFY2(recorder->events.at(0).startsWith("error:Can't open , error code "),
+                 qPrintable(recorder->events.at(0)));
+        QCOMPARE(recorder->events.at(1), QString("sending:STATO"));
+        QVERIFY(recorder->last().startsWith("response:"));
+    }
+
+    void runsQueuedTransactionsInOrder() {
+        for (const char *request : {"ON 1", "OFF 1", "START 2"})
+            worker->transaction(QString(), 5000, request);
+        QVERIFY(recorder->waitForFinals(3, 15000));
+        QCOMPARE(unit->commands(), QStringList({"ON 1", "OFF 1", "START 2"}));
+        QStringList sent;
+        for (const QString &event : recorder->events) {
+            if (!event.startsWith("port:"))
+                sent << event.section(':', 0, 0);
+        }
+        QCOMPARE(sent, QStringList({"sending", "response", "sending", "response", "sending",
+                                    "response"}));
+    }
+
+    // A unit that vanishes mid-exchange still ends it with one final signal, after the
+    // window, and the next unit is reached normally.
+    void survivesTheUnitVanishing_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("after part of the reply") << QByteArray("PART") << "response:PART";
+        QTest::newRow("before any reply") << QByteArray() << "timeout:";
+    }
+    void survivesTheUnitVanishing() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, final);
+        SimulatedUnit *vanishing = unit.get();
+        unit->setCommandHandler([&](const QString &) {
+            QTimer::singleShot(100, vanishing, [vanishing] { vanishing->hangUp(); });
+            return before.isEmpty() ? Reply() : chunks({{0, before}});
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(clock.elapsed() >= kWindowMs);
+        QVERIFY2(recorder->last().startsWith(final), qPrintable(recorder->last()));
+        QTest::qWait(kWindowMs);
+        QCOMPARE(recorder->finals(), 1);
+
+        replaceUnit();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+    }
+
+    void takesLargeAndBinaryReplies_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("length");
+        QTest::newRow("64 kB of text") << QByteArray(64 * 1024, 'x') << 64 * 1024;
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary += char(1 + i % 255);
+        QTest::newRow("binary") << binary << -1;
+    }
+    void takesLargeAndBinaryReplies() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, length);
+        unit->setCommandHandler([&](const QString &line) {
+            return line == "NEXT" ? chunks({{0, "OK"}}) : chunks({{0, reply}});
+        });
+        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(recorder->last().startsWith("response:"));
+        if (length >= 0)
+            QCOMPARE(recorder->last().size(), QString("response:").size() + length);
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), QString("response:OK"));
+        QCOMPARE(recorder->finals(), 2);
+    }
+
+    void sendsALargeRequestWhole() {
+        const QString request(10 * 1024, QLatin1Char('A'));
+        worker->transaction(QString(), 5000, request);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(unit->commands(), QStringList{request});
+        QVERIFY(recorder->last().startsWith("response:"));
+    }
+
+    void recognisesOnlyTheExactUpgradePrefix_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("sentToUnit");
+        QTest::newRow("upgrade") << "_upgrade_fw /tmp/fw.mhx" << false;
+        QTest::newRow("no blank") << "_upgrade_fw/tmp/fw.mhx" << true;
+        QTest::newRow("other case") << "_UPGRADE_FW /tmp/fw.mhx" << true;
+    }
+    void recognisesOnlyTheExactUpgradePrefix() {
+        QFETCH(QString, request);
+        QFETCH(bool, sentToUnit);
+        worker->transaction(QString(), 5000, request);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(unit->commands().contains(request), sentToUnit);
+        QCOMPARE(recorder->finals(), 1);
+    }
+
+    void stopsPromptlyWhenIdle() {
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QElapsedTimer clock;
+        clock.start();
+        worker.reset();
+        QVERIFY(clock.elapsed() < kWindowMs);
+    }
+
+    void finishesTheRunningExchangeAndNoOtherWhenDestroyed() {
+        worker->transaction(QString(), 5000, "FIRST");
+        worker->transaction(QString(), 5000, "SECOND");
+        QVERIFY(waitUntil([&] { return recorder->events.contains("sending:FIRST"); }));
+        worker.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder->finals(), 1);
+        QVERIFY(recorder->last().startsWith("response:"));
+        QCOMPARE(unit->commands(), QStringList{"FIRST"});
+    }
+};
+
+TR850_TEST_MAIN(TestMasterThread)
+#include "test_masterthread.moc"
