@@ -1,0 +1,236 @@
+// Page preparation shared by every page, and the helpers the pages use for their
+// switches and for the expansion configuration byte.
+
+var Dravik = {
+    // Prepares the page when its document is ready, in this order.
+    prepare: function () {
+        window.OS_OTHER = -1;
+        window.OS_MAC = 0;
+        window.OS_LINUX = 1;
+        $("body").css("padding-top", $(".navbar-fixed-top").height() + 30);
+        $(".tooltipMsg").tooltip();
+        $(window).on("resize", Dravik.fitContentHeight);
+        $("input[type=file]").each(function () {
+            Dravik.prepareFileInput(this);
+        });
+        $(".multiBoxBody").each(function () {
+            Dravik.preparePicker(this);
+        });
+        $("input[type=text][data-filter]").each(function () {
+            Dravik.attachKeyFilter(this);
+        });
+        $(window).trigger("resize");
+        Dravik.disableContextMenu();
+    },
+
+    byId: function (id) {
+        return $(document.getElementById(id));
+    },
+
+    // The content column reaches at least down to the footer.
+    fitContentHeight: function () {
+        var padding = parseInt($("body").css("padding-top"), 10) || 0;
+        $("#mainContent").css("min-height", $(window).height() - $("#footer").outerHeight(true) - padding);
+    },
+
+    disableContextMenu: function () {
+        $("body").on("contextmenu", false);
+        $(document).on("mousedown", function (event) {
+            return event.which !== 3;
+        });
+    },
+
+    // The file input keeps working (zero width, not hidden) behind a read-only text box
+    // that shows the full path the native file dialog left in QWebPageCustomFilePath.
+    prepareFileInput: function (input) {
+        var file = $(input);
+        var id = file.attr("id");
+        var text = $("<input type='text' readonly>").attr("id", id + "fakefileTxt");
+        var button = $("<a href='#' class='btn' data-i18n='select_file'></a>")
+            .attr("id", id + "fakefileBtn")
+            .text(i18n.t("select_file"));
+        file.after(text, button);
+        file.css("width", 0);
+        button.on("click", function (event) {
+            event.preventDefault();
+            input.click();
+        });
+        file.on("change", function () {
+            var path = window.QWebPageCustomFilePath;
+            text.val(typeof path === "string" ? path : input.value);
+        });
+        if (file.hasClass("withSubmitBtn")) {
+            Dravik.prepareFileSubmit(file.parent().children("input[type=submit]").first());
+        }
+    },
+
+    prepareFileSubmit: function (submit) {
+        var button = $("<a href='#' class='btn'></a>")
+            .attr("id", submit.attr("id") + "fakefileSubmit")
+            .text(submit.val());
+        submit.after(button);
+        submit.css({ width: 0, margin: 0, padding: 0, border: 0 });
+        button.on("click", function (event) {
+            event.preventDefault();
+            submit.click();
+        });
+    },
+
+    // Two lists side by side: the left one offers, the right one holds the choice.
+    preparePicker: function (body) {
+        var lists = $(body).children("select");
+        var left = lists.first();
+        var right = lists.last();
+        var buttons = $(body).children("div").first().children();
+        var header = $(body).siblings(".multiBoxHeader").first();
+        var toRight = function () {
+            Dravik.moveOptions(left, right);
+        };
+        var toLeft = function () {
+            Dravik.moveOptions(right, left);
+        };
+        left.on("dblclick", toRight);
+        right.on("dblclick", toLeft);
+        buttons.eq(0).on("click", function (event) {
+            event.preventDefault();
+            toRight();
+        });
+        buttons.eq(2).on("click", function (event) {
+            event.preventDefault();
+            toLeft();
+        });
+        $(window).on("resize", function () {
+            var width = Math.min(header.parent().width() - 40, 504);
+            var half = (width - 10) / 2;
+            header.children().css("width", half);
+            lists.css("width", half);
+        });
+        // The page's own submit handlers are bound later, so this one runs first.
+        $("input[type=submit]").on("click", function () {
+            right.children("option").prop("selected", true);
+        });
+    },
+
+    // Moves the selected options, in their order, as far as the target's data-limit allows.
+    moveOptions: function (from, to) {
+        var chosen = from.children("option:selected");
+        var limit = to.attr("data-limit");
+        if (limit !== undefined) {
+            var room = parseInt(limit, 10) - to.children("option").length;
+            chosen = chosen.slice(0, Math.max(room, 0));
+        }
+        to.append(chosen);
+    },
+
+    // Refuses a typed character when the text it would give no longer matches the
+    // pattern of the field's data-filter attribute.
+    attachKeyFilter: function (input) {
+        var source = $(input).attr("data-filter");
+        var pattern;
+        try {
+            pattern = new RegExp("^(?:" + source + ")$");
+        } catch (e) {
+            console.error("Key filter of field " + input.id + " is not a valid pattern: " + source);
+            return;
+        }
+        $(input).on("keypress", function (event) {
+            return Dravik.acceptsKey(pattern, input.value, event);
+        });
+    },
+
+    acceptsKey: function (pattern, current, event) {
+        if (event.which === 13) {
+            return false;
+        }
+        // Keys without a character of their own (and shortcuts) pass unfiltered.
+        if (event.which < 32 || event.ctrlKey || event.metaKey) {
+            return true;
+        }
+        return pattern.test(current + String.fromCharCode(event.which));
+    },
+
+    isOn: function (val) {
+        var text = String(val);
+        return text.toUpperCase() === "ON" || text === "1";
+    }
+};
+
+function getOS() {
+    var platform = String(navigator.platform);
+    if (platform.indexOf("Mac") === 0) {
+        return OS_MAC;
+    }
+    if (platform.indexOf("Linux") === 0) {
+        return OS_LINUX;
+    }
+    return OS_OTHER;
+}
+
+function checkboxToSelect(id) {
+    var box = Dravik.byId(id);
+    var select = $("<select></select>").attr("id", id);
+    $("<option value='0' class='disable' data-i18n='disable' selected></option>").text(i18n.t("disable")).appendTo(select);
+    $("<option value='1' class='enable' data-i18n='enable'></option>").text(i18n.t("enable")).appendTo(select);
+    box.closest("label").removeClass("checkbox").addClass("checkbox_mac");
+    box.replaceWith(select);
+}
+
+function setCheckbox(id, val, idOpt, valOpt) {
+    var on = Dravik.isOn(val);
+    var field = Dravik.byId(id);
+    if (getOS() === OS_MAC) {
+        field.children("option.enable").prop("selected", on);
+        field.children("option.disable").prop("selected", !on);
+    } else {
+        field.prop("checked", on);
+    }
+    if (idOpt !== undefined) {
+        var companion = Dravik.byId(idOpt);
+        if (on) {
+            companion.val(valOpt).show();
+        } else {
+            companion.val("").hide();
+        }
+    }
+}
+
+function getCheckboxVal(id) {
+    var field = Dravik.byId(id);
+    if (getOS() === OS_MAC) {
+        return String(field.val());
+    }
+    return field.prop("checked") ? "1" : "0";
+}
+
+function bin2hex(num) {
+    var bits = String(num);
+    if (!/^[01]+$/.test(bits)) {
+        throw new Error("bin2hex: \"" + bits + "\" is not a binary number");
+    }
+    while (bits.length % 4 !== 0) {
+        bits = "0" + bits;
+    }
+    var hex = "";
+    for (var i = 0; i < bits.length; i += 4) {
+        hex += parseInt(bits.substr(i, 4), 2).toString(16);
+    }
+    return hex.replace(/^0+(?=.)/, "");
+}
+
+function hex2bin(num) {
+    var hex = String(num);
+    if (!/^[0-9a-fA-F]+$/.test(hex)) {
+        throw new Error("hex2bin: \"" + hex + "\" is not a hexadecimal number");
+    }
+    var bits = "";
+    for (var i = 0; i < hex.length; i++) {
+        bits += ("000" + parseInt(hex.charAt(i), 16).toString(2)).slice(-4);
+    }
+    bits = bits.replace(/^0+/, "");
+    while (bits.length < 8) {
+        bits = "0" + bits;
+    }
+    return bits;
+}
+
+$(Dravik.prepare);

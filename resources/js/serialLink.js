@@ -1,0 +1,336 @@
+// Page side of the serial link: one pending exchange per page as a jQuery promise, the
+// stored port settings, and on pages with the full frame the port settings dialog, the
+// busy overlay and the communication alerts.
+
+var SL = {
+    waitTimeout: 5000,
+    _d: undefined,
+
+    // The unit's factory password, shown in the port dialog until the user types another.
+    _defaultPassword: "1234",
+
+    _confKey: "serialPortConf",
+    _alertKey: "disableCommAlert",
+    _busyText: "An another command is already in progress",
+
+    _defaultConf: function () {
+        return {
+            speed: "Baud9600",
+            parity: "NoParity",
+            dataBits: "Data8",
+            stopBits: "OneStop",
+            portName: "COM1",
+            isUSB: true
+        };
+    },
+
+    // A record that cannot be read is reported and left in storage untouched, so that
+    // nothing the user stored is lost; the defaults stand in for it.
+    getPortConf: function () {
+        var text = localStorage.getItem(SL._confKey);
+        if (text === null) {
+            return SL._defaultConf();
+        }
+        try {
+            var conf = JSON.parse(text);
+            if (conf !== null && typeof conf === "object") {
+                return conf;
+            }
+        } catch (e) {
+            // reported below
+        }
+        console.error("The stored port settings are not readable, using the defaults: " + text);
+        return SL._defaultConf();
+    },
+
+    configurePort: function (conf) {
+        console.log(JSON.stringify(conf));
+        serial.configurePort(conf.speed, conf.parity, conf.dataBits, conf.stopBits, conf.isUSB);
+        // Read after the native call: in USB mode it has just stored the port it found.
+        var stored = SL.getPortConf();
+        $.each(conf, function (key, value) {
+            stored[key] = value;
+        });
+        localStorage.setItem(SL._confKey, JSON.stringify(stored));
+    },
+
+    send: function (msg) {
+        var d = $.Deferred();
+        if (SL._d !== undefined && SL._d.state() === "pending") {
+            d.reject(SL._busyText);
+            return d.promise();
+        }
+        SL._d = d;
+        d.done(SL._hideSpinner).fail(SL._hideSpinner);
+        try {
+            serial.transaction(SL.getPortConf().portName, SL.waitTimeout, msg);
+        } catch (e) {
+            // A call the bridge refuses would otherwise block every later send of the page.
+            d.reject(String(e && e.message ? e.message : e));
+            return d.promise();
+        }
+        SL._showSpinner();
+        return d.promise();
+    },
+
+    init: function () {
+        serial.response.connect(SL._signalResponse);
+        serial.progress.connect(SL._signalProgress);
+        serial.timeout.connect(SL._signalTimeout);
+        serial.error.connect(SL._signalError);
+        serial.signalSetPortName.connect(SL._signalSetPortName);
+    },
+
+    initWithGui: function () {
+        var connected = $.Deferred();
+        SL.init();
+        SL._addNavBarItems();
+        var conf = SL.getPortConf();
+        $("#content-page").append(SL._buildDialog(conf));
+        $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''></div>");
+        SL._fillPortList(conf);
+        SL._bindConnectionType();
+        $("#serialPortConfConnect").on("click", function (event) {
+            event.preventDefault();
+            SL._applyDialog();
+            connected.notify();
+        });
+        $("#serialPortConfSkip").on("click", function (event) {
+            event.preventDefault();
+            SL._applyDialog();
+        });
+        $("#openSerialPortModal").on("click", function () {
+            SL._fillPortList(conf);
+        });
+        if (localStorage.getItem(SL._confKey) === null) {
+            $("#serialPortModal").modal("show");
+            SL._fillPortList(conf);
+        }
+        SL._addAlerts();
+        serial.signalSetPortName.connect(SL._signalSetPortName);
+        return connected.promise();
+    },
+
+    disableCommAlert: function () {
+        localStorage.setItem(SL._alertKey, "true");
+    },
+
+    enableCommAlert: function () {
+        localStorage.removeItem(SL._alertKey);
+    },
+
+    // The signals carry no request identity: each settles whatever exchange is pending.
+    _signalResponse: function (s) {
+        if (SL._d !== undefined) {
+            SL._d.resolve(s);
+        }
+    },
+
+    _signalProgress: function (s) {
+        if (SL._d !== undefined) {
+            SL._d.notify(s);
+        }
+    },
+
+    _signalTimeout: function (s) {
+        if (SL._d !== undefined) {
+            SL._d.reject(s);
+        }
+    },
+
+    _signalError: function (s) {
+        if (SL._d !== undefined) {
+            SL._d.reject(s);
+        }
+    },
+
+    _signalSetPortName: function (s) {
+        var conf = SL.getPortConf();
+        conf.portName = s;
+        conf.isUSB = true;
+        localStorage.setItem(SL._confKey, JSON.stringify(conf));
+    },
+
+    _showSpinner: function () {
+        var busy = $("#serial_busy");
+        if (busy.length === 0) {
+            return;
+        }
+        var image = busy.children("img");
+        busy.css({ width: "100%", height: $(document).height() });
+        image.css("top", $(window).scrollTop() + $(window).height() / 2 - image.height() / 2);
+    },
+
+    _hideSpinner: function () {
+        $("#serial_busy").css({ width: 0, height: 0 });
+    },
+
+    _addNavBarItems: function () {
+        var consoleButton = $("<a href='#' id='serialConsole' class='tooltipMsg' data-placement='bottom' title='Console'><i class='icon-eye-open icon-white'></i></a>");
+        var portButton = $("<a href='#' id='openSerialPortModal' class='tooltipMsg' data-placement='bottom' title='Connect' data-toggle='modal' data-target='#serialPortModal'><i class='icon-wrench icon-white'></i></a>");
+        $("#navBarTopRighCorner").append($("<li></li>").append(consoleButton), $("<li></li>").append(portButton));
+        consoleButton.add(portButton).tooltip({ placement: "bottom" });
+        consoleButton.on("click", function (event) {
+            event.preventDefault();
+            mainWindow.toggleConsole();
+        });
+        mainWindow.consoleOpened.connect(function () {
+            consoleButton.children("i").removeClass("icon-eye-open").addClass("icon-eye-close");
+        });
+        mainWindow.consoleClosed.connect(function () {
+            consoleButton.children("i").removeClass("icon-eye-close").addClass("icon-eye-open");
+        });
+    },
+
+    _speeds: [1200, 1800, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 76800, 115200, 128000, 256000],
+
+    // Options as [value, translation key or null, plain label].
+    _dialogRows: function () {
+        return [
+            ["connection_type", "serialPortConnectionType", [["1", "USB"], ["0", "serial"]]],
+            ["port", "serialPortConfPortName", []],
+            ["speed", "serialPortConfBaud", $.map(SL._speeds, function (n) {
+                return [["Baud" + n, null, String(n)]];
+            })],
+            ["parity", "serialPortConfParity", [["NoParity", "p_none"], ["OddParity", "odd"], ["EvenParity", "even"]]],
+            ["data_bits", "serialPortConfDataBits", [["Data5", null, "5"], ["Data6", null, "6"], ["Data7", null, "7"], ["Data8", null, "8"]]],
+            ["stop_bits", "serialPortConfStopBits", [["OneStop", "one"], ["TwoStop", "two"]]]
+        ];
+    },
+
+    _translated: function (element, key) {
+        return element.attr("data-i18n", key).text(i18n.t(key));
+    },
+
+    _controlGroup: function (labelKey, controlId, control) {
+        var label = SL._translated($("<label class='control-label'></label>").attr("for", controlId), labelKey);
+        return $("<div class='control-group'></div>").append(label, $("<div class='controls'></div>").append(control));
+    },
+
+    _buildDialog: function (conf) {
+        var preselected = {
+            serialPortConnectionType: conf.isUSB ? "1" : "0",
+            serialPortConfBaud: conf.speed,
+            serialPortConfParity: conf.parity,
+            serialPortConfDataBits: conf.dataBits,
+            serialPortConfStopBits: conf.stopBits
+        };
+        var form = $("<form class='form-horizontal'></form>").on("submit", false);
+        $.each(SL._dialogRows(), function (i, row) {
+            var select = $("<select></select>").attr("id", row[1]);
+            $.each(row[2], function (j, option) {
+                var element = $("<option></option>").val(option[0]);
+                if (option[1] !== null) {
+                    SL._translated(element, option[1]);
+                } else {
+                    element.text(option[2]);
+                }
+                select.append(element);
+            });
+            if (preselected[row[1]] !== undefined) {
+                select.val(preselected[row[1]]);
+            }
+            form.append(SL._controlGroup(row[0], row[1], select));
+        });
+        var password = $("<input type='password' id='tr850password' class='input-xlarge'>").val(SL._defaultPassword);
+        form.append(SL._controlGroup("password", "tr850password", password));
+        var title = SL._translated($("<h3></h3>"), "serial_port");
+        var header = $("<div class='modal-header'></div>")
+            .append("<button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>", title);
+        var skip = SL._translated($("<a href='#' id='serialPortConfSkip' class='pull-left'></a>"), "skip");
+        var connect = $("<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'>")
+            .val(i18n.t("connect"));
+        return $("<div id='serialPortModal' class='modal hide fade' tabindex='-1' role='dialog'></div>").append(
+            header,
+            $("<div class='modal-body'></div>").append(form),
+            $("<div class='modal-footer'></div>").append(skip, connect)
+        );
+    },
+
+    _fillPortList: function (conf) {
+        var list = $("#serialPortConfPortName").empty();
+        $.each(serial.availablePorts(), function (i, location) {
+            var option = $("<option></option>").val(location).text(serial.getPortNameBySystemLocation(location));
+            if (location === conf.portName) {
+                option.prop("selected", true);
+            }
+            list.append(option);
+        });
+    },
+
+    _lineSettingIds: ["serialPortConfPortName", "serialPortConfBaud", "serialPortConfParity", "serialPortConfDataBits", "serialPortConfStopBits"],
+
+    _bindConnectionType: function () {
+        var type = $("#serialPortConnectionType");
+        var apply = function () {
+            var usb = type.val() === "1";
+            $.each(SL._lineSettingIds, function (i, id) {
+                $(document.getElementById(id)).closest(".control-group").toggle(!usb);
+            });
+            $("#serialPortConfSkip").toggle(usb);
+        };
+        type.on("change", apply);
+        apply();
+    },
+
+    // Connect and Skip both store and apply the dialog's settings and the password.
+    _applyDialog: function () {
+        var record = { isUSB: $("#serialPortConnectionType").val() === "1" };
+        if (!record.isUSB) {
+            // A serial line to the unit always runs at 9600 8N1.
+            record.portName = $("#serialPortConfPortName").val();
+            $("#serialPortConfBaud").val("Baud9600");
+            $("#serialPortConfParity").val("NoParity");
+            $("#serialPortConfDataBits").val("Data8");
+            $("#serialPortConfStopBits").val("OneStop");
+        }
+        record.speed = $("#serialPortConfBaud").val();
+        record.parity = $("#serialPortConfParity").val();
+        record.dataBits = $("#serialPortConfDataBits").val();
+        record.stopBits = $("#serialPortConfStopBits").val();
+        $("#serialPortModal").modal("hide");
+        SL.configurePort(record);
+        if (typeof TR850 !== "undefined") {
+            TR850.password = $("#tr850password").val();
+            TR850._save();
+        }
+    },
+
+    _alert: function (id, style, key) {
+        var close = $("<button type='button' class='close'>&times;</button>");
+        var alert = $("<div class='alert'></div>").attr("id", id).addClass(style).hide()
+            .append(close, $("<span></span>").text(i18n.t(key)));
+        // Hidden rather than removed, so that the alert can show again for the next reply.
+        close.on("click", function () {
+            alert.hide();
+        });
+        return alert;
+    },
+
+    _addAlerts: function () {
+        var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
+        var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
+        $("#content-page").prepend(ok, error);
+        var alertsOn = function () {
+            return localStorage.getItem(SL._alertKey) === null;
+        };
+        serial.response.connect(function () {
+            if (alertsOn()) {
+                ok.show();
+                error.hide();
+            }
+        });
+        var failed = function () {
+            if (alertsOn()) {
+                ok.hide();
+                error.show();
+            }
+        };
+        serial.timeout.connect(failed);
+        serial.error.connect(failed);
+        serial.sending.connect(function () {
+            ok.hide();
+            error.hide();
+        });
+    }
+};
