@@ -1,0 +1,255 @@
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { loadPage } = require("./harness");
+
+const SCRIPTS = ["resources/js/translation.js", "resources/js/dravik.js"];
+
+function page(body, options = {}) {
+    const html = `<!DOCTYPE html><html><body>
+        <div class="navbar navbar-fixed-top"><div class="navbar-inner"></div></div>
+        <div id="mainContent"></div>${body}<div id="footer"></div></body></html>`;
+    return loadPage({ html, scripts: SCRIPTS, ...options });
+}
+
+const HEX_TO_BIN = [
+    ["0", "00000000"],
+    [0, "00000000"],
+    ["1a", "00011010"],
+    ["1A", "00011010"],
+    ["ff", "11111111"],
+    ["1FF", "111111111"],
+    ["00ff", "11111111"],
+];
+
+const BIN_TO_HEX = [
+    ["0000", "0"],
+    ["00011010", "1a"],
+    ["11111111", "ff"],
+    ["111111111", "1ff"],
+    ["1", "1"],
+];
+
+test("hex2bin and bin2hex convert as the expansion byte needs", async () => {
+    const { window } = await page("");
+    for (const [input, expected] of HEX_TO_BIN) {
+        assert.equal(window.hex2bin(input), expected, `hex2bin(${JSON.stringify(input)})`);
+    }
+    for (const [input, expected] of BIN_TO_HEX) {
+        assert.equal(window.bin2hex(input), expected, `bin2hex(${JSON.stringify(input)})`);
+    }
+});
+
+test("hex2bin and bin2hex refuse what is not a number of their base", async () => {
+    const { window } = await page("");
+    for (const [fn, input] of [["hex2bin", "1g"], ["hex2bin", ""], ["bin2hex", "102"], ["bin2hex", ""], ["bin2hex", undefined]]) {
+        assert.throws(() => window[fn](input), /is not a (binary|hexadecimal) number/, `${fn}(${JSON.stringify(input)})`);
+    }
+});
+
+const PLATFORMS = [
+    ["MacIntel", "OS_MAC", 0],
+    ["Linux x86_64", "OS_LINUX", 1],
+    ["Win32", "OS_OTHER", -1],
+];
+
+for (const [platform, name, value] of PLATFORMS) {
+    test(`getOS on ${platform} is ${name}`, async () => {
+        const { window } = await page("", { platform });
+        assert.equal(window.getOS(), window[name]);
+        assert.equal(window[name], value);
+    });
+}
+
+const SWITCH_VALUES = [
+    ["on", true], ["On", true], ["ON", true], [1, true], ["1", true],
+    ["0", false], ["", false], ["OFF", false], [undefined, false], [0, false], ["yes", false],
+];
+
+const SWITCH_MARKUP = `<label class="checkbox"><input type="checkbox" id="allarmi" value="1"></label>
+    <input type="text" id="period" value="old">`;
+
+for (const [value, on] of SWITCH_VALUES) {
+    test(`setCheckbox with ${JSON.stringify(value)} turns the switch ${on ? "on" : "off"}`, async () => {
+        const { window, $ } = await page(SWITCH_MARKUP, { platform: "Win32" });
+        window.setCheckbox("allarmi", value, "period", "30");
+        assert.equal($("#allarmi").prop("checked"), on);
+        assert.equal(window.getCheckboxVal("allarmi"), on ? "1" : "0");
+        assert.equal($("#period").val(), on ? "30" : "");
+        assert.equal($("#period").css("display") === "none", !on);
+    });
+
+    test(`setCheckbox on macOS with ${JSON.stringify(value)} picks ${on ? "enable" : "disable"}`, async () => {
+        const { window, $ } = await page(SWITCH_MARKUP, { platform: "MacIntel" });
+        window.checkboxToSelect("allarmi");
+        window.setCheckbox("allarmi", value);
+        assert.equal(window.getCheckboxVal("allarmi"), on ? "1" : "0");
+        assert.equal($("#period").val(), "old", "no companion given, none touched");
+    });
+}
+
+test("checkboxToSelect replaces the box by a translated disable/enable list", async () => {
+    const { window, $ } = await page(SWITCH_MARKUP, { platform: "MacIntel" });
+    window.checkboxToSelect("allarmi");
+    const select = $("#allarmi");
+    assert.equal(select.prop("tagName"), "SELECT");
+    assert.deepEqual(Array.from(select.children(), (o) => [o.value, o.className, o.textContent]), [
+        ["0", "disable", "Disable"],
+        ["1", "enable", "Enable"],
+    ]);
+    assert.equal(select.val(), "0");
+    assert.ok(select.closest("label").hasClass("checkbox_mac"));
+    assert.ok(!select.closest("label").hasClass("checkbox"));
+});
+
+const PHONE = "^[\\+0-9]+$";
+const NAME = "^[a-zA-Z0-9_]+$";
+const KEYS = [
+    { pattern: PHONE, text: "", key: "a", accepted: false },
+    { pattern: PHONE, text: "", key: "+", accepted: true },
+    { pattern: PHONE, text: "+39", key: "3", accepted: true },
+    { pattern: PHONE, text: "+39", key: "\r", accepted: false },
+    { pattern: NAME, text: "unit", key: "_", accepted: true },
+    { pattern: NAME, text: "unit", key: " ", accepted: false },
+    { pattern: NAME, text: "unit", key: "\r", accepted: false },
+    { pattern: ".*", text: "", key: "\r", accepted: false },
+    { pattern: "^\\d{1,2}$", text: "12", key: "3", accepted: false },
+    // a text that already fails its pattern takes no character at all
+    { pattern: PHONE, text: "a", key: "1", accepted: false },
+];
+
+for (const { pattern, text, key, accepted } of KEYS) {
+    test(`key ${JSON.stringify(key)} after ${JSON.stringify(text)} with ${pattern} is ${accepted ? "accepted" : "refused"}`, async () => {
+        const markup = `<input type="text" id="field" data-filter="${pattern.replace(/"/g, "&quot;")}">`;
+        const { window, $ } = await page(markup);
+        $("#field").val(text);
+        const event = window.jQuery.Event("keypress", { which: key.charCodeAt(0), keyCode: key.charCodeAt(0) });
+        $("#field").trigger(event);
+        assert.equal(!event.isDefaultPrevented(), accepted);
+    });
+}
+
+test("a filtered field lets keys without a character through", async () => {
+    const { window, $ } = await page(`<input type="text" id="field" data-filter="^[0-9]+$">`);
+    for (const which of [0, 8]) {
+        const event = window.jQuery.Event("keypress", { which });
+        $("#field").trigger(event);
+        assert.ok(!event.isDefaultPrevented(), `which ${which}`);
+    }
+});
+
+test("a filter that is no valid pattern is reported and leaves the field unfiltered", async () => {
+    const { window, $, errors } = await page(`<input type="text" id="field" data-filter="[">`);
+    const event = window.jQuery.Event("keypress", { which: 65 });
+    $("#field").trigger(event);
+    assert.ok(!event.isDefaultPrevented());
+    assert.ok(errors.some((e) => String(e).includes("Key filter of field field")));
+});
+
+function picker(limit) {
+    const limitAttribute = limit === undefined ? "" : ` data-limit="${limit}"`;
+    return `<div class="wrap" style="width: 600px">
+        <div class="multiBoxHeader"><span>Available</span><span>Selected</span></div>
+        <div class="multiBoxBody">
+            <select id="left" multiple>
+                <option value="AI1">AI1</option><option value="AI2">AI2</option>
+                <option value="DI1">DI1</option><option value="DO1">DO1</option>
+            </select>
+            <div><a href="#" id="toRight">&gt;</a><br><a href="#" id="toLeft">&lt;</a></div>
+            <select id="right" multiple${limitAttribute}><option value="DO4">DO4</option></select>
+        </div>
+        <form action="#"><input type="submit" id="save" value="Save"></form>
+    </div>`;
+}
+
+const MOVES = [
+    { limit: undefined, selected: ["AI1", "AI2", "DI1"], right: ["DO4", "AI1", "AI2", "DI1"] },
+    { limit: 2, selected: ["AI1", "AI2", "DI1"], right: ["DO4", "AI1"] },
+    { limit: 4, selected: ["AI1", "AI2", "DI1"], right: ["DO4", "AI1", "AI2", "DI1"] },
+    { limit: 1, selected: ["AI1"], right: ["DO4"] },
+    { limit: 0, selected: ["AI1"], right: ["DO4"] },
+];
+
+for (const { limit, selected, right } of MOVES) {
+    for (const how of ["button", "dblclick"]) {
+        test(`picker with limit ${limit} moves ${selected.join(",")} by ${how}`, async () => {
+            const { $ } = await page(picker(limit));
+            $("#left option").each((i, o) => {
+                o.selected = selected.includes(o.value);
+            });
+            if (how === "button") {
+                $("#toRight").trigger("click");
+            } else {
+                $("#left").trigger("dblclick");
+            }
+            assert.deepEqual(Array.from($("#right option"), (o) => o.value), right);
+            const left = ["AI1", "AI2", "DI1", "DO1"].filter((v) => !right.includes(v));
+            assert.deepEqual(Array.from($("#left option"), (o) => o.value), left);
+        });
+    }
+}
+
+test("picker moves back to the left list", async () => {
+    const { $ } = await page(picker(2));
+    $("#right option").prop("selected", true);
+    $("#toLeft").trigger("click");
+    assert.deepEqual(Array.from($("#left option"), (o) => o.value), ["AI1", "AI2", "DI1", "DO1", "DO4"]);
+    assert.equal($("#right option").length, 0);
+});
+
+test("every option of the right list is selected before the page's own submit handler", async () => {
+    const { $ } = await page(picker());
+    let selectedSeen = null;
+    $("#save").on("click", (event) => {
+        event.preventDefault();
+        selectedSeen = Array.from($("#right option"), (o) => o.selected);
+    });
+    $("#save").trigger("click");
+    assert.deepEqual(selectedSeen, [true]);
+});
+
+test("a file input gets a text box and a button, and the box shows the native path", async () => {
+    const markup = `<form><div><input type="file" id="fw" class="withSubmitBtn"><input type="submit" id="go" value="Upgrade"></div></form>`;
+    const { window, $ } = await page(markup);
+    assert.equal($("#fwfakefileTxt").prop("readOnly"), true);
+    assert.equal($("#fwfakefileBtn").text(), "Select file");
+    assert.equal($("#fwfakefileBtn").attr("data-i18n"), "select_file");
+    let opened = 0;
+    $("#fw").on("click", (event) => {
+        event.preventDefault();
+        opened++;
+    });
+    $("#fwfakefileBtn").trigger("click");
+    assert.equal(opened, 1);
+    window.QWebPageCustomFilePath = "C:\\fw\\it's new.mhx";
+    $("#fw").trigger("change");
+    assert.equal($("#fwfakefileTxt").val(), "C:\\fw\\it's new.mhx");
+    let submitted = 0;
+    $("#go").on("click", (event) => {
+        event.preventDefault();
+        submitted++;
+    });
+    assert.equal($("#gofakefileSubmit").text(), "Upgrade");
+    $("#gofakefileSubmit").trigger("click");
+    assert.equal(submitted, 1);
+    assert.equal($("#go")[0].style.width, "0px");
+});
+
+test("the context menu and the right mouse button are refused", async () => {
+    const { window, $ } = await page("<p id='p'>text</p>");
+    const menu = window.jQuery.Event("contextmenu");
+    $("#p").trigger(menu);
+    assert.ok(menu.isDefaultPrevented());
+    const right = window.jQuery.Event("mousedown", { which: 3 });
+    $("#p").trigger(right);
+    assert.ok(right.isDefaultPrevented());
+    const left = window.jQuery.Event("mousedown", { which: 1 });
+    $("#p").trigger(left);
+    assert.ok(!left.isDefaultPrevented());
+});
+
+test("the body clears the top bar by 30 px", async () => {
+    const { $ } = await page("");
+    assert.equal($("body").css("padding-top"), `${$(".navbar-fixed-top").height() + 30}px`);
+});

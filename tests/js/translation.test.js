@@ -1,0 +1,154 @@
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { CookieJar } = require("jsdom");
+const { ROOT, read, loadPage } = require("./harness");
+
+// The table's keys in their agreed order.
+const KEYS = `general name phone_number service_center alarms send_alarms_periodically
+    send_confirm_messages enable_all send_boot_status only_modem save enable users io expansions info
+    signal version_hw version_fw refresh_values factory_reset factory_reset_question quick_settings
+    inputs_and_outputs no_alarms only_sms_alarms only_ring_alarms both_sms_and_ring privilegies
+    read_only standard_user administrator variables available_variables selected_variables ring_mode
+    disable turn_on turn_off toggle ring_send_status back delete add delete_all_expansions
+    modbus_address type digital_output mode open close pulse_open pulse_close label_open label_close
+    delay pulse_duration digital_input normal counter reset start stop end sending_frequency no_one
+    configure_alarm_high configure_alarm_low digital_input_alarm high low message execute_command user
+    send sender console_time analog_input thermostat threshold units decimals configure_alarm_a
+    configure_alarm_b analog_input_alarm alarm condition turn_on_if_in_alarm_turn_off_otherwise
+    add_expansion min max command no yes port speed parity data_bits stop_bits password connect
+    send_config_messages serial_port advanced even odd lang send_sms p_none one two system
+    configure_inputs upgrade attention select_file status value tutorial previous skip next header
+    header_desc wrench_desc lang_desc console_desc help_desc menu general_desc io_desc users_desc
+    expansions_desc system_desc app app_desc additional_resources web tutorial_welcome_1
+    tutorial_welcome_2 tutorial_welcome_3 tutorial_welcome_4_1 tutorial_welcome_4_2 pelinor_version
+    current_value command_sent_ok command_sent_error seconds connection_type serial USB basic
+    analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
+
+async function table() {
+    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: ["resources/js/translation.js"] });
+    return window.resources;
+}
+
+test("the three languages hold the agreed 158 keys in the same order", async () => {
+    const resources = await table();
+    assert.equal(KEYS.length, 158);
+    assert.deepEqual(Object.keys(resources), ["en", "it", "de"]);
+    for (const language of ["en", "it", "de"]) {
+        assert.deepEqual(Object.keys(resources[language].translation), KEYS, language);
+        for (const [key, text] of Object.entries(resources[language].translation)) {
+            assert.ok(typeof text === "string" && text.trim() !== "", `${language}.${key} has a text`);
+        }
+    }
+});
+
+const TEXTS = [
+    ["io", "I/0", "I/0", "I/0"],
+    ["pelinor_version", "PELINOR 3.9", "PELINOR 3.9", "PELINOR 3.9"],
+    ["phone_number", "Phone number", "Numero di telefono", "Telefonnummer"],
+    ["odd", "Odd", "Dispari", "ungerade"],
+    ["save", "Save", "Salva", "Speichern"],
+    ["message", "Message", "Messaggio", "SMS"],
+    ["sender", "Sender", "Mittente", "Absender"],
+    ["console_time", "Time", "Ora", "Zeit"],
+    ["command_sent_error", "Comunication error", "Errore di comunicazione", "Kommunikationsfehler"],
+    ["ai3", "Analog input 3", "Ingresso analogico 3", "Analogeingang 3"],
+];
+
+test("texts that other parts of the tool rely on", async () => {
+    const resources = await table();
+    for (const [key, en, it, de] of TEXTS) {
+        assert.deepEqual([resources.en, resources.it, resources.de].map((l) => l.translation[key]), [en, it, de], key);
+    }
+});
+
+function pageFiles() {
+    return fs.readdirSync(path.join(ROOT, "resources")).filter((f) => f.endsWith(".html"));
+}
+
+function keysOfMarkup(text) {
+    return Array.from(text.matchAll(/data-i18n=["']([^"']*)["']/g), (m) => m[1].replace(/^\[[^\]]*\]/, ""));
+}
+
+test("every data-i18n key of the bundle's pages and scripts is in the table", async () => {
+    const resources = await table();
+    const sources = [...pageFiles(), ...fs.readdirSync(path.join(ROOT, "resources", "js")).map((f) => `js/${f}`)];
+    for (const source of sources) {
+        for (const key of keysOfMarkup(read(`resources/${source}`))) {
+            assert.ok(key in resources.en.translation, `${source}: ${key}`);
+        }
+    }
+});
+
+test("every data-i18n key in the general page once its scripts ran is in the table", async () => {
+    const { window, $ } = await loadPage();
+    const keys = Array.from($("[data-i18n]"), (e) => e.getAttribute("data-i18n").replace(/^\[[^\]]*\]/, ""));
+    assert.ok(keys.includes("connection_type") && keys.includes("p_none"), "the port dialog's keys are there");
+    for (const key of keys) {
+        assert.ok(key in window.resources.en.translation, key);
+    }
+});
+
+const START = [
+    { language: "en-US", shown: "en-US", title: "General", connect: "Connect" },
+    { language: "it-IT", shown: "it-IT", title: "Generale", connect: "Connetti" },
+    { language: "de-DE", shown: "de-DE", title: "Allgemein", connect: "Verbinden" },
+    { language: "de", shown: "de", title: "Allgemein", connect: "Verbinden" },
+    { language: "fr-FR", shown: "fr-FR", title: "General", connect: "Connect" },
+];
+
+for (const { language, shown, title, connect } of START) {
+    test(`a page with system language ${language} starts in it`, async () => {
+        const { $ } = await loadPage({ language });
+        assert.equal($("#currentLang").text(), shown);
+        assert.equal($("#head-content h3 span").text(), title);
+        assert.equal($("#serialPortConfConnect").val(), connect);
+    });
+}
+
+const CHOICES = [
+    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", odd: "Dispari" },
+    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", odd: "ungerade" },
+    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", odd: "Odd" },
+];
+
+for (const { item, code, title, dialog, connect, odd } of CHOICES) {
+    test(`choosing ${code} translates the page at once and tells the main window`, async () => {
+        const { $, mainWindow } = await loadPage({ language: "fr-FR", storage: { serialPortConf: "{}" } });
+        $(item).trigger("click");
+        assert.equal($("#currentLang").text(), code);
+        assert.equal($("#head-content h3 span").text(), title);
+        assert.equal($("#serialPortModal h3").text(), dialog);
+        assert.equal($("#serialPortConfConnect").val(), connect);
+        assert.equal($("#serialPortConfParity option[value=OddParity]").text(), odd);
+        assert.deepEqual(mainWindow.calls, [["changeLang", code]]);
+    });
+}
+
+test("the alerts keep the language the page started in", async () => {
+    const { $ } = await loadPage({ language: "en-US", storage: { serialPortConf: "{}" } });
+    $("#lang_it").trigger("click");
+    assert.equal($("#command_sent_ok span").text(), "Command sent successfully");
+});
+
+test("without mainWindow the language still changes on the page", async () => {
+    const html = read("resources/general_basic.html");
+    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["resources/js/translation.js", "resources/js/dravik.js"] });
+    $("#lang_de").trigger("click");
+    assert.equal($("#currentLang").text(), "de-DE");
+    assert.deepEqual(errors, []);
+});
+
+test("a page loaded later in the same run starts in the language chosen last", async () => {
+    const cookieJar = new CookieJar();
+    const first = await loadPage({ language: "en-US", cookieJar });
+    first.$("#lang_it").trigger("click");
+    const next = await loadPage({ language: "en-US", cookieJar });
+    assert.equal(next.$("#currentLang").text(), "it-IT");
+    assert.equal(next.$("#head-content h3 span").text(), "Generale");
+    const newRun = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
+    assert.equal(newRun.$("#currentLang").text(), "en-US");
+});
