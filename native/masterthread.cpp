@@ -110,6 +110,11 @@ void MasterThread::configurePort(const QString &baudRate, const QString &parity,
     }
 }
 
+MasterThread::LineSettings MasterThread::lineSettings() const {
+    QMutexLocker lock(&mutex);
+    return LineSettings{baudRate, parity, dataBits, stopBits};
+}
+
 QVariantList MasterThread::availablePorts() const {
     QVariantList result;
     for (const QString &location : discovery.availablePorts())

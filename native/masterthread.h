@@ -29,6 +29,15 @@ public:
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
     QString getPortByVendorIdProductId(int vendorId, int productId) const;
 
+    // The line settings the next exchange will use.
+    struct LineSettings {
+        QSerialPort::BaudRate baudRate;
+        QSerialPort::Parity parity;
+        QSerialPort::DataBits dataBits;
+        QSerialPort::StopBits stopBits;
+    };
+    LineSettings lineSettings() const;
+
     static const QString kUpgradePrefix;
 
 public slots:
@@ -52,13 +61,6 @@ private:
         int waitTimeout = 0;
         QString request;
     };
-    struct LineSettings {
-        QSerialPort::BaudRate baudRate;
-        QSerialPort::Parity parity;
-        QSerialPort::DataBits dataBits;
-        QSerialPort::StopBits stopBits;
-    };
-
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware();
@@ -68,7 +70,7 @@ private:
 
     QQueue<Exchange> requests;
     QString firmwarePath;
-    QMutex mutex;
+    mutable QMutex mutex;
     QWaitCondition cond;
     bool quit = false;
     QSerialPort::BaudRate baudRate = QSerialPort::Baud9600;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QTest>
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,0 +1,200 @@
+#include "main_window.h"
+#include "masterthread.h"
+#include "simulatedportenumerator.h"
+#include "simulatedunit.h"
+#include "testsupport.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <QWebFrame>
+
+namespace {
+
+QVariant storedTutorialSwitch() {
+    QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+    return settings.value("showTutorialOnStart");
+}
+
+void storeTutorialSwitch(const QVariant &value) {
+    QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+    if (value.isValid())
+        settings.setValue("showTutorialOnStart", value);
+    else
+        settings.clear();
+}
+
+QString json(QWebView *view, const QString &expression) {
+    return evaluate(view, "JSON.stringify(" + expression + ")").toString();
+}
+
+} // namespace
+
+// What pages see of the native side, in the real web engine.
+class TestBridge : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedUnit> unit;
+    std::shared_ptr<SimulatedPortEnumerator> ports;
+    std::unique_ptr<MainWindow> window;
+
+    void openWindow() {
+        window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
+        QVERIFY(waitForLoad(window.get()));
+    }
+    void navigate(const QString &script) {
+        QSignalSpy loaded(window.get(), &QWebView::loadFinished);
+        evaluate(window.get(), script);
+        QVERIFY(loaded.wait(10000));
+    }
+    bool waitForScript(const QString &condition) {
+        return waitUntil([&] { return evaluate(window.get(), condition).toBool(); }, 10000);
+    }
+
+private slots:
+    void initTestCase() { useShortProtocolTimings(300, 20); }
+
+    void init() {
+        unit = std::make_unique<SimulatedUnit>();
+        QVERIFY(unit->start());
+        ports = std::make_shared<SimulatedPortEnumerator>();
+        ports->addPort(unit->portDescription());
+        storeTutorialSwitch(false);
+    }
+    void cleanup() {
+        window.reset();
+        unit.reset();
+    }
+
+    void publishesExactlyTheContract() {
+        openWindow();
+        const QString shape = json(window.get(), R"({
+            transaction: typeof serial.transaction, availablePorts: typeof serial.availablePorts,
+            configurePort: typeof serial.configurePort,
+            getPortNameBySystemLocation: typeof serial.getPortNameBySystemLocation,
+            response: typeof serial.response.connect, error: typeof serial.error.connect,
+            timeout: typeof serial.timeout.connect, sending: typeof serial.sending.connect,
+            progress: typeof serial.progress.connect,
+            signalSetPortName: typeof serial.signalSetPortName.connect,
+            start: typeof serial.start, terminate: typeof serial.terminate,
+            quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
+            toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
+            showTutorialOnStart: typeof mainWindow.showTutorialOnStart,
+            consoleClosed: typeof mainWindow.consoleClosed.connect,
+            consoleOpened: typeof mainWindow.consoleOpened.connect,
+            show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
+            addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
+        const QVariantMap expected{
+            {"transaction", "function"}, {"availablePorts", "function"},
+            {"configurePort", "function"}, {"getPortNameBySystemLocation", "function"},
+            {"response", "function"}, {"error", "function"}, {"timeout", "function"},
+            {"sending", "function"}, {"progress", "function"}, {"signalSetPortName", "function"},
+            {"start", "undefined"}, {"terminate", "undefined"}, {"quit", "undefined"},
+            {"getPortByVendorIdProductId", "undefined"}, {"toggleConsole", "function"},
+            {"changeLang", "function"}, {"showTutorialOnStart", "boolean"},
+            {"consoleClosed", "function"}, {"consoleOpened", "function"}, {"show", "undefined"},
+            {"close", "undefined"}, {"load", "undefined"}, {"addJSObjects", "undefined"},
+            {"langChanged", "undefined"}};
+        QCOMPARE(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap(), expected);
+    }
+
+    void convertsValuesBothWays() {
+        openWindow();
+        QCOMPARE(json(window.get(), "serial.availablePorts()"),
+                 QString("[\"%1\"]").arg(unit->portPath()));
+        QCOMPARE(json(window.get(), "serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
+                 "\"" + unit->portDescription().portName + "\"");
+        // signalSetPortName reaches the page before configurePort returns.
+        QCOMPARE(json(window.get(), R"((function () {
+                     var seen = [];
+                     serial.signalSetPortName.connect(function (s) { seen.push(s); });
+                     var result = serial.configurePort("Baud1200", "NoParity", "Data8", "OneStop", true);
+                     return [typeof result, seen];
+                 })())"),
+                 QString("[\"undefined\",[\"%1\"]]").arg(unit->portPath()));
+        QCOMPARE(window->worker()->lineSettings().baudRate, QSerialPort::Baud9600);
+        ports->removePort(unit->portPath());
+        QCOMPARE(json(window.get(), "serial.availablePorts()"), QString("[]"));
+    }
+
+    void deliversSignalsInOrderToEveryHandler() {
+        openWindow();
+        evaluate(window.get(), R"(
+            window.seen = [];
+            serial.sending.connect(function (s) { seen.push("sending " + s); });
+            serial.response.connect(function (s) { seen.push("first " + s.trim()); });
+            var second = function (s) { seen.push("second " + s.trim()); };
+            serial.response.connect(second);
+            serial.response.connect(second);
+            window.returned = typeof serial.transaction("", 5000, "STATO");)");
+        QCOMPARE(evaluate(window.get(), "returned").toString(), QString("undefined"));
+        QVERIFY(waitForScript("seen.length >= 4"));
+        QCOMPARE(json(window.get(), "seen"),
+                 QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
+                         "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
+    }
+
+    void navigationRepublishesAndDropsOldHandlers() {
+        openWindow();
+        evaluate(window.get(), R"(
+            localStorage.removeItem("oldHandler");
+            serial.response.connect(function () { localStorage.setItem("oldHandler", "ran"); });
+            serial.timeout.connect(function () { localStorage.setItem("oldHandler", "ran"); }))");
+        // The tutorial page uses mainWindow while it is parsed, so it must exist by then.
+        navigate("location.href = 'tutorial.html'");
+        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+        QCOMPARE(storedTutorialSwitch(), QVariant(false));
+        evaluate(window.get(), R"(
+            window.done = false;
+            serial.response.connect(function () { done = true; });
+            serial.transaction("", 5000, "STATO");)");
+        QVERIFY(waitForScript("done"));
+        QTest::qWait(50);
+        QCOMPARE(json(window.get(), "localStorage.getItem('oldHandler')"), QString("null"));
+
+        // A reload too.
+        navigate("location.reload()");
+        evaluate(window.get(), "window.done = false; serial.response.connect(function () { done = true; });"
+                               "serial.transaction('', 5000, 'STATO');");
+        QVERIFY(waitForScript("done"));
+    }
+
+    void tutorialSwitchGoesToTheSettingsStore() {
+        openWindow();
+        QCOMPARE(json(window.get(), "[mainWindow.showTutorialOnStart, mainWindow.showTutorialOnStart]"),
+                 QString("[false,false]"));
+        evaluate(window.get(), "mainWindow.showTutorialOnStart = true");
+        QCOMPARE(storedTutorialSwitch(), QVariant(true));
+        QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("true"));
+        evaluate(window.get(), "mainWindow.showTutorialOnStart = false");
+        QCOMPARE(storedTutorialSwitch(), QVariant(false));
+        QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("false"));
+    }
+
+    void firstStartShowsTheTutorialOnce() {
+        storeTutorialSwitch(QVariant());
+        openWindow();
+        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+        QCOMPARE(storedTutorialSwitch(), QVariant(false));
+        saveScreenshot(window.get(), "tutorial");
+
+        window.reset();
+        openWindow();
+        QCOMPARE(window->url(), QUrl("qrc:/general_basic.html"));
+        saveScreenshot(window.get(), "general_basic");
+
+        // Switched on again by a page: the next start shows it again.
+        evaluate(window.get(), "mainWindow.showTutorialOnStart = true");
+        window.reset();
+        openWindow();
+        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+    }
+
+    void windowHasItsSize() {
+        openWindow();
+        QCOMPARE(window->size(), QSize(1100, 820));
+        QCOMPARE(window->pos(), QPoint(0, 0));
+    }
+};
+
+TR850_TEST_MAIN(TestBridge)
+#include "test_bridge.moc"
