@@ -74,11 +74,12 @@ var SL = {
     },
 
     init: function () {
-        serial.response.connect(SL._signalResponse);
-        serial.progress.connect(SL._signalProgress);
-        serial.timeout.connect(SL._signalTimeout);
-        serial.error.connect(SL._signalError);
-        serial.signalSetPortName.connect(SL._signalSetPortName);
+        $(window).on("unload", SL._disconnectAll);
+        SL._connect(serial.response, SL._signalResponse);
+        SL._connect(serial.progress, SL._signalProgress);
+        SL._connect(serial.timeout, SL._signalTimeout);
+        SL._connect(serial.error, SL._signalError);
+        SL._connect(serial.signalSetPortName, SL._signalSetPortName);
     },
 
     initWithGui: function () {
@@ -107,8 +108,25 @@ var SL = {
             SL._fillPortList(conf);
         }
         SL._addAlerts();
-        serial.signalSetPortName.connect(SL._signalSetPortName);
+        SL._connect(serial.signalSetPortName, SL._signalSetPortName);
         return connected.promise();
+    },
+
+    // Handlers connected by this page, as [signal, handler]. They are all disconnected when
+    // the page unloads: left in place, they make the web engine crash on the next signal
+    // that reaches the page loaded after this one.
+    _connections: [],
+
+    _connect: function (signal, handler) {
+        signal.connect(handler);
+        SL._connections.push([signal, handler]);
+    },
+
+    _disconnectAll: function () {
+        $.each(SL._connections, function (i, connection) {
+            connection[0].disconnect(connection[1]);
+        });
+        SL._connections = [];
     },
 
     disableCommAlert: function () {
@@ -174,10 +192,10 @@ var SL = {
             event.preventDefault();
             mainWindow.toggleConsole();
         });
-        mainWindow.consoleOpened.connect(function () {
+        SL._connect(mainWindow.consoleOpened, function () {
             consoleButton.children("i").removeClass("icon-eye-open").addClass("icon-eye-close");
         });
-        mainWindow.consoleClosed.connect(function () {
+        SL._connect(mainWindow.consoleClosed, function () {
             consoleButton.children("i").removeClass("icon-eye-close").addClass("icon-eye-open");
         });
     },
@@ -314,7 +332,7 @@ var SL = {
         var alertsOn = function () {
             return localStorage.getItem(SL._alertKey) === null;
         };
-        serial.response.connect(function () {
+        SL._connect(serial.response, function () {
             if (alertsOn()) {
                 ok.show();
                 error.hide();
@@ -326,9 +344,9 @@ var SL = {
                 error.show();
             }
         };
-        serial.timeout.connect(failed);
-        serial.error.connect(failed);
-        serial.sending.connect(function () {
+        SL._connect(serial.timeout, failed);
+        SL._connect(serial.error, failed);
+        SL._connect(serial.sending, function () {
             ok.hide();
             error.hide();
         });

@@ -31,6 +31,14 @@ class FakeSignal {
         this.handlers.push(handler);
     }
 
+    disconnect(handler) {
+        const index = this.handlers.indexOf(handler);
+        if (index < 0) {
+            throw new Error("disconnect of a handler that is not connected");
+        }
+        this.handlers.splice(index, 1);
+    }
+
     emit(...args) {
         for (const handler of this.handlers.slice()) {
             handler(...args);

@@ -332,3 +332,12 @@ test("the console page's client works without the page furniture", async () => {
     assert.equal(seen.state, "resolved");
     await settle(window);
 });
+
+test("unloading the page disconnects every handler that the page connected", async () => {
+    const { window, serial, mainWindow } = await loadPage({ storage: { serialPortConf: STORED } });
+    const signals = [serial.response, serial.error, serial.timeout, serial.sending, serial.progress, serial.signalSetPortName,
+        mainWindow.consoleOpened, mainWindow.consoleClosed];
+    assert.ok(signals.every((s) => s.handlers.length > 0));
+    window.dispatchEvent(new window.Event("unload"));
+    assert.deepEqual(signals.map((s) => s.handlers.length), signals.map(() => 0));
+});

@@ -24,6 +24,7 @@ private slots:
     void italianRetranslatesTheDialogWithoutReload();
     void chosenLanguageLastsForTheRunOnly();
     void oldPageHandlersStayDisconnected();
+    void sendShowsTheOverlayUntilTheReply();
 
 private:
     std::unique_ptr<MainWindow> newWindow();
@@ -182,21 +183,38 @@ void PagesTest::oldPageHandlersStayDisconnected() {
     QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
     // window.name outlives the page, so a handler of the old page would leave its mark there.
     evaluate(window.get(), QStringLiteral("window.name = 'run';"
-                                          "serial.response.connect(function () { window.name += '|stale'; });"
-                                          "serial.timeout.connect(function () { window.name += '|stale'; });"));
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    evaluate(window.get(), QStringLiteral("$('#serialPortConnectionType').val('1').change();"
-                                          "$('#serialPortConfConnect').click();"
-                                          "window.outcome = 'pending';"
-                                          "SL.send('STATO').done(function () { window.outcome = 'response'; })"
-                                          ".fail(function (s) { window.outcome = 'failed: ' + s; });"));
-    QTest::qWait(150);
-    saveScreenshot(window.get(), QStringLiteral("general_basic_busy"));
-    QVERIFY(waitUntil([this] { return text(window.get(), QStringLiteral("window.outcome")) != QStringLiteral("pending"); }));
-    QCOMPARE(text(window.get(), QStringLiteral("window.outcome")), QStringLiteral("response"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#serial_busy').width()")), QStringLiteral("0"));
+                                          "SL._connect(serial.response, function () { window.name += '|stale'; });"
+                                          "SL._connect(serial.timeout, function () { window.name += '|stale'; });"));
+    for (const QString &page : {QStringLiteral("tutorial.html"), QStringLiteral("general_basic.html")}) {
+        QVERIFY(open(window.get(), page));
+        evaluate(window.get(), QStringLiteral("window.outcome = 'pending';"
+                                              "serial.response.connect(function () { window.outcome = 'response'; });"
+                                              "serial.timeout.connect(function () { window.outcome = 'timeout'; });"
+                                              "serial.transaction('', 5000, 'STATO');"));
+        QVERIFY(waitUntil([this] { return text(window.get(), QStringLiteral("window.outcome")) != QStringLiteral("pending"); }));
+        QCOMPARE(text(window.get(), QStringLiteral("window.outcome")), QStringLiteral("response"));
+    }
     QTest::qWait(200);
     QCOMPARE(text(window.get(), QStringLiteral("window.name")), QStringLiteral("run"));
+    QCOMPARE(capture->scriptErrors(), QStringList());
+}
+
+void PagesTest::sendShowsTheOverlayUntilTheReply() {
+    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
+    evaluate(window.get(), QStringLiteral("$('#serialPortModal').modal('hide')"));
+    QTest::qWait(500);
+    evaluate(window.get(), QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify({ portName: '', isUSB: true }));"
+                                          "window.outcome = 'pending';"
+                                          "SL.send('STATO').done(function (s) { window.outcome = 'response ' + $('#serial_busy').width(); })"
+                                          ".fail(function (s) { window.outcome = 'failed: ' + s; });"));
+    QTest::qWait(300);
+    QCOMPARE(text(window.get(), QStringLiteral("$('#serial_busy').width() === $(window).width()")), QStringLiteral("true"));
+    saveScreenshot(window.get(), QStringLiteral("general_basic_busy"));
+    QVERIFY(waitUntil([this] { return text(window.get(), QStringLiteral("window.outcome")) != QStringLiteral("pending"); }));
+    QCOMPARE(text(window.get(), QStringLiteral("window.outcome")), QStringLiteral("response 0"));
+    QTest::qWait(300);
+    saveScreenshot(window.get(), QStringLiteral("general_basic_reply"));
+    QCOMPARE(text(window.get(), QStringLiteral("$('#command_sent_ok').is(':visible')")), QStringLiteral("true"));
 }
 
 TR850_TEST_MAIN(PagesTest)
