@@ -1,0 +1,61 @@
+#include "main_window.h"
+#include "program.h"
+#include "simulatedunit.h"
+#include "testsupport.h"
+
+// The program as the command line puts it together.
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useShortProtocolTimings(300, 20); }
+
+    void readsOnlyTheSimulateOption_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("simulate");
+        QTest::newRow("none") << QStringList{"pelinor3"} << false;
+        QTest::newRow("simulate") << QStringList{"pelinor3", "--simulate"} << true;
+        QTest::newRow("other") << QStringList{"pelinor3", "--simulated", "-simulate"} << false;
+    }
+    void readsOnlyTheSimulateOption() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, simulate);
+        QCOMPARE(ProgramOptions::fromArguments(arguments).simulate, simulate);
+    }
+
+    // With --simulate a page reaches the simulated unit in the default USB mode, no set-up.
+    void pageTalksToTheSimulatedUnit() {
+        ProgramOptions options;
+        options.simulate = true;
+        Program program(options);
+        QString errorText;
+        QVERIFY2(program.start(&errorText), qPrintable(errorText));
+        QVERIFY(program.simulatedUnit());
+        MainWindow *window = program.window();
+        QVERIFY(waitForLoad(window));
+        window->show();
+        evaluate(window, R"(
+            window.seen = [];
+            ["signalSetPortName", "sending", "response", "timeout", "error"].forEach(function (name) {
+                serial[name].connect(function (s) { seen.push(name + " " + s.trim()); });
+            });
+            serial.transaction("", 5000, "STATO");)");
+        QVERIFY(waitUntil([&] { return evaluate(window, "seen.length").toInt() >= 3; }));
+        QTest::qWait(50);
+        QCOMPARE(evaluate(window, "seen").toStringList(),
+                 QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
+                              "sending STATO", "response COMANDO [STATO] ESEGUITO"}));
+        saveScreenshot(window, "simulate_start");
+    }
+
+    void withoutSimulationThereIsNoUnit() {
+        Program program{ProgramOptions()};
+        QString errorText;
+        QVERIFY(program.start(&errorText));
+        QVERIFY(!program.simulatedUnit());
+        QVERIFY(program.window());
+    }
+};
+
+TR850_TEST_MAIN(TestProgram)
+#include "test_program.moc"

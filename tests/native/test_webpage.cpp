@@ -1,0 +1,161 @@
+#include "qwebpagecustom.h"
+#include "testsupport.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+
+namespace {
+
+// Stands in for the desktop's browser and mail program.
+class DesktopHandler : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+const QUrl kPageUrl("qrc:/webpage-test.html");
+
+} // namespace
+
+// Navigation policy, the file chooser and the script console of the pages' web page object.
+class TestWebPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWebPageCustom> page;
+    std::unique_ptr<QWebView> view;
+    DesktopHandler desktop;
+
+    void show(const QString &html) {
+        QSignalSpy loaded(view.get(), &QWebView::loadFinished);
+        view->setHtml(html, kPageUrl);
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+    }
+
+    // Clicks the file input like a user and answers the dialog that opens, a few ticks after
+    // it shows, so that its modal loop is surely running.
+    QString chooseWith(const std::function<void(QFileDialog *)> &answer) {
+        QString title;
+        int ticksSeen = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QFileDialog *>(widget);
+                if (!dialog || !dialog->isVisible() || ++ticksSeen < 5)
+                    continue;
+                poll.stop();
+                title = dialog->windowTitle() + " | " + dialog->nameFilters().join(";");
+                answer(dialog);
+                return;
+            }
+        });
+        poll.start();
+        const QRect input = view->page()->mainFrame()->findFirstElement("#file").geometry();
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, input.center());
+        return title;
+    }
+
+private slots:
+    void initTestCase() {
+        QDesktopServices::setUrlHandler("https", &desktop, "open");
+        QDesktopServices::setUrlHandler("mailto", &desktop, "open");
+    }
+    void cleanupTestCase() {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("mailto");
+    }
+    void init() {
+        page = std::make_unique<QWebPageCustom>();
+        view = std::make_unique<QWebView>();
+        view->setPage(page.get());
+        view->resize(800, 600);
+        view->show();
+        desktop.opened.clear();
+    }
+    void cleanup() {
+        view->setPage(nullptr);
+        view.reset();
+        page.reset();
+    }
+
+    void keepsBundlePagesInsideAndSendsTheRestToTheDesktop_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QUrl>("shown");
+        QTest::addColumn<QUrl>("toDesktop");
+        QTest::newRow("bundle page") << "tutorial.html" << QUrl("qrc:/tutorial.html") << QUrl();
+        QTest::newRow("web") << "https://www.example.com/tr850" << kPageUrl
+                             << QUrl("https://www.example.com/tr850");
+        QTest::newRow("mail") << "mailto:support@example.com" << kPageUrl
+                              << QUrl("mailto:support@example.com");
+    }
+    void keepsBundlePagesInsideAndSendsTheRestToTheDesktop() {
+        QFETCH(QString, target);
+        QFETCH(QUrl, shown);
+        QFETCH(QUrl, toDesktop);
+        show(QString("<a id='link' href='%1'>link</a>").arg(target));
+        evaluate(view.get(), "document.getElementById('link').click()");
+        waitUntil([&] { return view->url() != kPageUrl || !desktop.opened.isEmpty(); }, 3000);
+        QTest::qWait(100);
+        QCOMPARE(view->url(), shown);
+        QCOMPARE(desktop.opened, toDesktop.isEmpty() ? QList<QUrl>() : QList<QUrl>{toDesktop});
+    }
+
+    void handsThePageTheFullPathOfTheChosenFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("it's fw.mhx");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        show("<input type='file' id='file'>");
+        const QString dialog = chooseWith([&](QFileDialog *d) {
+            // Typed as a user types it, the full path in the file name box.
+            auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QCOMPARE(dialog, QString("Open file | Mhx (*.mhx)"));
+        QVERIFY(waitUntil([&] {
+            return evaluate(view.get(), "window.QWebPageCustomFilePath").toString() == path;
+        }, 5000));
+
+        // Cancelling afterwards empties the path.
+        chooseWith([](QFileDialog *d) { d->reject(); });
+        QVERIFY(waitUntil([&] {
+            return evaluate(view.get(), "window.QWebPageCustomFilePath === ''").toBool();
+        }, 5000));
+    }
+
+    void logsScriptConsoleAndErrors() {
+        LogCapture log;
+        show("<script>\nconsole.log('hello');\nnoSuchFunction();\n</script>");
+        QVERIFY(log.contains("[ \"qrc:/webpage-test.html\" : 2 ] \"hello\""));
+        bool errorLogged = false;
+        for (const QString &line : log.scriptErrors())
+            errorLogged |= line.startsWith("[ \"qrc:/webpage-test.html\" : 3 ]") && line.contains("noSuchFunction");
+        QVERIFY2(errorLogged, qPrintable(log.scriptErrors().join('\n')));
+    }
+
+    void quotesAnyTextForScripts_data() {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"", "C:\\fw\\it's.mhx", "say \"hi\"", "line\nbreak\r", "tab\there",
+                                 "</script>", "\xe2\x80\xa8 and \xe2\x80\xa9", "caffè"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void quotesAnyTextForScripts() {
+        QFETCH(QString, text);
+        show("<p>x</p>");
+        QCOMPARE(evaluate(view.get(), "(" + toScriptStringLiteral(text) + ")").toString(), text);
+    }
+};
+
+TR850_TEST_MAIN(TestWebPage)
+#include "test_webpage.moc"
