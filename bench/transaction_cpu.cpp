@@ -51,8 +51,8 @@ int main(int argc, char *argv[]) {
         }
         const double cpu = cpuSeconds() - cpuAtStart;
         const double seconds = wall.elapsed() / 1000.0;
-        QTextStream(stdout) << kTransactions << " transactions in " << seconds << " s wall, "
-                            << cpu << " s CPU: CPU/wall = " << cpu / seconds << Qt::endl;
+        QTextStream(stdout) << kTransactions << " transactions in " << seconds << " s wall, " << cpu
+                            << " s CPU: CPU/wall = " << cpu / seconds << Qt::endl;
         app.quit();
     };
     QObject::connect(&worker, &MasterThread::response, &app, done);

@@ -3,8 +3,8 @@
 // Every wait of the serial protocol, in one place. The program always runs with the
 // documented values; tests may shorten them through setProtocolTimingsForTesting().
 
-constexpr int kReplyWindowMs = 2700;   // how long the unit's reply is collected
-constexpr int kDiscardPauseMs = 100;   // after the closing escape byte, input is discarded
+constexpr int kReplyWindowMs = 2700;     // how long the unit's reply is collected
+constexpr int kDiscardPauseMs = 100;     // after the closing escape byte, input is discarded
 constexpr int kWriteDrainLimitMs = 3000; // bound on handing a request to the port driver
 
 struct ProtocolTimings {

@@ -21,13 +21,12 @@ bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest 
 
 QString QWebPageCustom::chooseFile(QWebFrame *, const QString &suggestedFile) {
     qDebug() << "chooseFile" << suggestedFile;
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"),
-                                                      QStringLiteral("."),
-                                                      QStringLiteral("Mhx (*.mhx)"));
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("Open file"), QStringLiteral("."), QStringLiteral("Mhx (*.mhx)"));
     qDebug() << "path =" << path;
     // The file input itself never reveals the full path to the page.
-    mainFrame()->evaluateJavaScript(QStringLiteral("window.QWebPageCustomFilePath = %1;")
-                                        .arg(toScriptStringLiteral(path)));
+    mainFrame()->evaluateJavaScript(
+        QStringLiteral("window.QWebPageCustomFilePath = %1;").arg(toScriptStringLiteral(path)));
     return path;
 }
 

@@ -9,14 +9,14 @@ namespace {
 // Command words, Italian and English, whose second token is the password. The quick
 // commands (ON, OFF, START, STOP, TERMOSTATO, MESSTERM, STATO) and the dump request carry none.
 const char *const kPasswordCommands[] = {
-    "NOME",         "NAME",         "NUMERO",      "NUMBER",      "CENTRO",   "CENTER",
-    "ALLARMI",      "ALARM",        "RESETALLARMI", "RESETALARM", "CONFERMA", "CONFIRM",
-    "ABILITATUTTI", "ALL",          "STATOBOOT",   "BOOT",        "SOLOMODEM", "MODEMONLY",
-    "ESEGUICOMANDO", "RUN",         "SETPORT",     "DEFAULT",     "NUOVO",    "ADD",
-    "CANCELLA",     "DELETE",       "SQUILLO",     "ONRING",      "RING",     "SETTERM",
-    "SETTHERM",     "ALLARMEAI",    "ALARMAI",     "CONTATORE",   "COUNTER",  "ALLARMEDI",
-    "ALARMDI",      "ESPADD",       "EXPADD",      "ESPDEL",      "EXPDEL",   "KM740SETCFG",
-    "KM740REQCFG",  "KM740GETCFG",
+    "NOME",          "NAME",        "NUMERO",       "NUMBER",     "CENTRO",    "CENTER",
+    "ALLARMI",       "ALARM",       "RESETALLARMI", "RESETALARM", "CONFERMA",  "CONFIRM",
+    "ABILITATUTTI",  "ALL",         "STATOBOOT",    "BOOT",       "SOLOMODEM", "MODEMONLY",
+    "ESEGUICOMANDO", "RUN",         "SETPORT",      "DEFAULT",    "NUOVO",     "ADD",
+    "CANCELLA",      "DELETE",      "SQUILLO",      "ONRING",     "RING",      "SETTERM",
+    "SETTHERM",      "ALLARMEAI",   "ALARMAI",      "CONTATORE",  "COUNTER",   "ALLARMEDI",
+    "ALARMDI",       "ESPADD",      "EXPADD",       "ESPDEL",     "EXPDEL",    "KM740SETCFG",
+    "KM740REQCFG",   "KM740GETCFG",
 };
 
 const QRegularExpression &passwordPattern() {

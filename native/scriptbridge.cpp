@@ -15,7 +15,9 @@ SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     connect(worker, &MasterThread::signalSetPortName, this, &SerialBridge::signalSetPortName);
 }
 
-QVariantList SerialBridge::availablePorts() const { return worker->availablePorts(); }
+QVariantList SerialBridge::availablePorts() const {
+    return worker->availablePorts();
+}
 
 void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
@@ -36,10 +38,18 @@ MainWindowBridge::MainWindowBridge(MainWindow *window, QObject *parent)
     connect(window, &MainWindow::consoleOpened, this, &MainWindowBridge::consoleOpened);
 }
 
-void MainWindowBridge::toggleConsole() { window->toggleConsole(); }
+void MainWindowBridge::toggleConsole() {
+    window->toggleConsole();
+}
 
-void MainWindowBridge::changeLang(const QString &lang) { window->changeLang(lang); }
+void MainWindowBridge::changeLang(const QString &lang) {
+    window->changeLang(lang);
+}
 
-bool MainWindowBridge::showTutorialOnStart() const { return window->showTutorialOnStart(); }
+bool MainWindowBridge::showTutorialOnStart() const {
+    return window->showTutorialOnStart();
+}
 
-void MainWindowBridge::setShowTutorialOnStart(bool show) { window->setShowTutorialOnStart(show); }
+void MainWindowBridge::setShowTutorialOnStart(bool show) {
+    window->setShowTutorialOnStart(show);
+}

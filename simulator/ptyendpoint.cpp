@@ -13,15 +13,24 @@ namespace {
 
 int speedOf(speed_t speed) {
     switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
     }
 }
 
@@ -29,7 +38,9 @@ int speedOf(speed_t speed) {
 
 PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {}
 
-PtyEndpoint::~PtyEndpoint() { hangUp(); }
+PtyEndpoint::~PtyEndpoint() {
+    hangUp();
+}
 
 bool PtyEndpoint::open(QString *errorText) {
     masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -117,10 +128,18 @@ LineState PtyEndpoint::lineState() const {
         return state;
     state.baudRate = speedOf(cfgetospeed(&settings));
     switch (settings.c_cflag & CSIZE) {
-    case CS5: state.dataBits = 5; break;
-    case CS6: state.dataBits = 6; break;
-    case CS7: state.dataBits = 7; break;
-    default: state.dataBits = 8; break;
+    case CS5:
+        state.dataBits = 5;
+        break;
+    case CS6:
+        state.dataBits = 6;
+        break;
+    case CS7:
+        state.dataBits = 7;
+        break;
+    default:
+        state.dataBits = 8;
+        break;
     }
     if (!(settings.c_cflag & PARENB))
         state.parity = QStringLiteral("none");

@@ -7,9 +7,13 @@ SimulatedUnit::SimulatedUnit(UnitLanguage language, QObject *parent)
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
 }
 
-bool SimulatedUnit::start(QString *errorText) { return endpoint.open(errorText); }
+bool SimulatedUnit::start(QString *errorText) {
+    return endpoint.open(errorText);
+}
 
-void SimulatedUnit::hangUp() { endpoint.hangUp(); }
+void SimulatedUnit::hangUp() {
+    endpoint.hangUp();
+}
 
 void SimulatedUnit::setCommandHandler(CommandHandler handler) {
     protocol.setHandler(std::move(handler));
@@ -32,9 +36,8 @@ void SimulatedUnit::take(const QByteArray &bytes) {
         emit commandReceived(protocol.commands().at(i));
     for (const Reply &reply : replies) {
         for (const ReplyChunk &chunk : reply) {
-            QTimer::singleShot(chunk.atMs, this, [this, bytes = chunk.bytes] {
-                endpoint.write(bytes);
-            });
+            QTimer::singleShot(chunk.atMs, this,
+                               [this, bytes = chunk.bytes] { endpoint.write(bytes); });
         }
     }
 }

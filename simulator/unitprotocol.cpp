@@ -10,7 +10,9 @@ const QByteArray kLineEnd = "\r\n";
 
 UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
 
-void UnitProtocol::setHandler(CommandHandler newHandler) { handler = std::move(newHandler); }
+void UnitProtocol::setHandler(CommandHandler newHandler) {
+    handler = std::move(newHandler);
+}
 
 QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
     pending += bytes;

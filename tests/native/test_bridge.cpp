@@ -83,17 +83,30 @@ private slots:
             consoleOpened: typeof mainWindow.consoleOpened.connect,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
             addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
-        const QVariantMap expected{
-            {"transaction", "function"}, {"availablePorts", "function"},
-            {"configurePort", "function"}, {"getPortNameBySystemLocation", "function"},
-            {"response", "function"}, {"error", "function"}, {"timeout", "function"},
-            {"sending", "function"}, {"progress", "function"}, {"signalSetPortName", "function"},
-            {"start", "undefined"}, {"terminate", "undefined"}, {"quit", "undefined"},
-            {"getPortByVendorIdProductId", "undefined"}, {"toggleConsole", "function"},
-            {"changeLang", "function"}, {"showTutorialOnStart", "boolean"},
-            {"consoleClosed", "function"}, {"consoleOpened", "function"}, {"show", "undefined"},
-            {"close", "undefined"}, {"load", "undefined"}, {"addJSObjects", "undefined"},
-            {"langChanged", "undefined"}};
+        const QVariantMap expected{{"transaction", "function"},
+                                   {"availablePorts", "function"},
+                                   {"configurePort", "function"},
+                                   {"getPortNameBySystemLocation", "function"},
+                                   {"response", "function"},
+                                   {"error", "function"},
+                                   {"timeout", "function"},
+                                   {"sending", "function"},
+                                   {"progress", "function"},
+                                   {"signalSetPortName", "function"},
+                                   {"start", "undefined"},
+                                   {"terminate", "undefined"},
+                                   {"quit", "undefined"},
+                                   {"getPortByVendorIdProductId", "undefined"},
+                                   {"toggleConsole", "function"},
+                                   {"changeLang", "function"},
+                                   {"showTutorialOnStart", "boolean"},
+                                   {"consoleClosed", "function"},
+                                   {"consoleOpened", "function"},
+                                   {"show", "undefined"},
+                                   {"close", "undefined"},
+                                   {"load", "undefined"},
+                                   {"addJSObjects", "undefined"},
+                                   {"langChanged", "undefined"}};
         QCOMPARE(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap(), expected);
     }
 
@@ -101,8 +114,9 @@ private slots:
         openWindow();
         QCOMPARE(json(window.get(), "serial.availablePorts()"),
                  QString("[\"%1\"]").arg(unit->portPath()));
-        QCOMPARE(json(window.get(), "serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
-                 "\"" + unit->portDescription().portName + "\"");
+        QCOMPARE(
+            json(window.get(), "serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
+            "\"" + unit->portDescription().portName + "\"");
         // signalSetPortName reaches the page before configurePort returns.
         QCOMPARE(json(window.get(), R"((function () {
                      var seen = [];
@@ -128,9 +142,10 @@ private slots:
             window.returned = typeof serial.transaction("", 5000, "STATO");)");
         QCOMPARE(evaluate(window.get(), "returned").toString(), QString("undefined"));
         QVERIFY(waitForScript("seen.length >= 4"));
-        QCOMPARE(json(window.get(), "seen"),
-                 QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
-                         "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
+        QCOMPARE(
+            json(window.get(), "seen"),
+            QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
+                    "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
     }
 
     void navigationRepublishesAndDropsOldHandlers() {
@@ -153,15 +168,17 @@ private slots:
 
         // A reload too.
         navigate("location.reload()");
-        evaluate(window.get(), "window.done = false; serial.response.connect(function () { done = true; });"
-                               "serial.transaction('', 5000, 'STATO');");
+        evaluate(window.get(),
+                 "window.done = false; serial.response.connect(function () { done = true; });"
+                 "serial.transaction('', 5000, 'STATO');");
         QVERIFY(waitForScript("done"));
     }
 
     void tutorialSwitchGoesToTheSettingsStore() {
         openWindow();
-        QCOMPARE(json(window.get(), "[mainWindow.showTutorialOnStart, mainWindow.showTutorialOnStart]"),
-                 QString("[false,false]"));
+        QCOMPARE(
+            json(window.get(), "[mainWindow.showTutorialOnStart, mainWindow.showTutorialOnStart]"),
+            QString("[false,false]"));
         evaluate(window.get(), "mainWindow.showTutorialOnStart = true");
         QCOMPARE(storedTutorialSwitch(), QVariant(true));
         QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("true"));

@@ -46,7 +46,9 @@ private:
     }
 };
 
-Reply chunks(std::initializer_list<ReplyChunk> list) { return Reply(list); }
+Reply chunks(std::initializer_list<ReplyChunk> list) {
+    return Reply(list);
+}
 
 } // namespace
 
@@ -88,11 +90,18 @@ private slots:
     void writesTheFrameAndEndsWithEscape_data() {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QByteArray>("frame");
-        QTest::newRow("command") << "STATO" << QByteArray("\x1b" "commandSTATO\r\n");
-        QTest::newRow("empty") << "" << QByteArray("\x1b" "command\r\n");
-        QTest::newRow("untrimmed") << " ON 1 " << QByteArray("\x1b" "command ON 1 \r\n");
+        QTest::newRow("command") << "STATO"
+                                 << QByteArray("\x1b"
+                                               "commandSTATO\r\n");
+        QTest::newRow("empty") << ""
+                               << QByteArray("\x1b"
+                                             "command\r\n");
+        QTest::newRow("untrimmed") << " ON 1 "
+                                   << QByteArray("\x1b"
+                                                 "command ON 1 \r\n");
         QTest::newRow("non-ascii") << QString::fromUtf8("NOME 1234 Caffè")
-                                   << QByteArray("\x1b" "commandNOME 1234 Caff\xc3\xa8\r\n");
+                                   << QByteArray("\x1b"
+                                                 "commandNOME 1234 Caff\xc3\xa8\r\n");
     }
     void writesTheFrameAndEndsWithEscape() {
         QFETCH(QString, request);
@@ -109,9 +118,8 @@ private slots:
         worker->transaction(QString(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QTest::qWait(kWindowMs + kPauseMs);
-        QCOMPARE(recorder->events,
-                 QStringList({"port:" + unit->portPath(), "sending:STATO",
-                              "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+        QCOMPARE(recorder->events, QStringList({"port:" + unit->portPath(), "sending:STATO",
+                                                "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
     }
 
     void masksThePasswordInSendingAndLog() {
@@ -134,7 +142,8 @@ private slots:
         clock.start();
         worker->transaction(QString(), 0, "STATO");
         QVERIFY(recorder->waitForFinals(1));
-        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder->last(), QString("response:FIRST SECOND"));
     }
 
@@ -142,7 +151,8 @@ private slots:
         unit->setCommandHandler([](const QString &line) {
             if (line == "NEXT")
                 return chunks({{0, "FRESH"}});
-            return chunks({{0, "REPLY"}, {kWindowMs + 60, "PAUSE"}, {kWindowMs + kPauseMs + 100, "LATE"}});
+            return chunks(
+                {{0, "REPLY"}, {kWindowMs + 60, "PAUSE"}, {kWindowMs + kPauseMs + 100, "LATE"}});
         });
         worker->transaction(QString(), 5000, "FIRST");
         QVERIFY(recorder->waitForFinals(1));
@@ -181,7 +191,9 @@ private slots:
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events.size(), 2);
         QCOMPARE(recorder->events.at(0), QString("port:"));
-        QVERIFY2(QRegularExpression("^error:Can't open , error code \\d+$").match(recorder->last()).hasMatch(),
+        QVERIFY2(QRegularExpression("^error:Can't open , error code \\d+$")
+                     .match(recorder->last())
+                     .hasMatch(),
                  qPrintable(recorder->last()));
     }
 
@@ -206,8 +218,8 @@ private slots:
             if (!event.startsWith("port:"))
                 sent << event.section(':', 0, 0);
         }
-        QCOMPARE(sent, QStringList({"sending", "response", "sending", "response", "sending",
-                                    "response"}));
+        QCOMPARE(sent, QStringList(
+                           {"sending", "response", "sending", "response", "sending", "response"}));
     }
 
     // A unit that vanishes mid-exchange still ends it with one final signal, after the

@@ -7,8 +7,8 @@
 
 namespace {
 
-PortDescription port(const QString &location, const QString &name, quint16 vendor,
-                     quint16 product, bool busy = false) {
+PortDescription port(const QString &location, const QString &name, quint16 vendor, quint16 product,
+                     bool busy = false) {
     PortDescription description;
     description.systemLocation = location;
     description.portName = name;
@@ -73,10 +73,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QStringList none;
         QTest::newRow("defaults") << none << none << "9600 8 none 1";
-        QTest::newRow("1200 odd 7 two") << QStringList{"Baud1200", "OddParity", "Data7", "TwoStop"}
-                                        << none << "1200 7 odd 2";
-        QTest::newRow("115200 even 5") << QStringList{"Baud115200", "EvenParity", "Data5", "OneStop"}
-                                       << none << "115200 5 even 1";
+        QTest::newRow("1200 odd 7 two")
+            << QStringList{"Baud1200", "OddParity", "Data7", "TwoStop"} << none << "1200 7 odd 2";
+        QTest::newRow("115200 even 5")
+            << QStringList{"Baud115200", "EvenParity", "Data5", "OneStop"} << none
+            << "115200 5 even 1";
         QTest::newRow("2400 6") << QStringList{"Baud2400", "NoParity", "Data6", "OneStop"} << none
                                 << "2400 6 none 1";
         QTest::newRow("4800") << QStringList{"Baud4800", "NoParity", "Data8", "OneStop"} << none
@@ -85,9 +86,9 @@ private slots:
                                << "38400 8 none 1";
         QTest::newRow("57600") << QStringList{"Baud57600", "NoParity", "Data8", "OneStop"} << none
                                << "57600 8 none 1";
-        QTest::newRow("second call wins") << QStringList{"Baud1200", "OddParity", "Data7", "TwoStop"}
-                                          << QStringList{"Baud19200", "EvenParity", "Data8", "OneStop"}
-                                          << "19200 8 even 1";
+        QTest::newRow("second call wins")
+            << QStringList{"Baud1200", "OddParity", "Data7", "TwoStop"}
+            << QStringList{"Baud19200", "EvenParity", "Data8", "OneStop"} << "19200 8 even 1";
         // Unknown texts leave each setting as it was.
         for (const char *speed : {"baud9600", "Baud 9600", "", "Baud1800", "Baud14400", "Baud56000",
                                   "Baud76800", "Baud128000", "Baud256000"}) {
@@ -152,11 +153,16 @@ private slots:
     void findsPortNameBySystemLocation_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("name");
-        QTest::newRow("listed") << "/dev/ttyACM0" << "ttyACM0";
-        QTest::newRow("port name instead") << "ttyACM0" << "";
-        QTest::newRow("other case") << "/dev/TTYACM0" << "";
-        QTest::newRow("absent") << "/dev/ttyUSB9" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("listed") << "/dev/ttyACM0"
+                                << "ttyACM0";
+        QTest::newRow("port name instead") << "ttyACM0"
+                                           << "";
+        QTest::newRow("other case") << "/dev/TTYACM0"
+                                    << "";
+        QTest::newRow("absent") << "/dev/ttyUSB9"
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void findsPortNameBySystemLocation() {
         QFETCH(QString, query);
@@ -173,13 +179,13 @@ private slots:
         QTest::newRow("none listed") << QList<PortDescription>{} << 0x1A6A << 0x2001 << "";
         QTest::newRow("first of two units") << QList<PortDescription>{kModem, kUnit, kBusyUnit}
                                             << 0x1A6A << 0x2001 << "/dev/ttyACM0";
-        QTest::newRow("busy unit") << QList<PortDescription>{kBusyUnit} << 0x1A6A << 0x2001
-                                   << "/dev/ttyACM1";
-        QTest::newRow("boot loader") << QList<PortDescription>{kUnit, kBoot} << 0x1A6A << 0x2020
-                                     << "/dev/ttyACM2";
+        QTest::newRow("busy unit")
+            << QList<PortDescription>{kBusyUnit} << 0x1A6A << 0x2001 << "/dev/ttyACM1";
+        QTest::newRow("boot loader")
+            << QList<PortDescription>{kUnit, kBoot} << 0x1A6A << 0x2020 << "/dev/ttyACM2";
         QTest::newRow("no identifiers") << QList<PortDescription>{kModem} << 0x1A6A << 0x2001 << "";
-        QTest::newRow("16-bit compare") << QList<PortDescription>{kUnit} << 0x11A6A << 0x12001
-                                        << "/dev/ttyACM0";
+        QTest::newRow("16-bit compare")
+            << QList<PortDescription>{kUnit} << 0x11A6A << 0x12001 << "/dev/ttyACM0";
     }
     void findsPortByUsbIdentifiers() {
         QFETCH(QList<PortDescription>, list);
@@ -191,7 +197,8 @@ private slots:
 
     void stopsLoggingAtTheMatch() {
         LogCapture log;
-        MasterThread(listing({kModem, kUnit, kBusyUnit})).getPortByVendorIdProductId(0x1A6A, 0x2001);
+        MasterThread(listing({kModem, kUnit, kBusyUnit}))
+            .getPortByVendorIdProductId(0x1A6A, 0x2001);
         QVERIFY(log.contains("\"/dev/ttyS0\" 0 0 false"));
         QVERIFY(log.contains("\"/dev/ttyACM0\" 6762 8193 false"));
         QVERIFY(!log.contains("/dev/ttyACM1"));

@@ -6,7 +6,9 @@
 class TestUnitProtocol : public QObject {
     Q_OBJECT
 
-    static Reply echo(const QString &line) { return Reply{ReplyChunk{0, "<" + line.toUtf8() + ">"}}; }
+    static Reply echo(const QString &line) {
+        return Reply{ReplyChunk{0, "<" + line.toUtf8() + ">"}};
+    }
 
     static QStringList replyTexts(const QList<Reply> &replies) {
         QStringList texts;
@@ -20,16 +22,29 @@ private slots:
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<int>("escapes");
-        QTest::newRow("one") << QByteArray("\x1b" "commandSTATO\r\n") << QStringList{"STATO"} << 0;
-        QTest::newRow("empty line") << QByteArray("\x1b" "command\r\n") << QStringList{""} << 0;
-        QTest::newRow("closing escape then next") << QByteArray("\x1b" "commandON 1\r\n\x1b\x1b" "commandOFF 1\r\n")
+        QTest::newRow("one") << QByteArray("\x1b"
+                                           "commandSTATO\r\n")
+                             << QStringList{"STATO"} << 0;
+        QTest::newRow("empty line") << QByteArray("\x1b"
+                                                  "command\r\n")
+                                    << QStringList{""} << 0;
+        QTest::newRow("closing escape then next") << QByteArray("\x1b"
+                                                                "commandON 1\r\n\x1b\x1b"
+                                                                "commandOFF 1\r\n")
                                                   << QStringList{"ON 1", "OFF 1"} << 1;
-        QTest::newRow("noise before") << QByteArray("garbage\r\n\x1b" "commandSTATO\r\n")
+        QTest::newRow("noise before") << QByteArray("garbage\r\n\x1b"
+                                                    "commandSTATO\r\n")
                                       << QStringList{"STATO"} << 0;
-        QTest::newRow("broken head") << QByteArray("\x1b" "comXand\r\n\x1b" "commandSTATO\r\n")
+        QTest::newRow("broken head") << QByteArray("\x1b"
+                                                   "comXand\r\n\x1b"
+                                                   "commandSTATO\r\n")
                                      << QStringList{"STATO"} << 1;
-        QTest::newRow("lone CR inside") << QByteArray("\x1b" "commandA\rB\r\n") << QStringList{"A\rB"} << 0;
-        QTest::newRow("incomplete") << QByteArray("\x1b" "commandSTA") << QStringList{} << 0;
+        QTest::newRow("lone CR inside") << QByteArray("\x1b"
+                                                      "commandA\rB\r\n")
+                                        << QStringList{"A\rB"} << 0;
+        QTest::newRow("incomplete") << QByteArray("\x1b"
+                                                  "commandSTA")
+                                    << QStringList{} << 0;
     }
     void picksCommandsOutOfTheStream() {
         QFETCH(QByteArray, stream);
@@ -51,8 +66,14 @@ private slots:
 
     void dropsARunawayFrameAndRecovers() {
         UnitProtocol protocol(&echo);
-        protocol.feed("\x1b" "command" + QByteArray(UnitProtocol::kMaxFrameBytes + 10, 'A'));
-        QCOMPARE(protocol.feed("\x1b" "commandSTATO\r\n").size(), 1);
+        protocol.feed("\x1b"
+                      "command" +
+                      QByteArray(UnitProtocol::kMaxFrameBytes + 10, 'A'));
+        QCOMPARE(protocol
+                     .feed("\x1b"
+                           "commandSTATO\r\n")
+                     .size(),
+                 1);
         QCOMPARE(protocol.commands(), QStringList{"STATO"});
     }
 

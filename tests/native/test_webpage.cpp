@@ -123,15 +123,17 @@ private slots:
             QTest::keyClick(name, Qt::Key_Return);
         });
         QCOMPARE(dialog, QString("Open file | Mhx (*.mhx)"));
-        QVERIFY(waitUntil([&] {
-            return evaluate(view.get(), "window.QWebPageCustomFilePath").toString() == path;
-        }, 5000));
+        QVERIFY(waitUntil(
+            [&] {
+                return evaluate(view.get(), "window.QWebPageCustomFilePath").toString() == path;
+            },
+            5000));
 
         // Cancelling afterwards empties the path.
         chooseWith([](QFileDialog *d) { d->reject(); });
-        QVERIFY(waitUntil([&] {
-            return evaluate(view.get(), "window.QWebPageCustomFilePath === ''").toBool();
-        }, 5000));
+        QVERIFY(waitUntil(
+            [&] { return evaluate(view.get(), "window.QWebPageCustomFilePath === ''").toBool(); },
+            5000));
     }
 
     void logsScriptConsoleAndErrors() {
@@ -140,7 +142,8 @@ private slots:
         QVERIFY(log.contains("[ \"qrc:/webpage-test.html\" : 2 ] \"hello\""));
         bool errorLogged = false;
         for (const QString &line : log.scriptErrors())
-            errorLogged |= line.startsWith("[ \"qrc:/webpage-test.html\" : 3 ]") && line.contains("noSuchFunction");
+            errorLogged |= line.startsWith("[ \"qrc:/webpage-test.html\" : 3 ]") &&
+                           line.contains("noSuchFunction");
         QVERIFY2(errorLogged, qPrintable(log.scriptErrors().join('\n')));
     }
 

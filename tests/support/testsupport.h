@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMutex>
 #include <QSignalSpy>
-#include <QTest>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <functional>
 
@@ -53,10 +53,10 @@ void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
 void saveScreenshot(QWebView *view, const QString &name);
 
 // A test's main(): an isolated environment first, then the application object.
-#define TR850_TEST_MAIN(TestObject)                                                              \
-    int main(int argc, char *argv[]) {                                                           \
-        IsolatedEnvironment environment;                                                         \
-        QApplication app(argc, argv);                                                            \
-        TestObject test;                                                                         \
-        return QTest::qExec(&test, argc, argv);                                                  \
+#define TR850_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char *argv[]) {                                                             \
+        IsolatedEnvironment environment;                                                           \
+        QApplication app(argc, argv);                                                              \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }
