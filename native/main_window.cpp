@@ -10,6 +10,7 @@
 
 const QString MainWindow::kSettingsOrganisation = QStringLiteral("dravik.tr850");
 const QString MainWindow::kSettingsApplication = QStringLiteral("pelinor.3.0");
+const QString MainWindow::kFactoryPassword = QStringLiteral("1234");
 
 namespace {
 constexpr int kWindowWidthPx = 1100;
@@ -65,6 +66,11 @@ bool MainWindow::showTutorialOnStart() const {
 void MainWindow::setShowTutorialOnStart(bool show) {
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     settings.setValue(settingsKey, show);
+}
+
+QString MainWindow::defaultPassword() const {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    return settings.value(passwordKey, kFactoryPassword).toString();
 }
 
 // A handler of the old page may be on the stack (a script that navigates from inside a

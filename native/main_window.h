@@ -27,11 +27,14 @@ public:
 
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
+    // The unit password the pages start from until the user types the unit's own.
+    QString defaultPassword() const;
 
     MasterThread *worker() const { return serialWorker.get(); }
 
     static const QString kSettingsOrganisation;
     static const QString kSettingsApplication;
+    static const QString kFactoryPassword;
 
 signals:
     void consoleClosed();
@@ -45,6 +48,7 @@ private:
 
     std::unique_ptr<MasterThread> serialWorker;
     const QString settingsKey = QStringLiteral("showTutorialOnStart");
+    const QString passwordKey = QStringLiteral("defaultPassword");
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
     std::unique_ptr<QWebPageCustom> webPage;
     QPointer<SerialBridge> pageSerial;

@@ -53,3 +53,7 @@ bool MainWindowBridge::showTutorialOnStart() const {
 void MainWindowBridge::setShowTutorialOnStart(bool show) {
     window->setShowTutorialOnStart(show);
 }
+
+QString MainWindowBridge::defaultPassword() const {
+    return window->defaultPassword();
+}

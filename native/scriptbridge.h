@@ -39,6 +39,7 @@ private:
 class MainWindowBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
+    Q_PROPERTY(QString defaultPassword READ defaultPassword)
 
 public:
     MainWindowBridge(MainWindow *window, QObject *parent = nullptr);
@@ -48,6 +49,7 @@ public:
 
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
+    QString defaultPassword() const;
 
 signals:
     void consoleClosed();

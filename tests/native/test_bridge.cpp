@@ -79,6 +79,7 @@ private slots:
             quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
             toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
             showTutorialOnStart: typeof mainWindow.showTutorialOnStart,
+            defaultPassword: typeof mainWindow.defaultPassword,
             consoleClosed: typeof mainWindow.consoleClosed.connect,
             consoleOpened: typeof mainWindow.consoleOpened.connect,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
@@ -100,6 +101,7 @@ private slots:
                                    {"toggleConsole", "function"},
                                    {"changeLang", "function"},
                                    {"showTutorialOnStart", "boolean"},
+                                   {"defaultPassword", "string"},
                                    {"consoleClosed", "function"},
                                    {"consoleOpened", "function"},
                                    {"show", "undefined"},
@@ -107,7 +109,8 @@ private slots:
                                    {"load", "undefined"},
                                    {"addJSObjects", "undefined"},
                                    {"langChanged", "undefined"}};
-        QCOMPARE(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap(), expected);
+        QVERIFY2(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap() == expected,
+                 qPrintable(shape));
     }
 
     void convertsValuesBothWays() {
@@ -185,6 +188,21 @@ private slots:
         evaluate(window.get(), "mainWindow.showTutorialOnStart = false");
         QCOMPARE(storedTutorialSwitch(), QVariant(false));
         QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("false"));
+    }
+
+    void defaultPasswordComesFromTheSettingsStoreReadOnly() {
+        QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+        settings.remove("defaultPassword");
+        openWindow();
+        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"1234\""));
+        settings.setValue("defaultPassword", "98765");
+        settings.sync();
+        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"98765\""));
+        evaluate(window.get(), "mainWindow.defaultPassword = '0000'");
+        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"98765\""));
+        settings.sync();
+        QCOMPARE(settings.value("defaultPassword").toString(), QString("98765"));
+        settings.remove("defaultPassword");
     }
 
     void firstStartShowsTheTutorialOnce() {
