@@ -11,7 +11,14 @@ const char *const Program::kStartUrl = "qrc:/general_basic.html";
 
 ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
     ProgramOptions options;
-    options.simulate = arguments.contains(QStringLiteral("--simulate"));
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--simulate") || argument == QLatin1String("--simulate=IT")) {
+            options.simulate = true;
+        } else if (argument == QLatin1String("--simulate=EN")) {
+            options.simulate = true;
+            options.simulateEnglish = true;
+        }
+    }
     return options;
 }
 
@@ -22,7 +29,8 @@ Program::~Program() = default;
 bool Program::start(QString *errorText) {
     std::shared_ptr<const PortEnumerator> ports = std::make_shared<SystemPortEnumerator>();
     if (options.simulate) {
-        unit = std::make_unique<SimulatedUnit>();
+        unit = std::make_unique<SimulatedUnit>(options.simulateEnglish ? UnitLanguage::English
+                                                                       : UnitLanguage::Italian);
         if (!unit->start(errorText))
             return false;
         auto simulatedPorts = std::make_shared<SimulatedPortEnumerator>(ports);

@@ -7,8 +7,11 @@
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    // The unit's firmware language and its line breaks are chosen when it starts.
     const bool english = app.arguments().contains(QStringLiteral("--english"));
-    SimulatedUnit unit(english ? UnitLanguage::English : UnitLanguage::Italian);
+    const bool crlf = app.arguments().contains(QStringLiteral("--crlf"));
+    SimulatedUnit unit(english ? UnitLanguage::English : UnitLanguage::Italian,
+                       crlf ? LineBreaks::CrLf : LineBreaks::Lf);
     QString errorText;
     if (!unit.start(&errorText)) {
         QTextStream(stderr) << errorText << '\n';

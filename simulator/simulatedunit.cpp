@@ -2,8 +2,9 @@
 
 #include <QTimer>
 
-SimulatedUnit::SimulatedUnit(UnitLanguage language, QObject *parent)
-    : QObject(parent), protocol(completionHandler(language)) {
+SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
+    : QObject(parent), firmware(language, breaks),
+      protocol([this](const QString &line) { return firmware.handle(line); }) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
 }
 

@@ -3,12 +3,14 @@
 #include "commandhandler.h"
 #include "portenumerator.h"
 #include "ptyendpoint.h"
+#include "unitfirmware.h"
 #include "unitprotocol.h"
 
 #include <QObject>
 
-// A TR850 stand-in on a pseudo-terminal: answers command frames through its command
-// handler, each reply chunk at its own time, on the GUI thread's event loop.
+// A TR850 stand-in on a pseudo-terminal: answers command frames with its firmware (or a
+// handler a test puts in its place), each reply chunk at its own time, on the GUI thread's
+// event loop.
 class SimulatedUnit : public QObject {
     Q_OBJECT
 
@@ -17,7 +19,7 @@ public:
     static constexpr quint16 kUnitProductId = 0x2001;
 
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
-                           QObject *parent = nullptr);
+                           LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
 
     bool start(QString *errorText = nullptr);
     void hangUp();
@@ -27,6 +29,8 @@ public:
     // How the unit's port shows in a port list: with the unit's USB identifiers.
     PortDescription portDescription() const;
     QStringList commands() const { return protocol.commands(); }
+    const UnitConfiguration &configuration() const { return firmware.configuration(); }
+    UnitConfiguration &configuration() { return firmware.configuration(); }
     QByteArray receivedBytes() const { return input; }
     LineState lineState() const { return endpoint.lineState(); }
 
@@ -37,6 +41,7 @@ private:
     void take(const QByteArray &bytes);
 
     PtyEndpoint endpoint;
+    UnitFirmware firmware;
     UnitProtocol protocol;
     QByteArray input;
 };

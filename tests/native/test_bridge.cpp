@@ -56,6 +56,8 @@ private slots:
     void init() {
         unit = std::make_unique<SimulatedUnit>();
         QVERIFY(unit->start());
+        // These tests look at the transport: the unit answers every line with its completion.
+        unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
         ports = std::make_shared<SimulatedPortEnumerator>();
         ports->addPort(unit->portDescription());
         storeTutorialSwitch(false);

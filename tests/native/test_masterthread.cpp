@@ -64,6 +64,8 @@ class TestMasterThread : public QObject {
     void startUnit() {
         unit = std::make_unique<SimulatedUnit>();
         QVERIFY(unit->start());
+        // These tests look at the transport: the unit answers every line with its completion.
+        unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
         ports->addPort(unit->portDescription());
     }
     // Replaces the unit by a fresh one, as when a unit is unplugged and another plugged in.

@@ -13,14 +13,22 @@ private slots:
     void readsOnlyTheSimulateOption_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("simulate");
-        QTest::newRow("none") << QStringList{"pelinor3"} << false;
-        QTest::newRow("simulate") << QStringList{"pelinor3", "--simulate"} << true;
-        QTest::newRow("other") << QStringList{"pelinor3", "--simulated", "-simulate"} << false;
+        QTest::addColumn<bool>("english");
+        QTest::newRow("none") << QStringList{"pelinor3"} << false << false;
+        QTest::newRow("simulate") << QStringList{"pelinor3", "--simulate"} << true << false;
+        QTest::newRow("Italian") << QStringList{"pelinor3", "--simulate=IT"} << true << false;
+        QTest::newRow("English") << QStringList{"pelinor3", "--simulate=EN"} << true << true;
+        QTest::newRow("other") << QStringList{"pelinor3", "--simulated", "-simulate",
+                                              "--simulate=FR"}
+                               << false << false;
     }
     void readsOnlyTheSimulateOption() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, simulate);
-        QCOMPARE(ProgramOptions::fromArguments(arguments).simulate, simulate);
+        QFETCH(bool, english);
+        const ProgramOptions options = ProgramOptions::fromArguments(arguments);
+        QCOMPARE(options.simulate, simulate);
+        QCOMPARE(options.simulateEnglish, english);
     }
 
     // With --simulate a page reaches the simulated unit in the default USB mode, no set-up.
@@ -39,12 +47,12 @@ private slots:
             ["signalSetPortName", "sending", "response", "timeout", "error"].forEach(function (name) {
                 serial[name].connect(function (s) { seen.push(name + " " + s.trim()); });
             });
-            serial.transaction("", 5000, "STATO");)");
+            serial.transaction("", 5000, "ON 1");)");
         QVERIFY(waitUntil([&] { return evaluate(window, "seen.length").toInt() >= 3; }));
         QTest::qWait(50);
         QCOMPARE(evaluate(window, "seen").toStringList(),
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
-                              "sending STATO", "response COMANDO [STATO] ESEGUITO"}));
+                              "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
         saveScreenshot(window, "simulate_start");
     }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dumpwriter.h"
+#include "unitconfiguration.h"
+
+#include <QHash>
+#include <functional>
+
+// The simulated unit's command language: reads one command line in the unit's firmware
+// language, checks the password of configuration commands, applies the command to the
+// configuration and answers as the unit does.
+class UnitFirmware {
+public:
+    UnitFirmware(UnitLanguage language, LineBreaks breaks);
+
+    Reply handle(const QString &commandLine);
+    const UnitConfiguration &configuration() const { return config; }
+    UnitConfiguration &configuration() { return config; }
+
+private:
+    using Arguments = QStringList;
+    using Apply = std::function<bool(UnitFirmware &, const Arguments &)>;
+    using Report = std::function<QString(const UnitFirmware &)>;
+    struct Command {
+        bool needsPassword;
+        int minArguments; // after the password
+        Apply apply;
+        Report report; // lines the unit prints before its completion text
+    };
+
+    void addCommands();
+    void add(const char *italian, const char *english, bool needsPassword, int minArguments,
+             Apply apply, Report report = {});
+    QString execute(const QString &word, const QStringList &tokens, int argumentsFrom);
+    QString km740Report() const;
+    QString completion(const QString &word) const;
+    QString text(const char *italian, const char *english) const;
+    QString statusReport() const;
+    QString eol() const;
+
+    UnitLanguage language;
+    LineBreaks breaks;
+    UnitConfiguration config;
+    QHash<QString, Command> commands;
+    QString selectedExpansion; // the module that KM740REQCFG asked
+};
