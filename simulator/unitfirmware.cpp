@@ -24,6 +24,11 @@ template <typename T, typename Match> T *findRecord(QList<T> &list, Match match)
     return nullptr;
 }
 
+// The record whose number `n` is the given one: inputs, outputs, thermostats.
+template <typename T> T *byNumber(QList<T> &list, const QString &n) {
+    return findRecord(list, [&](const T &record) { return record.n == n; });
+}
+
 // Joins the arguments from `from` on: the free text that stands last.
 QString rest(const QStringList &arguments, int from) {
     return arguments.mid(from).join(' ');
@@ -201,22 +206,17 @@ void UnitFirmware::addCommands() {
         user->ring = flag(a.at(1));
         return true;
     });
-    add("TERMOSTATO", "THERM", false, 2, [](UnitFirmware &f, A a) {
-        UnitThermostat *t = findRecord(f.config.termostati,
-                                       [&](const UnitThermostat &x) { return x.n == a.at(0); });
-        if (!t || !isOnOff(a.at(1)))
-            return false;
-        t->termostato = flag(a.at(1));
-        return true;
-    });
-    add("MESSTERM", "MESSTHERM", false, 2, [](UnitFirmware &f, A a) {
-        UnitThermostat *t = findRecord(f.config.termostati,
-                                       [&](const UnitThermostat &x) { return x.n == a.at(0); });
-        if (!t || !isOnOff(a.at(1)))
-            return false;
-        t->messterm = flag(a.at(1));
-        return true;
-    });
+    auto thermostatFlag = [](QString UnitThermostat::*field) {
+        return [field](UnitFirmware &f, A a) {
+            UnitThermostat *t = byNumber(f.config.termostati, a.at(0));
+            if (!t || !isOnOff(a.at(1)))
+                return false;
+            t->*field = flag(a.at(1));
+            return true;
+        };
+    };
+    add("TERMOSTATO", "THERM", false, 2, thermostatFlag(&UnitThermostat::termostato));
+    add("MESSTERM", "MESSTHERM", false, 2, thermostatFlag(&UnitThermostat::messterm));
     auto counter = [](const char *enable) {
         return [enable](UnitFirmware &f, A a) {
             UnitDigitalInput *d = findRecord(f.config.dis, [&](const UnitDigitalInput &x) {
@@ -295,8 +295,7 @@ void UnitFirmware::addCommands() {
         return true;
     });
     add("CONF DI", "CONF DI", true, 5, [](UnitFirmware &f, A a) {
-        UnitDigitalInput *d =
-            findRecord(f.config.dis, [&](const UnitDigitalInput &x) { return x.n == a.at(0); });
+        UnitDigitalInput *d = byNumber(f.config.dis, a.at(0));
         if (!d)
             return false;
         const QString mode = a.at(2).toUpper();
@@ -316,8 +315,7 @@ void UnitFirmware::addCommands() {
         return true;
     });
     add("CONTATORE", "COUNTER", true, 4, [](UnitFirmware &f, A a) {
-        UnitDigitalInput *d =
-            findRecord(f.config.dis, [&](const UnitDigitalInput &x) { return x.n == a.at(0); });
+        UnitDigitalInput *d = byNumber(f.config.dis, a.at(0));
         if (!d)
             return false;
         d->modo = "1";
@@ -340,8 +338,7 @@ void UnitFirmware::addCommands() {
         return true;
     });
     add("CONF DO", "CONF DO", true, 7, [](UnitFirmware &f, A a) {
-        UnitDigitalOutput *o =
-            findRecord(f.config.dos, [&](const UnitDigitalOutput &x) { return x.n == a.at(0); });
+        UnitDigitalOutput *o = byNumber(f.config.dos, a.at(0));
         const int modo =
             QStringList{"OPEN", "CLOSE", "PULSEO", "PULSEC"}.indexOf(a.at(2).toUpper());
         if (!o || modo < 0)
