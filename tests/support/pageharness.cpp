@@ -1,0 +1,128 @@
+#include "pageharness.h"
+
+#include "testsupport.h"
+
+#include <QSettings>
+#include <QWebElement>
+#include <QWebFrame>
+
+PageHarness::PageHarness() : PageHarness(Options()) {}
+
+PageHarness::PageHarness(const Options &options)
+    : options(options),
+      simulatedUnit(std::make_unique<SimulatedUnit>(options.language, options.breaks)),
+      ports(std::make_shared<SimulatedPortEnumerator>()) {}
+
+PageHarness::~PageHarness() {
+    mainWindow.reset();
+}
+
+bool PageHarness::start() {
+    if (!simulatedUnit->start())
+        return false;
+    ports->addPort(simulatedUnit->portDescription());
+    if (!options.firstStart) {
+        QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+        settings.setValue(QStringLiteral("showTutorialOnStart"), false);
+    }
+    return restart();
+}
+
+bool PageHarness::restart() {
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow>(
+        nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")), ports);
+    mainWindow->show();
+    if (!waitForLoad(mainWindow.get()))
+        return false;
+    settle();
+    screenshot(mainWindow->url().fileName().section('.', 0, 0));
+    return true;
+}
+
+bool PageHarness::open(const QString &page) {
+    QSignalSpy loaded(mainWindow.get(), &QWebView::loadFinished);
+    mainWindow->load(QUrl(QStringLiteral("qrc:/") + page));
+    if (!loaded.wait(15000) || !loaded.last().value(0).toBool())
+        return false;
+    settle();
+    screenshot(page.section('.', 0, 0));
+    return true;
+}
+
+// Lets document-ready handlers, fades and the first paint run.
+void PageHarness::settle() {
+    QTest::qWait(300);
+}
+
+QVariant PageHarness::js(const QString &script) {
+    return evaluate(mainWindow.get(), script);
+}
+
+bool PageHarness::waitFor(const QString &condition, int timeoutMs) {
+    return waitUntil([&] { return js(condition).toBool(); }, timeoutMs);
+}
+
+bool PageHarness::waitForModel(int timeoutMs) {
+    return waitFor(QStringLiteral("typeof TR850 !== 'undefined' && TR850.tr850.versione.fw !== ''"),
+                   timeoutMs);
+}
+
+QPoint PageHarness::centreOf(const QString &selector) {
+    QWebFrame *frame = mainWindow->page()->mainFrame();
+    QWebElement element = frame->findFirstElement(selector);
+    if (element.isNull())
+        return QPoint(-1, -1);
+    element.evaluateJavaScript(QStringLiteral("this.scrollIntoView(false)"));
+    return element.geometry().center() - frame->scrollPosition();
+}
+
+bool PageHarness::click(const QString &selector) {
+    const QPoint point = centreOf(selector);
+    if (point.x() < 0)
+        return false;
+    QTest::mouseClick(mainWindow.get(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::qWait(50);
+    return true;
+}
+
+bool PageHarness::type(const QString &selector, const QString &text) {
+    QWebElement element = mainWindow->page()->mainFrame()->findFirstElement(selector);
+    if (element.isNull())
+        return false;
+    mainWindow->setFocus();
+    element.setFocus();
+    QTest::keyClicks(mainWindow.get(), text);
+    return true;
+}
+
+QString PageHarness::value(const QString &selector) {
+    return mainWindow->page()
+        ->mainFrame()
+        ->findFirstElement(selector)
+        .evaluateJavaScript(QStringLiteral("this.value"))
+        .toString();
+}
+
+QString PageHarness::text(const QString &selector) {
+    return mainWindow->page()->mainFrame()->findFirstElement(selector).toPlainText();
+}
+
+bool PageHarness::isVisible(const QString &selector) {
+    return mainWindow->page()
+        ->mainFrame()
+        ->findFirstElement(selector)
+        .evaluateJavaScript(QStringLiteral("this.offsetWidth > 0 && this.offsetHeight > 0"))
+        .toBool();
+}
+
+QStringList PageHarness::takeCommands() {
+    const QStringList all = simulatedUnit->commands();
+    const QStringList fresh = all.mid(commandsSeen);
+    commandsSeen = all.size();
+    return fresh;
+}
+
+void PageHarness::screenshot(const QString &name) {
+    saveScreenshot(mainWindow.get(), name);
+}
