@@ -6,8 +6,7 @@ var SL = {
     waitTimeout: 5000,
     _d: undefined,
 
-    // The unit's factory password, shown in the port dialog until the user types another.
-    _defaultPassword: "1234",
+    _factoryPassword: "1234",
 
     _confKey: "serialPortConf",
     _alertKey: "disableCommAlert",
@@ -127,6 +126,16 @@ var SL = {
             connection[0].disconnect(connection[1]);
         });
         SL._connections = [];
+    },
+
+    // The password that the port dialog shows until the user types the unit's own: the
+    // main window's default password setting, else the unit's factory password.
+    _defaultPassword: function () {
+        if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.defaultPassword === "string"
+                && mainWindow.defaultPassword !== "") {
+            return mainWindow.defaultPassword;
+        }
+        return SL._factoryPassword;
     },
 
     disableCommAlert: function () {
@@ -250,7 +259,7 @@ var SL = {
             }
             form.append(SL._controlGroup(row[0], row[1], select));
         });
-        var password = $("<input type='password' id='tr850password' class='input-xlarge'>").val(SL._defaultPassword);
+        var password = $("<input type='password' id='tr850password' class='input-xlarge'>").val(SL._defaultPassword());
         form.append(SL._controlGroup("password", "tr850password", password));
         var title = SL._translated($("<h3></h3>"), "serial_port");
         var header = $("<div class='modal-header'></div>")

@@ -79,6 +79,7 @@ function fakeMainWindow() {
     const mainWindow = {
         calls: [],
         showTutorialOnStart: true,
+        defaultPassword: "1234",
         toggleConsole() {
             mainWindow.calls.push(["toggleConsole"]);
         },
@@ -93,7 +94,7 @@ function fakeMainWindow() {
 
 // Options: html (page markup, default the general page), scripts (our scripts after the
 // libraries), storage (initial local storage), serial (fake serial options), mainWindow
-// (null for none), platform and language (of the navigator), cookieJar (shared by the pages
+// (null for none, else members to override), platform and language (of the navigator), cookieJar (shared by the pages
 // of one run).
 async function loadPage(options = {}) {
     const errors = [];
@@ -121,7 +122,7 @@ async function loadPage(options = {}) {
         Object.defineProperty(window.navigator, "platform", { value: options.platform });
     }
     window.serial = fakeSerial(options.serial);
-    window.mainWindow = options.mainWindow === null ? undefined : fakeMainWindow();
+    window.mainWindow = options.mainWindow === null ? undefined : Object.assign(fakeMainWindow(), options.mainWindow);
     const scripts = options.scripts || ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js", "resources/js/general_basic.js"];
     window.eval(read(LIBRARIES[0]));
     window.eval(BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"));

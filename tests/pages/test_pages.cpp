@@ -123,6 +123,7 @@ void PagesTest::firstStartOpensPortDialog() {
     QCOMPARE(text(window.get(), QStringLiteral("$('#serialPortConfPortName option').first().val()")),
              unit.portDescription().systemLocation);
     QVERIFY(evaluate(window.get(), QStringLiteral("localStorage.getItem('serialPortConf') === null")).toBool());
+    QCOMPARE(text(window.get(), QStringLiteral("$('#tr850password').val()")), MainWindow::kFactoryPassword);
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 

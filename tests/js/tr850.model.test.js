@@ -1,0 +1,204 @@
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { read } = require("./harness");
+const { MODEL_SCRIPTS, loadModel, watch, IDENTITY, FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
+
+const INITIAL = {
+    nome: "", numero: "", versione: { hw: "", fw: "", lang: "IT" }, allarmi: "", resetAllarmi: { onoff: "", period: 0 },
+    conferma: "", abilitaTutti: "", statoBoot: "", centro: "", soloModem: "",
+    utenti: [], ais: [], allarmiAi: [], termostato: [], dis: [], allarmiDi: [], dos: [], espansioni: [],
+    eseguiComando: { n: "", utente: "", comando: "", HL: "H" }, segnale: "",
+    rs232: { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" },
+    rs485: { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" },
+};
+
+test("a page starts from the initial model and the password the native side publishes", async () => {
+    const { T, plain } = await loadModel({ mainWindow: { defaultPassword: "2468" } });
+    assert.deepEqual(plain(T.tr850), INITIAL);
+    assert.equal(T.password, "2468");
+    assert.equal(T.protocol, T.protocol.send ? T.protocol : undefined);
+});
+
+for (const [name, mainWindow] of [["no main window", null], ["a main window without the setting", { defaultPassword: undefined }]]) {
+    test(`with ${name} the default password is empty`, async () => {
+        const { T } = await loadModel({ mainWindow });
+        assert.equal(T.password, "");
+    });
+}
+
+test("find and findIndex are installed where the engine lacks them", async () => {
+    const { window } = await loadModel({ scripts: ["tests/js/fixtures/withoutFind.js", ...MODEL_SCRIPTS.slice(1)] });
+    const result = window.eval(`[
+        [5, 12, 8].find(function (x) { return x > 6; }),
+        [5, 12, 8].findIndex(function (x) { return x > 6; }),
+        [5].find(function () { return false; }),
+        [5].findIndex(function () { return false; }),
+        Object.keys(Array.prototype).length
+    ]`);
+    assert.deepEqual(Array.from(result), [12, 1, undefined, -1, 0]);
+    assert.equal(window.TR850._findUtente("x"), undefined);
+});
+
+const ON_OFF = [[1, "ON"], ["1", "ON"], ["on", "ON"], ["ON", "ON"], ["On", "OFF"], [0, "OFF"], ["0", "OFF"], ["", "OFF"], [undefined, "OFF"], [true, "OFF"]];
+const PERMISSIONS = [
+    [["DI2", "AI1", "AI3"], "AI1,3 DI2"],
+    [[], ""],
+    [["DO4", "XX7", "DI10", "AI2", "DO1"], "AI2 DI10 DO4,1"],
+    [["DO1"], "DO1"],
+];
+const LEVELS = [["3", "Administrator"], [3, "Administrator"], [2, "Standard"], ["1", "Read-only"], ["7", "7"], ["", ""]];
+
+test("utilities", async () => {
+    const { T } = await loadModel();
+    for (const [value, text] of ON_OFF) {
+        assert.equal(T._toOnOff(value), text, String(value));
+    }
+    for (const [list, text] of PERMISSIONS) {
+        assert.equal(T._arrayToAbilitazioni(list), text, list.join());
+    }
+    for (const [level, text] of LEVELS) {
+        assert.equal(T.livelloUtenteToString(level), text, String(level));
+    }
+    T._parseConfiguration(reply(FULL_BODY));
+    assert.equal(T._findUtente("+0004").nome, "ADMIN");
+    assert.equal(T._findUtente("USER1").numero, "+0003");
+    assert.equal(T._findUtente("+0009"), undefined);
+});
+
+test("the last file path", async () => {
+    const { T, window } = await loadModel();
+    assert.equal(T.getLastFilePath(), "");
+    T.setLastFilePath("C:\\fw\\tr850 2.mhx");
+    assert.equal(window.localStorage.getItem("lastFilePath"), "C:\\fw\\tr850 2.mhx");
+    assert.equal(T.getLastFilePath(), "C:\\fw\\tr850 2.mhx");
+});
+
+test("_save keeps the model on disk and the password in the window's session only", async () => {
+    const { T, window, plain } = await loadModel({ storage: { password: "left by an earlier version" } });
+    T._parseConfiguration(reply(FULL_BODY));
+    T.password = "9876";
+    T._save();
+    assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), plain(T.tr850));
+    assert.equal(window.sessionStorage.getItem("password"), "9876");
+    assert.equal(window.localStorage.getItem("password"), null);
+});
+
+// What _load finds in storage and what the page then holds.
+const LOADS = [
+    { name: "nothing stored", storage: {}, loaded: false, nome: "", password: "1234" },
+    { name: "a model and a password", storage: { tr850: '{"nome":"X","versione":{"lang":"EN"}}' }, session: "5555", loaded: true, nome: "X", password: "5555" },
+    { name: "a model without a password", storage: { tr850: '{"nome":"X"}' }, loaded: true, nome: "X", password: "1234" },
+    { name: "a password without a model", storage: {}, session: "5555", loaded: false, nome: "", password: "1234" },
+    { name: "an unreadable model", storage: { tr850: "{not json" }, loaded: false, nome: "", password: "1234", reported: true },
+    { name: "a model that is no object", storage: { tr850: "[1]" }, loaded: false, nome: "", password: "1234", reported: true },
+];
+
+for (const { name, storage, session, loaded, nome, password, reported } of LOADS) {
+    test(`_load with ${name}`, async () => {
+        const { T, window, errors } = await loadModel({ storage });
+        if (session !== undefined) {
+            window.sessionStorage.setItem("password", session);
+        }
+        assert.equal(T._load(), loaded);
+        assert.equal(T.tr850.nome, nome);
+        assert.equal(T.password, password);
+        assert.equal(errors.some((e) => String(e).includes("stored configuration is not readable")), reported === true);
+        if (storage.tr850 !== undefined) {
+            assert.equal(window.localStorage.getItem("tr850"), storage.tr850, "kept as it was");
+        }
+    });
+}
+
+test("a model stored after a dump with short records comes back without the missing fields", async () => {
+    const first = await loadModel();
+    first.T._parseConfiguration(reply([IDENTITY, "0:+0003'USER1'2", "6:1'PUMP'0'Off'On'0"]));
+    first.T._save();
+    const next = await loadModel({ storage: { tr850: first.window.localStorage.getItem("tr850") } });
+    assert.equal(next.T._load(), true);
+    assert.deepEqual(next.plain(next.T.tr850.utenti), [{ numero: "+0003", nome: "USER1", livello: "2", abilitazioni: [""] }]);
+    assert.deepEqual(Object.keys(next.T.tr850.dos[0]), ["n", "etichetta", "modo", "mnem0", "mnem1", "ritardo", "impulso", "stato", "squilli"]);
+});
+
+const CONF = JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS1", isUSB: false });
+
+test("init: without a stored model the page hears nothing until Connect, then true", async () => {
+    const { T, $, serial, sent, window, plain, started } = await loadModel({ start: true, storage: { serialPortConf: CONF } });
+    const seen = watch(started);
+    assert.deepEqual(seen.progress, []);
+    assert.equal($("#tr850password").val(), T.password, "the dialog shows the model's default password");
+    $("#tr850password").val("2222");
+    $("#serialPortConfConnect").trigger("click");
+    assert.deepEqual(sent(), ["DEVCONF $$$$"]);
+    assert.equal(window.sessionStorage.getItem("password"), "2222");
+    serial.response.emit(reply(FULL_BODY, "\r\n"));
+    assert.deepEqual(seen.progress, [true]);
+    assert.deepEqual(plain(T.tr850), FULL_MODEL);
+    assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), FULL_MODEL);
+    assert.equal(T.password, "2222");
+    assert.equal(seen.state, "pending", "init's promise only reports progress");
+});
+
+test("init: a stored model is reported at once, also to a late listener, and a failed reload gives false", async () => {
+    const stored = JSON.stringify({ nome: "STORED", versione: { lang: "EN" } });
+    const { T, $, serial, window, started } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });
+    window.sessionStorage.setItem("password", "7777");
+    const seen = watch(started);
+    assert.deepEqual(seen.progress, [true]);
+    $("#serialPortConfConnect").trigger("click");
+    serial.timeout.emit("Timeout");
+    assert.deepEqual(seen.progress, [true, false]);
+    assert.equal(T.tr850.nome, "STORED");
+});
+
+test("init: a reply that is no dump reports false and keeps model and stored copy", async () => {
+    const stored = JSON.stringify({ nome: "STORED", versione: { lang: "IT" }, utenti: [] });
+    const { T, $, serial, window, started, errors } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });
+    const seen = watch(started);
+    $("#serialPortConfConnect").trigger("click");
+    const storedAfterConnect = window.localStorage.getItem("tr850");
+    serial.response.emit("PASSWORD ERRATA\r\n");
+    assert.deepEqual(seen.progress, [true, false]);
+    assert.equal(T.tr850.nome, "STORED");
+    assert.equal(window.localStorage.getItem("tr850"), storedAfterConnect);
+    assert.deepEqual(errors, []);
+});
+
+test("the factory reset reloads the configuration and tells the page", async () => {
+    const { T, serial, sent, started, plain } = await loadModel({ start: true, storage: { serialPortConf: CONF } });
+    const seen = watch(started);
+    T._default();
+    serial.response.emit("COMANDO [DEFAULT] ESEGUITO");
+    assert.deepEqual(sent(), ["DEFAULT 1234", "DEVCONF $$$$"]);
+    serial.response.emit(reply(FULL_BODY));
+    assert.deepEqual(seen.progress, [true]);
+    assert.deepEqual(plain(T.tr850), FULL_MODEL);
+});
+
+// Script sources of a page in the order the page loads them.
+function pageScripts(file) {
+    return Array.from(read(file).matchAll(/<script src="([^"]+)"/g), (m) => m[1]);
+}
+
+test("configuration pages load the model last, after the serial link, before their own script", () => {
+    const scripts = pageScripts("resources/general_basic.html");
+    const link = scripts.indexOf("js/serialLink.js");
+    assert.ok(link >= 0);
+    assert.equal(scripts[link + 1], "js/TR850.js");
+    assert.equal(scripts.length, link + 3, "then only the page's own script");
+    assert.ok(!pageScripts("resources/tutorial.html").includes("js/TR850.js"));
+});
+
+test("the general page starts the model", async () => {
+    const { window, sent, serial } = await loadModel({
+        scripts: [...MODEL_SCRIPTS, "resources/js/general_basic.js"],
+        storage: { serialPortConf: CONF, tr850: JSON.stringify(FULL_MODEL) },
+    });
+    assert.equal(window.TR850._loadConfigurationDeferred.state(), "pending");
+    assert.equal(window.TR850.tr850.nome, "TESTUNIT");
+    window.jQuery("#serialPortConfConnect").trigger("click");
+    assert.deepEqual(sent(), ["DEVCONF $$$$"]);
+    serial.response.emit("x'y'1.0 EN");
+    assert.equal(window.TR850.tr850.versione.lang, "EN");
+});
