@@ -123,7 +123,7 @@ async function loadPage(options = {}) {
     }
     window.serial = fakeSerial(options.serial);
     window.mainWindow = options.mainWindow === null ? undefined : Object.assign(fakeMainWindow(), options.mainWindow);
-    const scripts = options.scripts || ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js", "resources/js/general_basic.js"];
+    const scripts = options.scripts || ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js", "resources/js/TR850.js", "resources/js/general_basic.js"];
     window.eval(read(LIBRARIES[0]));
     window.eval(BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"));
     // jsdom runs no CSS transitions, so the plugins must not wait for their end events.

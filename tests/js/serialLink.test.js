@@ -299,7 +299,7 @@ test("Skip stores and applies the settings but does not notify", async () => {
 test("Connect hands the password to the device model when there is one", async () => {
     const page = await loadPage({ storage: { serialPortConf: STORED } });
     const saved = [];
-    page.window.TR850 = { password: "", _save: () => saved.push(page.window.TR850.password) };
+    page.window.TR850._save = () => saved.push(page.window.TR850.password);
     page.$("#tr850password").val("5678");
     page.$("#serialPortConfConnect").trigger("click");
     assert.deepEqual(saved, ["5678"]);
