@@ -145,6 +145,11 @@ void PagesTest::usbConnectStoresThePortTheLookupFound() {
 
 void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
+    evaluate(window.get(), QStringLiteral("$('#serialPortModal').modal('hide')"));
+    QTest::qWait(500);
+    evaluate(window.get(), QStringLiteral("$('#currentLang').closest('.dropdown-toggle').click()"));
+    QVERIFY(evaluate(window.get(), QStringLiteral("$('#lang_it').is(':visible')")).toBool());
+    saveScreenshot(window.get(), QStringLiteral("general_basic_language_menu"));
     evaluate(window.get(), QStringLiteral("window.samePage = true; $('#lang_it').click();"));
     QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")), QStringLiteral("it-IT"));
     QCOMPARE(text(window.get(), QStringLiteral("$('#serialPortModal h3').text()")), QStringLiteral("Porta seriale"));
