@@ -225,8 +225,11 @@ var TR850 = {
         return d.promise();
     },
 
-    // A page marker with the line breaks on both sides: "\n2/$$$$/1\n".
-    _pageMarker: /[\r\n]?[0-9]+\/\$\$\$\$(\/1)?[\r\n]?/g,
+    // A page marker with the line break on each side, "\r\n2/$$$$/1\r\n": the unit puts it
+    // anywhere, also inside a record or a field, so the text on both sides joins up again.
+    // A CR LF pair counts as one line break, or a record cut by a page in a CR LF reply
+    // would stay in two pieces.
+    _pageMarker: /(\r\n|[\r\n])?[0-9]+\/\$\$\$\$(\/1)?(\r\n|[\r\n])?/g,
 
     // The unit's notices, the echo of the request and the completion texts, removed from a line.
     _cleanLine: function (line, echo) {

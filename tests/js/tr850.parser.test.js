@@ -2,7 +2,7 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { loadModel, watch, IDENTITY, FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
+const { loadModel, watch, IDENTITY, FULL_BODY, FULL_MODEL, reply, maximalDump } = require("./fixtures/tr850");
 
 const LF = "\n";
 const CRLF = "\r\n";
@@ -27,7 +27,14 @@ const CASES = [
         expect: { "utenti.0.nome": "USER1", "utenti.0.abilitazioni": ["AI1"], espansioni: [{ tipo: "1", indirizzo: "2" }] } },
     { name: "a page marker between records", lines: [IDENTITY, "7:1'2", "", "2/$$$$/1", "3'4"],
         expect: { espansioni: [{ tipo: "1", indirizzo: "2" }, { tipo: "3", indirizzo: "4" }] } },
-    { name: "the echo joined to the identity line", eols: [LF], lines: ["CMD:DEVCONF  $$$$", "1/$$$$", IDENTITY], expect: { nome: "TESTUNIT", segnale: "18" } },
+    { name: "a page marker inside the identity line", lines: ["TESTUNIT'+0001'2.1", "2/$$$$/1", ".0 IT'2.0'1"], expect: { versione: { hw: "2.0", fw: "2.1.0", lang: "IT" }, allarmi: "1" } },
+    { name: "a page marker inside a record's last field", lines: [IDENTITY, "0:+0003'USER1'2'1'0'0'AI1 D", "2/$$$$/1", "I1,2", "+0004'B'1'0'0'0'"],
+        expect: { "utenti.0.abilitazioni": ["AI1", "DI1", "DI2"], "utenti.length": 2 } },
+    { name: "a page marker inside the execute-command record", lines: [IDENTITY, "8:2'H'+00", "4/$$$$/1", "03'ON 1", "9:0'1'0'8'1"],
+        expect: { eseguiComando: { n: "2", HL: "H", utente: "+0003", comando: "ON 1" }, "rs232.baudrate": "1" } },
+    { name: "a page marker between the CR and the LF of a line break", eols: [CRLF], text: () => `${IDENTITY}\r\n7:1'2\r\r\n2/$$$$/1\r\n\n3'4\r\n`,
+        expect: { espansioni: [{ tipo: "1", indirizzo: "2" }, { tipo: "3", indirizzo: "4" }] } },
+    { name: "the echo joined to the identity line", lines: ["CMD:DEVCONF  $$$$", "1/$$$$", IDENTITY], expect: { nome: "TESTUNIT", segnale: "18" } },
     { name: "a line in another echo form stays as it is", lines: ["CMD:DEVCONF X COMMAND END'+1'1.0 IT"], expect: { nome: "CMD:DEVCONF X COMMAND END" } },
     ...["USB_Ready", "USB VCOMM Reconnected", "USB VCOMM Connected"].map((notice) => ({
         name: `the notice "${notice}" in front of a line`, lines: [notice, notice + IDENTITY, notice + "7:1'2"],
@@ -100,6 +107,21 @@ test("configuration dump fixtures", async (t) => {
                 }
             });
         }
+    }
+});
+
+test("the largest configuration cut into pages reads as it does in one piece, with either line break", async () => {
+    const { T, plain } = await loadModel();
+    const read = (text) => {
+        assert.equal(T._parseConfiguration(text), true);
+        return plain(T.tr850);
+    };
+    const whole = read(maximalDump(LF, { paged: false }));
+    assert.equal(whole.utenti.length, 30);
+    assert.equal(whole.dos[7].squilli.length, 30);
+    for (const eol of [LF, CRLF]) {
+        assert.ok((maximalDump(eol).match(/\/\$\$\$\$/g) || []).length > 40);
+        assert.deepEqual(read(maximalDump(eol)), whole);
     }
 });
 
