@@ -181,12 +181,26 @@ function pageScripts(file) {
     return Array.from(read(file).matchAll(/<script src="([^"]+)"/g), (m) => m[1]);
 }
 
-test("configuration pages load the model last, after the serial link, before their own script", () => {
-    const scripts = pageScripts("resources/general_basic.html");
-    const link = scripts.indexOf("js/serialLink.js");
-    assert.ok(link >= 0);
-    assert.equal(scripts[link + 1], "js/TR850.js");
-    assert.equal(scripts.length, link + 3, "then only the page's own script");
+const FRAMEWORK = ["js/bootstrap.js", "js/translation.js", "js/dravik.js", "js/serialLink.js"];
+
+// Every page of the bundle that talks to the unit is a configuration page.
+function configurationPages() {
+    const pages = Array.from(read("resources/resources.qrc").matchAll(/<file>([^/<]+\.html)<\/file>/g), (m) => m[1]);
+    return pages.filter((page) => pageScripts(`resources/${page}`).includes("js/serialLink.js"));
+}
+
+test("configuration pages load the model after the page framework, their own script last", () => {
+    const pages = configurationPages();
+    assert.ok(pages.includes("general_basic.html"));
+    for (const page of pages) {
+        const scripts = pageScripts(`resources/${page}`);
+        const model = scripts.indexOf("js/TR850.js");
+        assert.ok(model >= 0, page);
+        for (const framework of [...FRAMEWORK, scripts.find((s) => /jquery/.test(s)), scripts.find((s) => /i18next/.test(s))]) {
+            assert.ok(scripts.indexOf(framework) < model, `${page}: ${framework} before the model`);
+        }
+        assert.equal(scripts.at(-1), `js/${page.replace(/\.html$/, ".js")}`, `${page}: its own script last`);
+    }
     assert.ok(!pageScripts("resources/tutorial.html").includes("js/TR850.js"));
 });
 
