@@ -68,6 +68,18 @@ bool PageHarness::waitForModel(int timeoutMs) {
                    timeoutMs);
 }
 
+bool PageHarness::waitForIdle(int timeoutMs) {
+    return waitFor(QStringLiteral("SL._d === undefined || SL._d.state() !== 'pending'"), timeoutMs);
+}
+
+bool PageHarness::chooseLanguage(const QString &code) {
+    if (!click(QStringLiteral("#navBarTopRighCorner .icon-flag")))
+        return false;
+    const bool chosen = click(QStringLiteral("#lang_") + code);
+    settle();
+    return chosen;
+}
+
 QPoint PageHarness::centreOf(const QString &selector) {
     QWebFrame *frame = mainWindow->page()->mainFrame();
     QWebElement element = frame->findFirstElement(selector);
@@ -87,11 +99,10 @@ bool PageHarness::click(const QString &selector) {
 }
 
 bool PageHarness::type(const QString &selector, const QString &text) {
-    QWebElement element = mainWindow->page()->mainFrame()->findFirstElement(selector);
-    if (element.isNull())
+    // As a user does: click into the field, go to the end of its text, type.
+    if (!click(selector))
         return false;
-    mainWindow->setFocus();
-    element.setFocus();
+    QTest::keyClick(mainWindow.get(), Qt::Key_End);
     QTest::keyClicks(mainWindow.get(), text);
     return true;
 }

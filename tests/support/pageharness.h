@@ -38,10 +38,14 @@ public:
     bool waitFor(const QString &condition, int timeoutMs = 15000);
     // Waits until the page's model has been loaded from the unit.
     bool waitForModel(int timeoutMs = 15000);
+    // Waits until the page has no exchange with the unit pending.
+    bool waitForIdle(int timeoutMs = 30000);
+    // Opens the language menu and picks a language ("en", "it", "de").
+    bool chooseLanguage(const QString &code);
 
     // A real mouse click on the middle of the first element the selector finds.
     bool click(const QString &selector);
-    // Real key presses into the element, which gets the focus first.
+    // A click into the element, then real key presses at the end of its text.
     bool type(const QString &selector, const QString &text);
     QString value(const QString &selector);
     QString text(const QString &selector);

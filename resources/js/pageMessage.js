@@ -1,0 +1,30 @@
+// The page's own error box, above its forms: why a save did not go through (a field the
+// unit cannot take, or the link's failure). Messages are shown as text.
+
+var PageMessage = {
+    box: function () {
+        var box = $("#pageError");
+        if (box.length === 0) {
+            box = $("<div id='pageError' class='alert alert-error'></div>").hide();
+            $("#content-page").prepend(box);
+        }
+        return box;
+    },
+
+    show: function (text) {
+        PageMessage.box().text(text).show();
+    },
+
+    hide: function () {
+        PageMessage.box().hide().text("");
+    },
+
+    // A failed batch rejects with its failures, step index to message.
+    showFailures: function (failures) {
+        var messages = [];
+        $.each(failures, function (i, message) {
+            messages.push(message);
+        });
+        PageMessage.show(messages.join(" "));
+    }
+};
