@@ -6,8 +6,6 @@ var SL = {
     waitTimeout: 5000,
     _d: undefined,
 
-    _factoryPassword: "1234",
-
     _confKey: "serialPortConf",
     _alertKey: "disableCommAlert",
     _busyText: "An another command is already in progress",
@@ -130,12 +128,10 @@ var SL = {
 
     // The password that the port dialog shows until the user types the unit's own: the
     // main window's default password setting, else the unit's factory password.
+    // The default password is a native setting; no digits are built into the pages.
     _defaultPassword: function () {
-        if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.defaultPassword === "string"
-                && mainWindow.defaultPassword !== "") {
-            return mainWindow.defaultPassword;
-        }
-        return SL._factoryPassword;
+        var published = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.defaultPassword : undefined;
+        return typeof published === "string" ? published : "";
     },
 
     disableCommAlert: function () {

@@ -343,14 +343,13 @@ test("unloading the page disconnects every handler that the page connected", asy
 });
 
 const PASSWORDS = [
-    { mainWindow: {}, shown: "1234" },
     { mainWindow: { defaultPassword: "5555" }, shown: "5555" },
-    { mainWindow: { defaultPassword: "" }, shown: "1234" },
-    { mainWindow: { defaultPassword: undefined }, shown: "1234" },
+    { mainWindow: { defaultPassword: "" }, shown: "" },
+    { mainWindow: { defaultPassword: null }, shown: "" },
 ];
 
 for (const { mainWindow, shown } of PASSWORDS) {
-    test(`the password field starts at ${shown} with the main window's default ${JSON.stringify(mainWindow.defaultPassword)}`, async () => {
+    test(`the password field starts at "${shown}" with the main window ${JSON.stringify(mainWindow)}`, async () => {
         const { $ } = await loadPage({ mainWindow, storage: { serialPortConf: STORED, password: "9876" } });
         assert.equal($("#tr850password").val(), shown);
     });
