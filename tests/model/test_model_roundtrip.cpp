@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QWebElement>
+#include <QWebFrame>
 #include <memory>
 
 Q_DECLARE_METATYPE(UnitLanguage)
@@ -114,6 +116,7 @@ private slots:
 
 private:
     bool startUnit(UnitLanguage language, LineBreaks breaks);
+    bool click(const QString &selector);
     QVariant js(const QString &script);
     // Runs a script whose value is a promise; gives "done" or "fail: " and the message.
     QString settle(const QString &promiseScript);
@@ -127,6 +130,7 @@ private:
 
 void ModelRoundTripTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
+    useShortProtocolTimings(600, 50);
     QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
         .setValue(QStringLiteral("showTutorialOnStart"), false);
 }
@@ -149,9 +153,26 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     window->show();
     if (!waitForLoad(window.get()))
         return false;
+    // A first start: nothing stored, so the port dialog opens by itself.
     js(QStringLiteral("localStorage.clear(); sessionStorage.clear();"));
+    window->reload();
+    if (!waitForLoad(window.get()))
+        return false;
+    if (!waitUntil([this] { return js(QStringLiteral("typeof TR850 === 'object' && jQuery.isReady")).toBool(); }))
+        return false;
     js(QString::fromUtf8(kLooselyWithin));
     capture->clear();
+    return true;
+}
+
+// A real mouse click in the middle of the element, as the user gives it.
+bool ModelRoundTripTest::click(const QString &selector) {
+    QWebFrame *frame = window->page()->mainFrame();
+    const QWebElement element = frame->findFirstElement(selector);
+    if (element.isNull())
+        return false;
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      element.geometry().center() - frame->scrollPosition());
     return true;
 }
 
@@ -191,17 +212,14 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration_data() {
 void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QFETCH(UnitLanguage, language);
     QFETCH(LineBreaks, breaks);
-    // The simulated unit answers on the GUI thread, which hiding the dialog keeps busy for
-    // most of a second offscreen: a longer reply window lets the answer through.
-    useShortProtocolTimings(2000, 50);
     QVERIFY(startUnit(language, breaks));
-    QVERIFY(waitUntil([this] { return js(QStringLiteral("typeof TR850 === 'object' && jQuery.isReady")).toBool(); }));
+    QVERIFY(waitUntil([this] { return js(QStringLiteral("$('#serialPortModal').is(':visible')")).toBool(); }));
+    QTest::qWait(500); // the dialog fades in
     js(QStringLiteral("window.loaded = [];"
-                      "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"
-                      "$('#serialPortConnectionType').val('1').change();"
-                      "$('#serialPortConfConnect').click();"));
-    capture->clear(); // the port settings that the dialog writes to the script console
+                      "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"));
+    QVERIFY(click(QStringLiteral("#serialPortConfConnect")));
     QVERIFY(waitUntil([this] { return js(QStringLiteral("loaded.length")).toInt() > 0; }, 15000));
+    capture->clear(); // the port settings that the dialog writes to the script console
     QCOMPARE(js(QStringLiteral("loaded")).toList(), QVariantList{true});
     QCOMPARE(unit->commands(), QStringList{QStringLiteral("DEVCONF $$$$")});
 
@@ -229,7 +247,6 @@ void ModelRoundTripTest::operationsReachTheUnit_data() {
 void ModelRoundTripTest::operationsReachTheUnit() {
     QFETCH(UnitLanguage, language);
     QFETCH(LineBreaks, breaks);
-    useShortProtocolTimings(600, 50);
     QVERIFY(startUnit(language, breaks));
     QCOMPARE(settle(QStringLiteral("TR850.loadConfiguration()")), QStringLiteral("done"));
     QCOMPARE(pageModel(), unit->configuration().toModelJson());
