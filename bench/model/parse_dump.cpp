@@ -48,7 +48,9 @@ int main(int argc, char *argv[]) {
                       std::make_shared<SimulatedPortEnumerator>());
     window.show();
     waitForLoad(&window);
-    if (!waitUntil([&window] { return evaluate(&window, QStringLiteral("typeof TR850 === 'object'")).toBool(); })) {
+    if (!waitUntil([&window] {
+            return evaluate(&window, QStringLiteral("typeof TR850 === 'object'")).toBool();
+        })) {
         QTextStream(stderr) << "the page did not load the device model\n";
         return 1;
     }
@@ -61,7 +63,8 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         const QByteArray literal = QJsonDocument(QJsonArray{dump}).toJson(QJsonDocument::Compact);
-        evaluate(&window, QStringLiteral("window.benchDump = %1[0];").arg(QString::fromUtf8(literal)));
+        evaluate(&window,
+                 QStringLiteral("window.benchDump = %1[0];").arg(QString::fromUtf8(literal)));
         const QString parse = QStringLiteral("TR850._parseConfiguration(benchDump)");
 
         QList<double> outside;
@@ -79,9 +82,11 @@ int main(int argc, char *argv[]) {
         }
         const int users = evaluate(&window, QStringLiteral("TR850.tr850.utenti.length")).toInt();
         std::sort(outside.begin(), outside.end());
-        out << QStringLiteral("%1: %2 characters, %3 users: median %4 ms per parse through evaluateJavaScript "
-                              "over %5 parses (min %6 ms, max %7 ms)\n")
-                   .arg(breaks == QLatin1String("lf") ? QStringLiteral("LF") : QStringLiteral("CR LF"))
+        out << QStringLiteral(
+                   "%1: %2 characters, %3 users: median %4 ms per parse through evaluateJavaScript "
+                   "over %5 parses (min %6 ms, max %7 ms)\n")
+                   .arg(breaks == QLatin1String("lf") ? QStringLiteral("LF")
+                                                      : QStringLiteral("CR LF"))
                    .arg(dump.size())
                    .arg(users)
                    .arg(median(outside), 0, 'f', 3)

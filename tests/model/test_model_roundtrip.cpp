@@ -84,8 +84,7 @@ const Operation kOperations[] = {
     {"counter",
      "TR850.contatore({n: '3', inizio: '10', invio: '007', fine_conteggio: '900', out: '1'})",
      "CONTATORE 1234 3 10 7 900 1", "COUNTER 1234 3 10 7 900 1"},
-    {"digital alarm",
-     "TR850.allarmeDi({n: '1', HL: 'L', ritardo: '2', messaggio: 'DOOR CLOSED'})",
+    {"digital alarm", "TR850.allarmeDi({n: '1', HL: 'L', ritardo: '2', messaggio: 'DOOR CLOSED'})",
      "ALLARMEDI 1234 1 L 2 DOOR CLOSED", "ALARMDI 1234 1 L 2 DOOR CLOSED"},
     {"digital output",
      "TR850.confDo({n: '3', etichetta: 'LAMP', modo: '2', mnem0: 'Dark', mnem1: 'Lit', "
@@ -98,7 +97,8 @@ const Operation kOperations[] = {
      "SETPORT 1234 485 115200 O 7 2", "SETPORT 1234 485 115200 O 7 2"},
     {"execute command",
      "TR850.eseguicomando({n: '2', HL: 'L', utente: '+393403333333', comando: 'OPEN THE GATE'})",
-     "ESEGUICOMANDO 1234 2 L +393403333333 OPEN THE GATE", "RUN 1234 2 L +393403333333 OPEN THE GATE"},
+     "ESEGUICOMANDO 1234 2 L +393403333333 OPEN THE GATE",
+     "RUN 1234 2 L +393403333333 OPEN THE GATE"},
 };
 
 } // namespace
@@ -149,7 +149,8 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     }
     ports = std::make_shared<SimulatedPortEnumerator>();
     ports->addPort(unit->portDescription());
-    window = std::make_unique<MainWindow>(nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")), ports);
+    window = std::make_unique<MainWindow>(nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")),
+                                          ports);
     window->show();
     if (!waitForLoad(window.get()))
         return false;
@@ -158,7 +159,9 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     window->reload();
     if (!waitForLoad(window.get()))
         return false;
-    if (!waitUntil([this] { return js(QStringLiteral("typeof TR850 === 'object' && jQuery.isReady")).toBool(); }))
+    if (!waitUntil([this] {
+            return js(QStringLiteral("typeof TR850 === 'object' && jQuery.isReady")).toBool();
+        }))
         return false;
     js(QString::fromUtf8(kLooselyWithin));
     capture->clear();
@@ -185,13 +188,17 @@ QString ModelRoundTripTest::settle(const QString &promiseScript) {
                       "(%1).done(function () { window.outcome = 'done'; })"
                       ".fail(function (m) { window.outcome = 'fail: ' + m; });")
            .arg(promiseScript));
-    waitUntil([this] { return js(QStringLiteral("window.outcome")).toString() != QLatin1String("pending"); },
-              15000);
+    waitUntil(
+        [this] {
+            return js(QStringLiteral("window.outcome")).toString() != QLatin1String("pending");
+        },
+        15000);
     return js(QStringLiteral("window.outcome")).toString();
 }
 
 QJsonObject ModelRoundTripTest::pageModel() {
-    return QJsonDocument::fromJson(js(QStringLiteral("JSON.stringify(TR850.tr850)")).toString().toUtf8())
+    return QJsonDocument::fromJson(
+               js(QStringLiteral("JSON.stringify(TR850.tr850)")).toString().toUtf8())
         .object();
 }
 
@@ -213,10 +220,12 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QFETCH(UnitLanguage, language);
     QFETCH(LineBreaks, breaks);
     QVERIFY(startUnit(language, breaks));
-    QVERIFY(waitUntil([this] { return js(QStringLiteral("$('#serialPortModal').is(':visible')")).toBool(); }));
+    QVERIFY(waitUntil(
+        [this] { return js(QStringLiteral("$('#serialPortModal').is(':visible')")).toBool(); }));
     QTest::qWait(500); // the dialog fades in
-    js(QStringLiteral("window.loaded = [];"
-                      "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"));
+    js(QStringLiteral(
+        "window.loaded = [];"
+        "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"));
     QVERIFY(click(QStringLiteral("#serialPortConfConnect")));
     QVERIFY(waitUntil([this] { return js(QStringLiteral("loaded.length")).toInt() > 0; }, 15000));
     capture->clear(); // the port settings that the dialog writes to the script console
@@ -226,9 +235,12 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     const QJsonObject expected = unit->configuration().toModelJson();
     QCOMPARE(pageModel(), expected);
     const QJsonObject stored =
-        QJsonDocument::fromJson(js(QStringLiteral("localStorage.getItem('tr850')")).toString().toUtf8()).object();
+        QJsonDocument::fromJson(
+            js(QStringLiteral("localStorage.getItem('tr850')")).toString().toUtf8())
+            .object();
     QCOMPARE(stored, expected);
-    QCOMPARE(js(QStringLiteral("sessionStorage.getItem('password')")).toString(), QStringLiteral("1234"));
+    QCOMPARE(js(QStringLiteral("sessionStorage.getItem('password')")).toString(),
+             QStringLiteral("1234"));
     QVERIFY(js(QStringLiteral("localStorage.getItem('password') === null")).toBool());
     saveScreenshot(window.get(), QStringLiteral("model_connect"));
     QCOMPARE(capture->scriptErrors(), QStringList());
@@ -256,8 +268,8 @@ void ModelRoundTripTest::operationsReachTheUnit() {
         const QJsonObject unitBefore = unit->configuration().toModelJson();
         const int commandsBefore = unit->commands().size();
         QCOMPARE(settle(QString::fromUtf8(operation.call)), QStringLiteral("done"));
-        const QString expectedLine = QString::fromUtf8(language == UnitLanguage::Italian ? operation.italian
-                                                                                          : operation.english);
+        const QString expectedLine = QString::fromUtf8(
+            language == UnitLanguage::Italian ? operation.italian : operation.english);
         QCOMPARE(unit->commands().mid(commandsBefore), QStringList{expectedLine});
         QVERIFY2(unit->configuration().toModelJson() != unitBefore,
                  qPrintable(name + ": the unit's configuration did not change"));
@@ -265,7 +277,8 @@ void ModelRoundTripTest::operationsReachTheUnit() {
         js(QStringLiteral("window.leftModel = JSON.parse(JSON.stringify(TR850.tr850));"));
         QCOMPARE(settle(QStringLiteral("TR850.loadConfiguration()")), QStringLiteral("done"));
         QCOMPARE(pageModel(), unit->configuration().toModelJson());
-        const QString difference = js(QStringLiteral("looselyWithin(leftModel, TR850.tr850)")).toString();
+        const QString difference =
+            js(QStringLiteral("looselyWithin(leftModel, TR850.tr850)")).toString();
         QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
     }
     QCOMPARE(capture->scriptErrors(), QStringList());
