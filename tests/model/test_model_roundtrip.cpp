@@ -223,8 +223,10 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QVERIFY(waitUntil(
         [this] { return js(QStringLiteral("$('#serialPortModal').is(':visible')")).toBool(); }));
     QTest::qWait(500); // the dialog fades in
+    QCOMPARE(js(QStringLiteral("$('#tr850password').val()")).toString(), QStringLiteral("1234"));
     js(QStringLiteral(
         "window.loaded = [];"
+        "$('#tr850password').val('2468');"
         "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"));
     QVERIFY(click(QStringLiteral("#serialPortConfConnect")));
     QVERIFY(waitUntil([this] { return js(QStringLiteral("loaded.length")).toInt() > 0; }, 15000));
@@ -240,9 +242,16 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
             .object();
     QCOMPARE(stored, expected);
     QCOMPARE(js(QStringLiteral("sessionStorage.getItem('password')")).toString(),
-             QStringLiteral("1234"));
+             QStringLiteral("2468"));
     QVERIFY(js(QStringLiteral("localStorage.getItem('password') === null")).toBool());
     saveScreenshot(window.get(), QStringLiteral("model_connect"));
+
+    // The next page starts from the stored model and the password of this window's session.
+    window->reload();
+    QVERIFY(waitForLoad(window.get()));
+    QVERIFY(waitUntil([this] { return js(QStringLiteral("jQuery.isReady")).toBool(); }));
+    QCOMPARE(js(QStringLiteral("TR850.password")).toString(), QStringLiteral("2468"));
+    QCOMPARE(pageModel(), expected);
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
