@@ -75,3 +75,18 @@ test(`damaged dumps never break the parser nor lose the stored model (seed ${SEE
     }
     assert.ok(counts.resolved > ROUNDS / 10 && counts.rejected > ROUNDS / 100, JSON.stringify(counts));
 });
+
+test(`damaged status and KM740 replies never break their readers (seed ${SEED})`, async () => {
+    const { T, plain } = await loadModel();
+    const random = prng(SEED + 1);
+    const bases = ["CMD:STATO\r\nAI1: 12.5 V\r\nTEMP1: 21.5 C\r\nDO1: On\r\nDOOR: 1\r\n", "CMD:KM740GETCFG 1234\r\nKM740 CFG: 91\r\n COMMAND [KM740GETCFG] OK\r\n"];
+    for (let round = 0; round < ROUNDS; round++) {
+        const text = damage(bases[round % 2], random);
+        const where = `seed ${SEED + 1}, round ${round}: ${JSON.stringify(text.slice(0, 120))}`;
+        T._parseConfiguration(reply(FULL_BODY));
+        assert.doesNotThrow(() => T._readStato(text), where);
+        assert.doesNotThrow(() => T._parseGetCfg(text), where);
+        assert.match(T.tr850.hex, /^[^\r\n]*$/, where);
+        assert.equal(plain(T.tr850).utenti.length, 2, where);
+    }
+});
