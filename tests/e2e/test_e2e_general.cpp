@@ -41,7 +41,8 @@ class TestGeneralPages : public QObject {
     }
 
 private slots:
-    void initTestCase() { useShortProtocolTimings(400, 50); }
+    // The simulated unit shares the GUI thread with page animations: leave it some room.
+    void initTestCase() { useShortProtocolTimings(1000, 50); }
     void cleanup() { harness.reset(); }
 
     void firstStartReadsTheUnitIntoTheBasicPage() {

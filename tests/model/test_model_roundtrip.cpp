@@ -130,7 +130,8 @@ private:
 
 void ModelRoundTripTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
-    useShortProtocolTimings(600, 50);
+    // The simulated unit shares the GUI thread with page animations: leave it some room.
+    useShortProtocolTimings(1000, 50);
     QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
         .setValue(QStringLiteral("showTutorialOnStart"), false);
 }
