@@ -11,7 +11,9 @@ var PageMessage = {
         return box;
     },
 
+    // An earlier success alert no longer tells how the last save went.
     show: function (text) {
+        $("#command_sent_ok").hide();
         PageMessage.box().text(text).show();
     },
 

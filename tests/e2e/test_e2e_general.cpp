@@ -156,6 +156,7 @@ private slots:
         QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7, qPrintable(shown));
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
         QVERIFY2(harness->text("#pageError").contains("nome"), qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
