@@ -46,36 +46,41 @@ int main(int argc, char *argv[]) {
     window.show();
     waitForLoad(&window);
     // A stored port configuration, as on every start after the first.
-    evaluate(&window, QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify(SL.getPortConf()))"));
+    evaluate(
+        &window,
+        QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify(SL.getPortConf()))"));
 
     ReadyProbe probe;
     QWebFrame *frame = window.page()->mainFrame();
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &probe, [frame, &probe] {
         frame->addToJavaScriptWindowObject(QStringLiteral("readyProbe"), &probe);
-        frame->evaluateJavaScript(QStringLiteral(
-            "window.addEventListener('DOMContentLoaded', function () {"
-            "  readyProbe.ready(typeof jQuery !== 'undefined' && jQuery.isReady"
-            "                   && jQuery('#openSerialPortModal').length === 1);"
-            "});"));
+        frame->evaluateJavaScript(
+            QStringLiteral("window.addEventListener('DOMContentLoaded', function () {"
+                           "  readyProbe.ready(typeof jQuery !== 'undefined' && jQuery.isReady"
+                           "                   && jQuery('#openSerialPortModal').length === 1);"
+                           "});"));
     });
 
     QList<double> millis;
     for (int i = 0; i <= kLoads; ++i) {
         probe.seen = false;
+        QSignalSpy loaded(&window, &QWebView::loadFinished);
         probe.clock.start();
         window.load(QUrl(QStringLiteral("qrc:/general_basic.html")));
         if (!waitUntil([&probe] { return probe.seen; }, 20000) || !probe.frameBuilt) {
             QTextStream(stderr) << "load " << i << ": the page's ready handlers did not run\n";
             return 1;
         }
-        waitForLoad(&window);
+        if (loaded.isEmpty())
+            loaded.wait(20000);
         if (i > 0) // the first load warms the engine's caches
             millis << probe.elapsedNs / 1e6;
     }
     std::sort(millis.begin(), millis.end());
     const double median = (millis[kLoads / 2 - 1] + millis[kLoads / 2]) / 2;
-    QTextStream(stdout) << QStringLiteral("general_basic.html navigation to document ready: median %1 ms "
-                                          "over %2 loads (min %3 ms, max %4 ms)\n")
+    QTextStream(stdout) << QStringLiteral(
+                               "general_basic.html navigation to document ready: median %1 ms "
+                               "over %2 loads (min %3 ms, max %4 ms)\n")
                                .arg(median, 0, 'f', 1)
                                .arg(kLoads)
                                .arg(millis.first(), 0, 'f', 1)
