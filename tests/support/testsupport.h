@@ -44,6 +44,8 @@ private:
 // Spins the event loop until `done` holds or the time is up; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
+// Waits for the next load to finish: call it right after starting the load, before the
+// event loop runs again.
 bool waitForLoad(QWebView *view, int timeoutMs = 10000);
 QVariant evaluate(QWebView *view, const QString &script);
 
