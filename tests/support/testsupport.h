@@ -23,6 +23,8 @@ private:
 };
 
 // Catches the program's debug lines (and the pages' script console, which goes there too).
+// Create it once the test runner has started (in a test function or initTestCase): the
+// runner installs its own message handler when it starts and would replace this one.
 class LogCapture {
 public:
     LogCapture();
