@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSettings>
 #include <QTextStream>
 #include <QVariant>
 #include <algorithm>
@@ -41,13 +40,14 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
-        .setValue(QStringLiteral("showTutorialOnStart"), false);
-
-    MainWindow window(nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")),
-                      std::make_shared<SimulatedPortEnumerator>());
-    window.show();
-    waitForLoad(&window);
+    skipTutorialOnStart();
+    const std::unique_ptr<MainWindow> opened =
+        openMainWindow(std::make_shared<SimulatedPortEnumerator>());
+    if (!opened) {
+        QTextStream(stderr) << "the general page did not load\n";
+        return 1;
+    }
+    MainWindow &window = *opened;
     if (!waitUntil([&window] {
             return evaluate(&window, QStringLiteral("typeof TR850 === 'object'")).toBool();
         })) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTextStream>
 #include <QWebFrame>
 #include <algorithm>
@@ -38,13 +37,14 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
-        .setValue(QStringLiteral("showTutorialOnStart"), false);
-
-    MainWindow window(nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")),
-                      std::make_shared<SimulatedPortEnumerator>());
-    window.show();
-    waitForLoad(&window);
+    skipTutorialOnStart();
+    const std::unique_ptr<MainWindow> opened =
+        openMainWindow(std::make_shared<SimulatedPortEnumerator>());
+    if (!opened) {
+        QTextStream(stderr) << "the general page did not load\n";
+        return 1;
+    }
+    MainWindow &window = *opened;
     // A stored port configuration, as on every start after the first.
     evaluate(
         &window,

@@ -8,7 +8,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
 #include <memory>
@@ -132,8 +131,7 @@ void ModelRoundTripTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
     // The simulated unit shares the GUI thread with page animations: leave it some room.
     useShortProtocolTimings(1000, 50);
-    QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
-        .setValue(QStringLiteral("showTutorialOnStart"), false);
+    skipTutorialOnStart();
 }
 
 void ModelRoundTripTest::cleanup() {
@@ -150,10 +148,8 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     }
     ports = std::make_shared<SimulatedPortEnumerator>();
     ports->addPort(unit->portDescription());
-    window = std::make_unique<MainWindow>(nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")),
-                                          ports);
-    window->show();
-    if (!waitForLoad(window.get()))
+    window = openMainWindow(ports);
+    if (!window)
         return false;
     // A first start: nothing stored, so the port dialog opens by itself.
     js(QStringLiteral("localStorage.clear(); sessionStorage.clear();"));

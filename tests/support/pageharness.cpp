@@ -2,7 +2,6 @@
 
 #include "testsupport.h"
 
-#include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
 
@@ -21,19 +20,15 @@ bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
     ports->addPort(simulatedUnit->portDescription());
-    if (!options.firstStart) {
-        QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
-        settings.setValue(QStringLiteral("showTutorialOnStart"), false);
-    }
+    if (!options.firstStart)
+        skipTutorialOnStart();
     return restart();
 }
 
 bool PageHarness::restart() {
     mainWindow.reset();
-    mainWindow = std::make_unique<MainWindow>(
-        nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")), ports);
-    mainWindow->show();
-    if (!waitForLoad(mainWindow.get()))
+    mainWindow = openMainWindow(ports);
+    if (!mainWindow)
         return false;
     settle();
     screenshot(mainWindow->url().fileName().section('.', 0, 0));

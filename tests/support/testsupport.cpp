@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "main_window.h"
 #include "protocoltimings.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,20 @@ bool waitForLoad(QWebView *view, int timeoutMs) {
 
 QVariant evaluate(QWebView *view, const QString &script) {
     return view->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+void skipTutorialOnStart() {
+    QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
+        .setValue(QStringLiteral("showTutorialOnStart"), false);
+}
+
+std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const PortEnumerator> ports) {
+    auto window = std::make_unique<MainWindow>(
+        nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")), std::move(ports));
+    window->show();
+    if (!waitForLoad(window.get()))
+        return nullptr;
+    return window;
 }
 
 void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {

@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+class MainWindow;
+class PortEnumerator;
 class QWebView;
 
 // Gives a test process its own settings store, web storage and home folder, so no test
@@ -50,6 +53,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // event loop runs again.
 bool waitForLoad(QWebView *view, int timeoutMs = 10000);
 QVariant evaluate(QWebView *view, const QString &script);
+
+// Stores the tutorial switch off, as after a first start: windows open on the general page.
+void skipTutorialOnStart();
+// A main window on the general page, shown and loaded; null when the page did not load.
+std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const PortEnumerator> ports);
 
 // Shortens the protocol waits for this test process.
 void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
