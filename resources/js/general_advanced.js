@@ -76,7 +76,7 @@ var GeneralAdvanced = {
                 args.push([value]);
             }
         });
-        GeneralAdvanced.run(TR850.batch(names, args));
+        PageMessage.follow(TR850.batch(names, args));
     },
 
     saveExecuteCommand: function (event) {
@@ -94,7 +94,7 @@ var GeneralAdvanced = {
         if (!rule.n || !rule.HL || !rule.utente) {
             return;
         }
-        GeneralAdvanced.run(TR850.eseguicomando(rule));
+        PageMessage.follow(TR850.eseguicomando(rule));
     },
 
     // The port command goes out even when nothing changed.
@@ -104,18 +104,7 @@ var GeneralAdvanced = {
         $.each(GeneralAdvanced.portFields, function (i, field) {
             port[field] = Dravik.byId(name + "_" + field).val();
         });
-        GeneralAdvanced.run(TR850.setport(name, port));
-    },
-
-    run: function (promise) {
-        PageMessage.hide();
-        promise.fail(function (failures) {
-            if (typeof failures === "string") {
-                PageMessage.show(failures);
-            } else {
-                PageMessage.showFailures(failures);
-            }
-        });
+        PageMessage.follow(TR850.setport(name, port));
     }
 };
 

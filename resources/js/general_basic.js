@@ -72,8 +72,7 @@ var GeneralBasic = {
     save: function (event) {
         event.preventDefault();
         var changes = GeneralBasic.changes();
-        PageMessage.hide();
-        TR850.batch(changes.names, changes.args).fail(PageMessage.showFailures);
+        PageMessage.follow(TR850.batch(changes.names, changes.args));
     }
 };
 

@@ -21,12 +21,23 @@ var PageMessage = {
         PageMessage.box().hide().text("");
     },
 
-    // A failed batch rejects with its failures, step index to message.
+    // A single operation rejects with its message, a batch with its failures (step index
+    // to message).
     showFailures: function (failures) {
+        if (typeof failures === "string") {
+            PageMessage.show(failures);
+            return;
+        }
         var messages = [];
         $.each(failures, function (i, message) {
             messages.push(message);
         });
         PageMessage.show(messages.join(" "));
+    },
+
+    // A save starts: the last save's message goes; this one's failure will show.
+    follow: function (promise) {
+        PageMessage.hide();
+        promise.fail(PageMessage.showFailures);
     }
 };

@@ -183,6 +183,14 @@ private slots:
                  QStringList{"SETPORT 1234 232 115200 O 8 1"});
         QCOMPARE(harness->unit().configuration().rs232.baudrate, QString("5"));
         harness->screenshot("general_advanced_en");
+
+        // A single command that fails says why on the page.
+        harness->unit().setCommandHandler([](const QString &) { return Reply(); });
+        QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
+                 QStringList{"SETPORT 1234 485 38400 E 8 1"});
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY2(harness->text("#pageError").startsWith("Wait read response timeout"),
+                 qPrintable(harness->text("#pageError")));
     }
 
     void executeCommandRule() {
