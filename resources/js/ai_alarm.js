@@ -1,0 +1,67 @@
+// Alarm A or B of a measuring analog input: threshold, condition, delay, the output it acts
+// on and how, and the message. The threshold goes to the unit as typed.
+
+var AnalogAlarm = {
+    start: function () {
+        $("#AB").val(localStorage.getItem("currentAB"));
+        $("#AB").on("change", function () {
+            localStorage.setItem("currentAB", $(this).val());
+        });
+        $("#formAiAlarm").on("submit", AnalogAlarm.save);
+        TR850.init().progress(AnalogAlarm.fill);
+    },
+
+    // Without a stored alarm the fields keep what they hold.
+    fill: function () {
+        var model = TR850.tr850;
+        var out = $("#out").empty();
+        out.append($("<option value='0' data-i18n='no_one'></option>"));
+        $.each(model.dos || [], function (i, output) {
+            out.append($("<option></option>").val(output.n).text(output.etichetta));
+        });
+        out.i18n();
+        var n = localStorage.getItem("currentAi");
+        var ab = localStorage.getItem("currentAB");
+        var alarm = (model.allarmiAi || []).find(function (a) {
+            return a.n == n && a.AB == ab;
+        });
+        if (alarm === undefined) {
+            return;
+        }
+        $("#AB").val(alarm.AB);
+        $("#valore").val(alarm.valore);
+        $("#HL").val(alarm.HL);
+        $("#ritardo").val(alarm.ritardo);
+        out.val(String(alarm.out));
+        $("#modo").val(String(alarm.modo));
+        $("#messaggio").val(alarm.messaggio);
+    },
+
+    // A threshold without digits (a sign alone) is refused, not sent as some other number.
+    save: function (event) {
+        event.preventDefault();
+        if (!FieldCheck.accepts(["valore", "ritardo", "messaggio"])) {
+            return;
+        }
+        if (!FieldCheck.signed16.test($("#valore").val())) {
+            FieldCheck.refuse("valore", "The field \"valore\" holds no number: \"" + $("#valore").val() + "\"");
+            return;
+        }
+        if ($("#out").val() === null) {
+            $("#out").focus();
+            return;
+        }
+        PageMessage.follow(TR850.allarmeai({
+            n: localStorage.getItem("currentAi"),
+            AB: $("#AB").val(),
+            valore: $("#valore").val(),
+            HL: $("#HL").val(),
+            ritardo: $("#ritardo").val(),
+            out: $("#out").val(),
+            modo: $("#modo").val(),
+            messaggio: $("#messaggio").val()
+        }));
+    }
+};
+
+$(AnalogAlarm.start);

@@ -1,0 +1,37 @@
+// One digital output: label, mode, the texts of its two states, delay and pulse duration.
+// Switching it and the rings that switch it belong to other pages.
+
+var DigitalOutput = {
+    fields: ["etichetta", "mnem0", "mnem1", "ritardo", "impulso"],
+
+    start: function () {
+        $("#formDo").on("submit", DigitalOutput.save);
+        TR850.init().progress(DigitalOutput.fill);
+    },
+
+    fill: function () {
+        var output = TR850._findByN(TR850.tr850.dos || [], localStorage.getItem("currentDo"));
+        if (output === undefined) {
+            return;
+        }
+        $.each(DigitalOutput.fields, function (i, field) {
+            Dravik.byId(field).val(output[field]);
+        });
+        $("#modo").val(String(output.modo));
+    },
+
+    // Every field must be filled, the pulse duration too whatever the mode.
+    save: function (event) {
+        event.preventDefault();
+        if (!FieldCheck.accepts(DigitalOutput.fields)) {
+            return;
+        }
+        var output = { n: localStorage.getItem("currentDo"), modo: $("#modo").val() };
+        $.each(DigitalOutput.fields, function (i, field) {
+            output[field] = Dravik.byId(field).val();
+        });
+        PageMessage.follow(TR850.confDo(output));
+    }
+};
+
+$(DigitalOutput.start);

@@ -1,0 +1,48 @@
+// Checks of the text fields of a form before a save. Key filters see typing only: a pasted
+// text can hold what the filter refuses, so the whole text is tested again at save.
+
+var FieldCheck = {
+    // Signed 16-bit whole numbers as the unit stores them; -32768 is refused.
+    signed16: /^[+-]?(\d{1,4}|[1-2]\d{4}|3[0-1]\d{3}|32[0-6]\d{2}|327[0-5]\d|3276[0-7])$/,
+
+    // Refuses a save: the reason above the form, the field ready to correct.
+    refuse: function (id, message) {
+        PageMessage.show(message);
+        Dravik.byId(id).focus();
+        return false;
+    },
+
+    refuseValue: function (id) {
+        return FieldCheck.refuse(id, "The field \"" + id + "\" does not accept \"" + Dravik.byId(id).val() + "\"");
+    },
+
+    // The fields shown (ids, in page order) must be filled; the first empty one gets the
+    // focus. A save starts here, so the last save's message goes.
+    filled: function (ids) {
+        PageMessage.hide();
+        for (var i = 0; i < ids.length; i++) {
+            var field = Dravik.byId(ids[i]);
+            if (field.val() === "") {
+                field.focus();
+                return false;
+            }
+        }
+        return true;
+    },
+
+    // Each field's whole text must be one its key filter lets through.
+    allowed: function (ids) {
+        for (var i = 0; i < ids.length; i++) {
+            var field = Dravik.byId(ids[i]);
+            var pattern = new RegExp("^(?:" + field.attr("data-filter") + ")$");
+            if (!pattern.test(field.val())) {
+                return FieldCheck.refuseValue(ids[i]);
+            }
+        }
+        return true;
+    },
+
+    accepts: function (ids) {
+        return FieldCheck.filled(ids) && FieldCheck.allowed(ids);
+    }
+};

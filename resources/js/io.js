@@ -1,0 +1,146 @@
+// Inputs and outputs overview: every analog input, thermostat, digital output and digital
+// input with its current value, the quick actions, and the way to each item's own page.
+
+var IoOverview = {
+    // Where a click on a row of each class leads, and what it leaves for that page.
+    targets: {
+        ai: { page: "ai.html", keys: { currentAi: "n", isTermostato: "false" } },
+        termostato: { page: "ai.html", keys: { currentAi: "n", isTermostato: "true" } },
+        di: { page: "di.html", keys: { currentDi: "n" } },
+        do: { page: "do.html", keys: { currentDo: "n" } }
+    },
+
+    start: function () {
+        var table = $("#tableIo");
+        table.on("click", "tr", IoOverview.openRow);
+        table.on("click", "input.termostato", function () {
+            IoOverview.switchThermostat(this, "termostato");
+        });
+        table.on("click", "input.messterm", function () {
+            IoOverview.switchThermostat(this, "messterm");
+        });
+        IoOverview.bindButton(table, "start", "start");
+        IoOverview.bindButton(table, "stop", "stop");
+        IoOverview.bindButton(table, "mnem0", "off");
+        IoOverview.bindButton(table, "mnem1", "on");
+        $("#stato").on("click", IoOverview.refresh);
+        TR850.init().progress(function () {
+            IoOverview.build();
+            IoOverview.refresh();
+        });
+    },
+
+    bindButton: function (table, buttonClass, operation) {
+        table.on("click", "button." + buttonClass, function () {
+            IoOverview.quick(TR850[operation](IoOverview.rowNumber(this)));
+        });
+    },
+
+    rowNumber: function (element) {
+        return $(element).closest("tr").attr("data-n");
+    },
+
+    // A quick command changes neither the table nor the page; the next refresh shows it.
+    quick: function (promise) {
+        PageMessage.follow(promise);
+        return promise;
+    },
+
+    // A box whose command failed shows again what the unit has.
+    switchThermostat: function (box, operation) {
+        var on = box.checked;
+        IoOverview.quick(TR850[operation](IoOverview.rowNumber(box), on ? "ON" : "OFF")).fail(function () {
+            box.checked = !on;
+        });
+    },
+
+    // A click on a row's own controls (or their labels) stays on this page.
+    openRow: function (event) {
+        if ($(event.target).closest("input, button, label").length > 0) {
+            return;
+        }
+        var row = $(this);
+        var n = row.attr("data-n");
+        $.each(IoOverview.targets, function (rowClass, target) {
+            if (!row.hasClass(rowClass)) {
+                return true;
+            }
+            $.each(target.keys, function (key, value) {
+                localStorage.setItem(key, value === "n" ? n : value);
+            });
+            window.location = target.page;
+            return false;
+        });
+    },
+
+    // A failed reading leaves the table as it was.
+    refresh: function () {
+        TR850.loadConfiguration().done(IoOverview.build);
+    },
+
+    build: function () {
+        var model = TR850.tr850;
+        var body = $("#tableIo").empty();
+        $.each(model.ais || [], function (i, ai) {
+            body.append(IoOverview.row("ai", ai, ai.stato));
+        });
+        $.each(model.termostato || [], function (i, t) {
+            body.append(IoOverview.row("termostato", t, IoOverview.orDashes(t.stato), [
+                IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")]));
+        });
+        $.each(model.dos || [], function (i, d) {
+            body.append(IoOverview.row("do", d, IoOverview.orDashes(d.stato), [
+                IoOverview.button("mnem0").text(IoOverview.text(d.mnem0)), null, IoOverview.button("mnem1").text(IoOverview.text(d.mnem1))]));
+        });
+        $.each(model.dis || [], function (i, di) {
+            if (di.modo == 1) {
+                body.append(IoOverview.row("di", di, di.stato, [
+                    IoOverview.button("start").attr("data-i18n", "start"),
+                    IoOverview.keyed(di.enable == 1 ? "start" : "stop"),
+                    IoOverview.button("stop").attr("data-i18n", "stop")]));
+            } else {
+                body.append(IoOverview.row("di", di, IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0)));
+            }
+        });
+        body.i18n();
+    },
+
+    // Name, value and three quick cells; texts from the unit go in as text.
+    row: function (rowClass, record, value, quickCells) {
+        var row = $("<tr></tr>").addClass(rowClass).attr("data-n", IoOverview.text(record.n));
+        row.append($("<td></td>").text(IoOverview.text(record.etichetta)));
+        row.append($("<td></td>").text(IoOverview.text(value)));
+        for (var i = 0; i < 3; i++) {
+            var cell = $("<td></td>").addClass("quick");
+            if (quickCells && quickCells[i]) {
+                cell.append(quickCells[i]);
+            }
+            row.append(cell);
+        }
+        return row;
+    },
+
+    box: function (boxClass, value, key) {
+        var box = $("<input type='checkbox'>").addClass(boxClass).prop("checked", value == 1);
+        return $("<label class='checkbox inline'></label>").append(box, " ", IoOverview.keyed(key));
+    },
+
+    button: function (buttonClass) {
+        return $("<button type='button' class='btn btn-small'></button>").addClass(buttonClass);
+    },
+
+    keyed: function (key) {
+        return $("<span></span>").attr("data-i18n", key);
+    },
+
+    text: function (value) {
+        return value === undefined || value === null ? "" : String(value);
+    },
+
+    orDashes: function (value) {
+        var text = IoOverview.text(value);
+        return text === "" ? "---" : text;
+    }
+};
+
+$(IoOverview.start);

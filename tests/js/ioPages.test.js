@@ -1,0 +1,371 @@
+"use strict";
+
+// The input and output pages' own logic on jsdom: the overview table, the quick actions, and
+// what each form refuses or sends. The real engine and the simulated unit are the
+// end-to-end tests' part.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { read, loadPage, settle } = require("./harness");
+const { FULL_MODEL } = require("./fixtures/tr850");
+
+const FIXED_SCRIPTS = [
+    "resources/js/translation.js",
+    "resources/js/dravik.js",
+    "resources/js/serialLink.js",
+    "resources/js/TR850.js",
+    "resources/js/pageMessage.js",
+];
+
+// The page's own part of resources/pages/NAME.html inside the few frame elements the
+// scripts reach, and its scripts after the fixed ones.
+function pageSource(name) {
+    const source = read(`resources/pages/${name}.html`);
+    const header = /^<!--page\n([\s\S]*?)-->\n/.exec(source);
+    const scripts = /^scripts:(.*)$/m.exec(header[1])[1].trim().split(/\s+/);
+    const html = `<!DOCTYPE html><html><body><ul id="navBarTopRighCorner"></ul><span id="currentLang"></span>` +
+        `<div id="content-page">${source.slice(header[0].length)}</div></body></html>`;
+    return { html, scripts: FIXED_SCRIPTS.concat(scripts.map((s) => `resources/${s}`)) };
+}
+
+function model(change = () => {}) {
+    const m = JSON.parse(JSON.stringify(FULL_MODEL));
+    change(m);
+    return m;
+}
+
+// A page opened with a stored model, the port settings stored (no dialog) and the given keys.
+async function open(name, { tr850 = model(), keys = {}, platform } = {}) {
+    const { html, scripts } = pageSource(name);
+    const storage = Object.assign({
+        tr850: JSON.stringify(tr850),
+        serialPortConf: JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/pts/9", isUSB: true }),
+    }, keys);
+    const page = await loadPage({ html, scripts, storage, platform });
+    const { window, $ } = page;
+    return {
+        ...page,
+        sent: () => page.serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]),
+        answer: async (text = " COMANDO ESEGUITO") => {
+            page.serial.response.emit(text);
+            await settle(window);
+        },
+        silence: async () => {
+            page.serial.timeout.emit("Wait read response timeout");
+            await settle(window);
+        },
+        val: (id, value) => $(window.document.getElementById(id)).val(value),
+        submit: async (formId) => {
+            $(`#${formId}`).trigger("submit");
+            await settle(window);
+        },
+        focused: () => window.document.activeElement.id,
+        message: () => ($("#pageError").css("display") === "none" ? "" : $("#pageError").text()),
+    };
+}
+
+test("overview rows: groups in order, one class each, values from the model", async () => {
+    const page = await open("io", {
+        tr850: model((m) => {
+            m.dos[0].stato = "";
+            m.dis.push({ n: "3", etichetta: "SPARE", modo: "0", mnem0: "", mnem1: "", stato: "0" });
+            m.dis.push({ n: "4", etichetta: "RESETTER", modo: "2", mnem0: "Low", mnem1: "High", stato: "1" });
+            m.termostato[0].stato = "...";
+            m.dis[1].enable = "0";
+        }),
+    });
+    const { $ } = page;
+    const rows = [...$("#tableIo tr").map(function () {
+        return [[this.className, $(this).attr("data-n"), ...$(this).children("td").map(function () {
+            return $(this).text();
+        }).get()]];
+    }).get()];
+    assert.deepEqual(rows, [
+        ["ai", "1", "LEVEL", "25", "", "", ""],
+        ["ai", "2", "PRESS", "1.5", "", "", ""],
+        ["termostato", "3", "TEMP1", "...", " Thermostat", "", " Send SMS"],
+        ["do", "1", "PUMP", "---", "Off", "", "On"],
+        ["do", "2", "VALVE", "Open", "Shut", "", "Open"],
+        ["di", "1", "DOOR", "Closed", "", "", ""],
+        ["di", "2", "METER", "123", "Start", "Stop", "Stop"],
+        ["di", "3", "SPARE", "---", "", "", ""],
+        ["di", "4", "RESETTER", "High", "", "", ""],
+    ]);
+    assert.equal($("#tableIo tr.termostato input.termostato").prop("checked"), true);
+    assert.equal($("#tableIo tr.termostato input.messterm").prop("checked"), false);
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$"], "opening the page reads the unit");
+});
+
+test("overview shows the unit's texts as text", async () => {
+    const hostile = "<img src=x onerror=window.ran=1>\"'&";
+    const page = await open("io", { tr850: model((m) => {
+        m.ais[0].etichetta = hostile;
+        m.dos[0].mnem1 = hostile;
+        m.dis[0].stato = "0";
+        m.dis[0].mnem0 = hostile;
+    }) });
+    const { $, window } = page;
+    assert.equal($("#tableIo tr.ai td").first().text(), hostile);
+    assert.equal($("#tableIo button.mnem1").first().text(), hostile);
+    assert.equal($("#tableIo tr.di td").eq(1).text(), hostile);
+    assert.equal($("#tableIo img").length, 0);
+    assert.equal(window.ran, undefined);
+});
+
+test("overview refresh rebuilds from the new dump and keeps the table when it fails", async () => {
+    const page = await open("io");
+    const { $ } = page;
+    await page.answer(["CMD:DEVCONF $$$$", "1/$$$$", "X'+1'2.1.0 EN'2.0'1'0'0'1'0'1'+2'0'18", "6:7'SIREN'0'Quiet'Loud'0'1"].join("\n"));
+    assert.deepEqual([...$("#tableIo tr").map(function () {
+        return this.className + $(this).attr("data-n");
+    }).get()], ["do7"]);
+    assert.equal($("#tableIo tr td").eq(1).text(), "Loud");
+
+    $("#stato").trigger("click");
+    await page.silence();
+    assert.equal($("#tableIo tr").length, 1);
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$"]);
+});
+
+test("overview quick actions send their command and never open the row", async () => {
+    const page = await open("io", { tr850: model((m) => { m.versione.lang = "EN"; }) });
+    const { $, window } = page;
+    await page.answer("");
+    window.localStorage.removeItem("currentDo");
+    window.localStorage.removeItem("currentDi");
+    window.localStorage.removeItem("currentAi");
+    const actions = [
+        ["tr.do[data-n=2] button.mnem1", "ON 2"],
+        ["tr.do[data-n=1] button.mnem0", "OFF 1"],
+        ["tr.di[data-n=2] button.start", "START 2"],
+        ["tr.di[data-n=2] button.stop", "STOP 2"],
+        ["tr.termostato input.messterm", "MESSTHERM 3 ON"],
+        ["tr.termostato input.termostato", "THERM 3 OFF"],
+    ];
+    for (const [selector, command] of actions) {
+        $(selector)[0].click();
+        await page.answer();
+        assert.equal(page.sent().pop(), command, selector);
+    }
+    // The label's text toggles its box, and stays on the page too.
+    $("tr.termostato input.messterm").closest("label").find("span")[0].click();
+    await page.answer();
+    assert.equal(page.sent().pop(), "MESSTHERM 3 OFF");
+    assert.deepEqual(["currentDo", "currentDi", "currentAi"].map((k) => window.localStorage.getItem(k)), [null, null, null]);
+    assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")).termostato[0], Object.assign(model().termostato[0], { termostato: "0", messterm: "0" }));
+});
+
+test("overview: a failed thermostat switch leaves the box as the unit has it", async () => {
+    const page = await open("io");
+    const { $ } = page;
+    await page.answer("");
+    const box = $("tr.termostato input.termostato")[0];
+    box.click();
+    assert.equal(box.checked, false);
+    await page.silence();
+    assert.equal(box.checked, true);
+    assert.equal(JSON.parse(page.window.localStorage.getItem("tr850")).termostato[0].termostato, "1");
+    assert.match(page.message(), /timeout/);
+});
+
+test("overview rows lead to their pages with the keys those pages read", async () => {
+    const page = await open("io");
+    await page.answer("");
+    const cases = [
+        ["tr.ai[data-n=2] td:first", { currentAi: "2", isTermostato: "false" }],
+        ["tr.termostato td:first", { currentAi: "3", isTermostato: "true" }],
+        ["tr.di[data-n=2] td:eq(1)", { currentDi: "2" }],
+        ["tr.do[data-n=1] td.quick:eq(1)", { currentDo: "1" }],
+    ];
+    for (const [selector, keys] of cases) {
+        page.errors.length = 0;
+        page.$(selector)[0].click();
+        for (const [key, value] of Object.entries(keys)) {
+            assert.equal(page.window.localStorage.getItem(key), value, selector);
+        }
+        // jsdom does not navigate, so the page stays for the next row.
+        assert.ok(page.errors.some((e) => /navigation/i.test(String(e.message || e))), "the page tries to leave");
+    }
+});
+
+test("analog input: measuring form filled from the model, range checked as the unit stores it", async () => {
+    const page = await open("ai", { keys: { currentAi: "2", isTermostato: "false" } });
+    const { $ } = page;
+    assert.deepEqual([$("#etichetta").val(), $("#min").val(), $("#max").val(), $("#um").val(), $("#decimali").val()],
+        ["PRESS", "-2.5", "16", "bar", "2"]);
+    assert.equal($("#soglia").closest(".control-group").css("display"), "none");
+    assert.notEqual($("#confAlarmA").css("display"), "none");
+    const cases = [
+        // min, max, decimals, sent (or null), refused field
+        ["327.67", "0", "2", "CONF AI 1234 2 PRESS 32767 0 2 bar", null],
+        ["327.68", "0", "2", null, "min"],
+        ["-50", "10", "3", null, "min"],
+        ["0", "-32768", "0", null, "max"],
+        ["-2.5", "16", "2", "CONF AI 1234 2 PRESS -250 1600 2 bar", null],
+        ["1e2", "16", "0", null, "min"],
+        ["-", "16", "0", null, "min"],
+    ];
+    for (const [min, max, decimali, sent, refused] of cases) {
+        const before = page.sent().length;
+        page.val("min", min);
+        page.val("max", max);
+        page.val("decimali", decimali);
+        await page.submit("formAi");
+        assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], `${min} ${max} ${decimali}`);
+        if (refused !== null) {
+            assert.equal(page.focused(), refused);
+            assert.match(page.message(), new RegExp(`"${refused}"`));
+        } else {
+            await page.answer();
+        }
+    }
+});
+
+test("analog input: thermostat threshold shown in units, sent in tenths; beyond the filter it is refused", async () => {
+    const tr850 = model((m) => Object.assign(m.termostato[0], { soglia: "255", ingresso: "2" }));
+    const page = await open("ai", { tr850, keys: { currentAi: "3", isTermostato: "true" } });
+    const { $, window } = page;
+    assert.deepEqual([$("#soglia").val(), $("#out").val(), $("#ingresso").val()], ["25", "2", "2"]);
+    assert.equal($("#min").closest(".control-group").css("display"), "none");
+    assert.equal($("#confAlarmA").css("display"), "none");
+    const shown = { "255": "25", "-255": "-25", "9": "0", "": "", "x": "" };
+    for (const [soglia, text] of Object.entries(shown)) {
+        assert.equal(window.AnalogInput.shownThreshold(soglia), text, soglia);
+    }
+    const cases = [
+        ["25", "SETTERM 1234 3 TEMP1 700 -80 250 2 2"],
+        ["6553", "SETTERM 1234 3 TEMP1 700 -80 65530 2 2"],
+        ["6554", null],
+        ["-5", null],
+    ];
+    for (const [typed, sent] of cases) {
+        const before = page.sent().length;
+        page.val("soglia", typed);
+        await page.submit("formAi");
+        assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], typed);
+        if (sent === null) {
+            assert.equal(page.focused(), "soglia");
+            assert.match(page.message(), /"soglia"/);
+        } else {
+            await page.answer();
+        }
+    }
+});
+
+test("analog input: the control switches the form, inputs above 2 have none, macOS gets a select", async () => {
+    const page = await open("ai", { keys: { currentAi: "1", isTermostato: "false" } });
+    const { $ } = page;
+    $("#confTermostato")[0].click();
+    assert.notEqual($("#soglia").closest(".control-group").css("display"), "none");
+    assert.equal($("#um").closest(".control-group").css("display"), "none");
+    page.val("soglia", "30");
+    await page.submit("formAi");
+    assert.deepEqual(page.sent(), ["SETTERM 1234 1 LEVEL 700 -80 300 1 1"]);
+
+    const third = await open("ai", { tr850: model((m) => { m.ais.push({ n: "3", etichetta: "AUX", min: 0, max: 5, decimali: "0", um: "V", stato: "1" }); }), keys: { currentAi: "3", isTermostato: "false" } });
+    assert.equal(third.$("#confTermostatoGroup").css("display"), "none");
+
+    const mac = await open("ai", { keys: { currentAi: "3", isTermostato: "true" }, platform: "MacIntel" });
+    assert.equal(mac.$("select#confTermostato").val(), "1");
+    mac.$("#confTermostato").val("0").trigger("change");
+    assert.equal(mac.$("#soglia").closest(".control-group").css("display"), "none");
+});
+
+test("pasted texts the key filters refuse are refused at save, naming the field", async () => {
+    const pages = [
+        ["ai", { currentAi: "1", isTermostato: "false" }, "formAi", [["etichetta", "MY TANK"], ["um", "m3"]]],
+        ["ai_alarm", { currentAi: "1", currentAB: "A" }, "formAiAlarm", [["ritardo", "1O"], ["messaggio", "50% FULL"]]],
+        ["di", { currentDi: "2" }, "formDi", [["inizio", "12a"], ["fine_conteggio", "65535"], ["invio", "1093"]]],
+        ["di", { currentDi: "1" }, "formDi", [["mnem0", "Wide open"]]],
+        ["di_alarm", { currentDi: "1", currentHL: "H" }, "formDiAlarm", [["ritardo", "-1"]]],
+        ["do", { currentDo: "1" }, "formDo", [["impulso", "+5"], ["etichetta", "PUMP-1"]]],
+    ];
+    for (const [name, keys, form, fields] of pages) {
+        const page = await open(name, { keys });
+        for (const [field, pasted] of fields) {
+            const kept = page.$(`#${field}`).val();
+            page.val(field, pasted);
+            await page.submit(form);
+            assert.deepEqual(page.sent(), [], `${name} ${field}`);
+            assert.equal(page.focused(), field);
+            assert.equal(page.message(), `The field "${field}" does not accept "${pasted}"`);
+            page.val(field, kept);
+        }
+    }
+});
+
+test("analog alarm: filled from the model or left empty; no one is 0; a sign alone is refused", async () => {
+    const page = await open("ai_alarm", { keys: { currentAi: "1", currentAB: "B" } });
+    const { $ } = page;
+    assert.deepEqual(["AB", "valore", "HL", "ritardo", "out", "modo", "messaggio"].map((id) => $(`#${id}`).val()),
+        ["B", "5", "L", "0", "0", "3", "LOW LEVEL"]);
+    assert.equal($("#out option").first().text(), "No one");
+    await page.submit("formAiAlarm");
+    assert.deepEqual(page.sent(), ["ALLARMEAI 1234 1 B 5 L 0 0 3 LOW LEVEL"]);
+
+    const none = await open("ai_alarm", { keys: { currentAi: "2", currentAB: "A" } });
+    assert.deepEqual(["valore", "ritardo", "messaggio"].map((id) => none.$(`#${id}`).val()), ["", "", ""]);
+    none.val("valore", "-");
+    none.val("ritardo", "0");
+    none.val("messaggio", "X");
+    await none.submit("formAiAlarm");
+    assert.deepEqual(none.sent(), []);
+    assert.equal(none.focused(), "valore");
+    assert.match(none.message(), /"valore" holds no number/);
+    none.val("messaggio", "");
+    none.val("valore", "1");
+    await none.submit("formAiAlarm");
+    assert.equal(none.focused(), "messaggio");
+    assert.equal(none.message(), "", "an empty field only takes the focus");
+});
+
+test("digital input: a counter save is CONF DI then CONTATORE, then a refill", async () => {
+    const page = await open("di", { keys: { currentDi: "1" } });
+    const { $ } = page;
+    assert.notEqual($("#confAlarmH").css("display"), "none");
+    page.val("modo", "1").trigger("change");
+    assert.equal($("#mnem0").closest(".control-group").css("display"), "none");
+    page.val("inizio", "0");
+    page.val("fine_conteggio", "100");
+    page.val("invio", "060");
+    await page.submit("formDi");
+    assert.deepEqual(page.sent(), ["CONF DI 1234 1 DOOR CONTATORE Open Closed"]);
+    await page.answer();
+    assert.deepEqual(page.sent().slice(1), ["CONTATORE 1234 1 0 60 100 "]);
+    await page.answer();
+    assert.equal($("#confAlarmH").css("display"), "none");
+    assert.equal($("#modo").val(), "1");
+});
+
+test("digital input: CONTATORE failing after CONF DI keeps the form as typed", async () => {
+    const page = await open("di", { keys: { currentDi: "2" } });
+    const { $, window } = page;
+    assert.deepEqual(["etichetta", "modo", "inizio", "fine_conteggio", "invio", "out"].map((id) => $(`#${id}`).val()),
+        ["METER", "1", "123", "500", "2", "2"]);
+    page.val("etichetta", "METER_B");
+    page.val("inizio", "7");
+    await page.submit("formDi");
+    await page.answer();
+    await page.silence();
+    assert.deepEqual(page.sent(), ["CONF DI 1234 2 METER_B CONTATORE Off On", "CONTATORE 1234 2 7 2 500 2"]);
+    assert.deepEqual([$("#etichetta").val(), $("#inizio").val()], ["METER_B", "7"]);
+    const stored = JSON.parse(window.localStorage.getItem("tr850")).dis[1];
+    assert.deepEqual([stored.etichetta, stored.modo, stored.inizio], ["METER_B", "1", "123"]);
+    assert.match(page.message(), /timeout/);
+});
+
+test("digital alarm and output: filled from the model, saved as typed", async () => {
+    const low = await open("di_alarm", { keys: { currentDi: "1", currentHL: "L" } });
+    assert.deepEqual([low.$("#HL").val(), low.$("#ritardo").val(), low.$("#messaggio").val()], ["L", "", ""]);
+    low.val("ritardo", "3");
+    low.val("messaggio", "DOOR SHUT NOW");
+    await low.submit("formDiAlarm");
+    assert.deepEqual(low.sent(), ["ALLARMEDI 1234 1 L 3 DOOR SHUT NOW"]);
+
+    const output = await open("do", { keys: { currentDo: "2" }, tr850: model((m) => { m.versione.lang = "EN"; }) });
+    assert.deepEqual(["etichetta", "modo", "mnem0", "mnem1", "ritardo", "impulso"].map((id) => output.$(`#${id}`).val()),
+        ["VALVE", "1", "Shut", "Open", "5", "3"]);
+    output.val("modo", "3");
+    await output.submit("formDo");
+    assert.deepEqual(output.sent(), ["CONF DO 1234 2 VALVE PULSEC Shut Open 5 3"]);
+});
