@@ -1,7 +1,5 @@
 #include "unitfirmware.h"
 
-#include <QtMath>
-
 namespace {
 
 const QStringList kBaudRates = {"4800", "9600", "19200", "38400", "57600", "115200"};
@@ -273,14 +271,10 @@ void UnitFirmware::addCommands() {
         } else {
             f.config.termostati << term;
         }
-        if (UnitAnalogInput *input = findRecord(
-                f.config.ais, [&](const UnitAnalogInput &x) { return x.n == a.at(0); })) {
-            const double scale = qPow(10.0, input->decimali.toInt());
-            input->etichetta = a.at(1);
-            input->rawMin = qRound64(a.at(2).toDouble() * scale);
-            input->rawMax = qRound64(a.at(3).toDouble() * scale);
-            input->um = QStringLiteral("C");
-        }
+        // A thermostat is no measuring input any more: the dump lists it once, as a thermostat.
+        f.config.ais.erase(std::remove_if(f.config.ais.begin(), f.config.ais.end(),
+                                          [&](const UnitAnalogInput &x) { return x.n == a.at(0); }),
+                           f.config.ais.end());
         return true;
     });
     add("ALLARMEAI", "ALARMAI", true, 7, [](UnitFirmware &f, A a) {

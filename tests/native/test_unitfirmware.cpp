@@ -213,6 +213,10 @@ private slots:
                               << "termostato/0/soglia"
                               << "230"
                               << "ESEGUITO";
+        row("measuring input becomes thermostat")
+            << it << QStringList{"SETTERM 1234 1 BOILER 700 -80 600 1 1"} << "ais"
+            << "[]"
+            << "ESEGUITO";
         row("thermostat EN") << en << QStringList{"SETTHERM 1234 2 TEMP2 700 -80 230 3 1"}
                              << "termostato/0/etichetta"
                              << "TEMP2"
