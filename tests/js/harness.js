@@ -130,7 +130,7 @@ async function loadPage(options = {}) {
     virtualConsole.on("error", (...args) => errors.push(args.join(" ")));
     const logs = [];
     virtualConsole.on("log", (...args) => logs.push(args.join(" ")));
-    const html = options.html !== undefined ? options.html : read("resources/general_basic.html");
+    const html = options.html !== undefined ? options.html : readBundled("general_basic.html");
     const dom = new JSDOM(html, {
         url: "https://pages.test/general_basic.html",
         runScripts: "outside-only",

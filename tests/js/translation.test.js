@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { ROOT, read, bundle, readBundled, loadPage } = require("./harness");
+const { bundle, readBundled, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -66,7 +66,7 @@ test("texts that other parts of the tool rely on", async () => {
 });
 
 function pageFiles() {
-    return fs.readdirSync(path.join(ROOT, "resources")).filter((f) => f.endsWith(".html"));
+    return fs.readdirSync(bundle()).filter((f) => f.endsWith(".html"));
 }
 
 function keysOfMarkup(text) {
@@ -75,7 +75,7 @@ function keysOfMarkup(text) {
 
 test("every data-i18n key of the bundle's pages and scripts is in the table", async () => {
     const resources = await table();
-    const sources = [...pageFiles().map((f) => [f, read(`resources/${f}`)]),
+    const sources = [...pageFiles().map((f) => [f, readBundled(f)]),
         ...fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)])];
     for (const [name, text] of sources) {
         for (const key of keysOfMarkup(text)) {
@@ -136,7 +136,7 @@ test("the alerts keep the language the page started in", async () => {
 });
 
 test("without mainWindow the language still changes on the page", async () => {
-    const html = read("resources/general_basic.html");
+    const html = readBundled("general_basic.html");
     const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["js/translation.js", "js/dravik.js"] });
     $("#lang_de").trigger("click");
     assert.equal($("#currentLang").text(), "de-DE");
