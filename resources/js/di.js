@@ -50,7 +50,7 @@ var DigitalInput = {
             Dravik.byId(field).val(di[field] === undefined || di[field] === null ? "" : String(di[field]));
         });
         out.val(di.out === undefined ? "" : String(di.out));
-        $("#confAlarmH, #confAlarmL").toggle(di.modo != 1);
+        $("#alarmButtons").toggle(di.modo != 1);
     },
 
     // A counter takes two commands: the mode and texts, then the counter's values. The form

@@ -12,8 +12,11 @@ class TestIoPages : public QObject {
     std::map<UnitLanguage, std::unique_ptr<PageHarness>> harnesses;
     PageHarness *h = nullptr;
 
-    // The tool connected to a factory-fresh unit with this firmware language, the model read.
-    void use(UnitLanguage language) {
+    // The tool connected to a unit with this firmware language, the unit back to its factory
+    // configuration with the test's changes. The page still holds the last reading: a test
+    // reads the unit itself, or opens the I/O page, which does.
+    void use(UnitLanguage language,
+             const std::function<void(UnitConfiguration &)> &prepare = nullptr) {
         std::unique_ptr<PageHarness> &harness = harnesses[language];
         if (!harness) {
             PageHarness::Options options;
@@ -31,9 +34,16 @@ class TestIoPages : public QObject {
         QVERIFY(h->waitForIdle());
         h->unit().useFirmware();
         h->unit().configuration() = UnitConfiguration::factory(language);
-        h->js("TR850.loadConfiguration()");
-        QVERIFY(h->waitForIdle());
+        if (prepare)
+            prepare(h->unit().configuration());
         h->takeCommands();
+    }
+
+    bool readUnit() {
+        h->js("TR850.loadConfiguration()");
+        const bool read = h->waitForIdle() && h->takeCommands() == QStringList{"DEVCONF $$$$"};
+        return read &&
+               h->js("TR850.tr850.versione.lang").toString() == h->unit().configuration().lang;
     }
 
     // What one user action sent to the unit, once the page is idle again.
@@ -47,7 +57,8 @@ class TestIoPages : public QObject {
     // A click that leads to another page of the bundle; true once that page is ready.
     bool clickTo(const QString &selector, const QString &page) {
         QSignalSpy loaded(&h->window(), &QWebView::loadFinished);
-        if (!h->click(selector) || !loaded.wait(15000))
+        // A page of the bundle may finish loading within the click's own wait.
+        if (!h->click(selector) || (loaded.isEmpty() && !loaded.wait(15000)))
             return false;
         return h->window().url() == QUrl(QStringLiteral("qrc:/") + page) &&
                h->waitFor(QStringLiteral("typeof jQuery !== 'undefined' && jQuery.isReady"));
@@ -86,12 +97,12 @@ private slots:
     void cleanupTestCase() { harnesses.clear(); }
 
     void overviewListsTheUnitsInputsAndOutputs() {
-        use(UnitLanguage::Italian);
-        UnitConfiguration &unit = h->unit().configuration();
-        unit.dos[2].mnem0.clear(); // LIGHT is off: its state has no text
-        unit.dis[1].mnem1.clear(); // ALARM_IN is on: likewise
+        use(UnitLanguage::Italian, [](UnitConfiguration &unit) {
+            unit.dos[2].mnem0.clear(); // LIGHT is off: its state has no text
+            unit.dis[1].mnem1.clear(); // ALARM_IN is on: likewise
+        });
+        // The page shows the stored model, then reads the unit.
         QVERIFY(h->open("io.html"));
-        QCOMPARE(h->takeCommands(), QStringList());
         QVERIFY(h->waitForIdle());
         QCOMPARE(h->takeCommands(), QStringList{"DEVCONF $$$$"});
         QCOMPARE(rows(), QStringList({
@@ -132,31 +143,30 @@ private slots:
         QVERIFY(openOverview());
         const UnitConfiguration &unit = h->unit().configuration();
 
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n=1] button.mnem1"); }), expected.mid(0, 1));
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n=2] button.mnem0"); }), expected.mid(1, 1));
-        QCOMPARE(unit.dos[0].stato, QString("1"));
-        QCOMPARE(unit.dos[1].stato, QString("0"));
-        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
-        QCOMPARE(h->text("tr.do[data-n=1] td:nth-child(2)"), QString("On"));
-        QCOMPARE(h->text("tr.do[data-n=2] td:nth-child(2)"), QString("Shut"));
-
-        QCOMPARE(sentBy([&] { h->click("tr.di[data-n=3] button.stop"); }), expected.mid(2, 1));
-        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
-        QCOMPARE(h->text("tr.di[data-n=3] td:nth-child(4)"), QString("Stop"));
-        QCOMPARE(sentBy([&] { h->click("tr.di[data-n=3] button.start"); }), expected.mid(3, 1));
-        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
-        QCOMPARE(h->text("tr.di[data-n=3] td:nth-child(4)"), QString("Start"));
-
+        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), expected.mid(0, 1));
+        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }), expected.mid(1, 1));
+        QCOMPARE(sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }), expected.mid(2, 1));
         QCOMPARE(sentBy([&] { h->click("tr.termostato input.termostato"); }), expected.mid(4, 1));
         // The label's text is part of the control too.
         QCOMPARE(sentBy([&] { h->click("tr.termostato input.messterm + span"); }),
                  expected.mid(5, 1));
+        QCOMPARE(unit.dos[0].stato, QString("1"));
+        QCOMPARE(unit.dos[1].stato, QString("0"));
+        QCOMPARE(unit.dis[2].enable, QString("0"));
         QCOMPARE(unit.termostati[0].termostato, QString("0"));
         QCOMPARE(unit.termostati[0].messterm, QString("1"));
+        // The table shows the unit's new states once read again.
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
         QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("On"));
+        QCOMPARE(h->text("tr.do[data-n='2'] td:nth-child(2)"), QString("Shut"));
+        QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Stop"));
         QVERIFY(h->js("!$('tr.termostato input.termostato').prop('checked') && "
                       "$('tr.termostato input.messterm').prop('checked')")
                     .toBool());
+        QCOMPARE(sentBy([&] { h->click("tr.di[data-n='3'] button.start"); }), expected.mid(3, 1));
+        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Start"));
         QVERIFY(onPage("io.html"));
         QVERIFY(h->isVisible("#command_sent_ok"));
     }
@@ -170,8 +180,8 @@ private slots:
         QVERIFY(h->isVisible("#command_sent_error"));
         QVERIFY(h->js("$('tr.termostato input.termostato').prop('checked')").toBool());
         QCOMPARE(h->js("TR850.tr850.termostato[0].termostato").toString(), QString("1"));
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n=1] button.mnem1"); }), QStringList{"ON 1"});
-        QCOMPARE(h->text("tr.do[data-n=1] td:nth-child(2)"), QString("Off"));
+        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), QStringList{"ON 1"});
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
         QCOMPARE(h->unit().configuration().termostati[0].termostato, QString("1"));
         QVERIFY(onPage("io.html"));
         h->screenshot("io_quick_failed_en");
@@ -180,7 +190,7 @@ private slots:
     void analogInputRangeIsCheckedAsTheUnitStoresIt() {
         use(UnitLanguage::Italian);
         QVERIFY(openOverview());
-        QVERIFY(clickTo("tr.ai[data-n=1] td:first-child", "ai.html"));
+        QVERIFY(clickTo("tr.ai[data-n='1'] td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'LEVEL'"));
         QCOMPARE(h->value("#min"), QString("0"));
         QCOMPARE(h->value("#max"), QString("100"));
@@ -220,8 +230,8 @@ private slots:
     void analogInputSwitchesBetweenMeasuringAndThermostat() {
         QFETCH(int, language);
         QFETCH(QString, setterm);
-        use(UnitLanguage(language));
-        h->unit().configuration().termostati[0].soglia = "255";
+        use(UnitLanguage(language),
+            [](UnitConfiguration &unit) { unit.termostati[0].soglia = "255"; });
         QVERIFY(openOverview());
         QVERIFY(clickTo("tr.termostato td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'TEMP1'"));
@@ -250,7 +260,7 @@ private slots:
         QVERIFY(h->open("io.html"));
         QVERIFY(h->waitForIdle());
         QCOMPARE(rows().mid(0, 2), QStringList({"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||"}));
-        QVERIFY(clickTo("tr.ai[data-n=1] td:first-child", "ai.html"));
+        QVERIFY(clickTo("tr.ai[data-n='1'] td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'LEVEL'"));
         QVERIFY(h->click("#confTermostato"));
         QVERIFY(h->type("#soglia", "18"));
@@ -267,10 +277,11 @@ private slots:
     }
 
     void analogInputThreeHasNoThermostat() {
-        use(UnitLanguage::Italian);
-        h->unit().configuration().ais << UnitAnalogInput{"3", "AUX", -100, 100, "0", "V", "7"};
+        use(UnitLanguage::Italian, [](UnitConfiguration &unit) {
+            unit.ais << UnitAnalogInput{"3", "AUX", -100, 100, "0", "V", "7"};
+        });
         QVERIFY(openOverview());
-        QVERIFY(clickTo("tr.ai[data-n=3] td:first-child", "ai.html"));
+        QVERIFY(clickTo("tr.ai[data-n='3'] td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'AUX'"));
         QVERIFY(!h->isVisible("#confTermostato"));
         QVERIFY(h->isVisible("#min"));
@@ -286,10 +297,9 @@ private slots:
     void analogAlarms() {
         QFETCH(int, language);
         QFETCH(QString, word);
-        use(UnitLanguage(language));
-        h->unit().configuration().allarmiAi.removeFirst(); // input 1 keeps only alarm B
-        h->js("TR850.loadConfiguration()");
-        QVERIFY(h->waitForIdle());
+        // Input 1 keeps only its alarm B.
+        use(UnitLanguage(language), [](UnitConfiguration &unit) { unit.allarmiAi.removeFirst(); });
+        QVERIFY(readUnit());
         h->js("localStorage.setItem('currentAi', '1'); localStorage.setItem('isTermostato', "
               "'false')");
         QVERIFY(h->open("ai.html"));
@@ -344,7 +354,7 @@ private slots:
         QFETCH(QStringList, expected);
         use(UnitLanguage(language));
         QVERIFY(openOverview());
-        QVERIFY(clickTo("tr.di[data-n=1] td:first-child", "di.html"));
+        QVERIFY(clickTo("tr.di[data-n='1'] td:first-child", "di.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'DOOR'"));
         QCOMPARE(h->value("#modo"), QString("0"));
         QCOMPARE(h->value("#mnem0"), QString("Closed"));
@@ -380,6 +390,7 @@ private slots:
 
     void counterFailingAfterItsModeKeepsTheForm() {
         use(UnitLanguage::Italian);
+        QVERIFY(readUnit());
         PageHarness *harness = h;
         h->unit().setCommandHandler([harness](const QString &line) {
             return line.startsWith("CONTATORE") ? Reply() : harness->unit().firmwareReply(line);
@@ -416,6 +427,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, word);
         use(UnitLanguage(language));
+        QVERIFY(readUnit());
         h->js("localStorage.setItem('currentDi', '1')");
         QVERIFY(h->open("di.html"));
         QVERIFY(clickTo("#confAlarmH", "di_alarm.html"));
@@ -453,7 +465,7 @@ private slots:
         use(UnitLanguage(language));
         QVERIFY(openOverview());
         const QString rings = modelJson("dos[1].squilli");
-        QVERIFY(clickTo("tr.do[data-n=2] td:first-child", "do.html"));
+        QVERIFY(clickTo("tr.do[data-n='2'] td:first-child", "do.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'GATE'"));
         QCOMPARE(h->value("#modo"), QString("2"));
         QCOMPARE(h->value("#impulso"), QString("3"));

@@ -6,26 +6,15 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { read, loadPage, settle } = require("./harness");
+const { readBundled, loadPage, settle } = require("./harness");
 const { FULL_MODEL } = require("./fixtures/tr850");
 
-const FIXED_SCRIPTS = [
-    "resources/js/translation.js",
-    "resources/js/dravik.js",
-    "resources/js/serialLink.js",
-    "resources/js/TR850.js",
-    "resources/js/pageMessage.js",
-];
-
-// The page's own part of resources/pages/NAME.html inside the few frame elements the
-// scripts reach, and its scripts after the fixed ones.
+// The page as the bundle has it, and the scripts its own tags load after the libraries.
 function pageSource(name) {
-    const source = read(`resources/pages/${name}.html`);
-    const header = /^<!--page\n([\s\S]*?)-->\n/.exec(source);
-    const scripts = /^scripts:(.*)$/m.exec(header[1])[1].trim().split(/\s+/);
-    const html = `<!DOCTYPE html><html><body><ul id="navBarTopRighCorner"></ul><span id="currentLang"></span>` +
-        `<div id="content-page">${source.slice(header[0].length)}</div></body></html>`;
-    return { html, scripts: FIXED_SCRIPTS.concat(scripts.map((s) => `resources/${s}`)) };
+    const html = readBundled(`${name}.html`);
+    const scripts = [...html.matchAll(/<script src="(js\/[^"]+)"/g)].map((m) => m[1])
+        .filter((script) => !/^js\/(jquery|bootstrap|i18next)/.test(script));
+    return { html, scripts };
 }
 
 function model(change = () => {}) {
@@ -60,6 +49,10 @@ async function open(name, { tr850 = model(), keys = {}, platform } = {}) {
             await settle(window);
         },
         focused: () => window.document.activeElement.id,
+        // jsdom lays nothing out: shown is what no inline style hides.
+        shown: (selector) => $(selector).parents().addBack().filter(function () {
+            return $(this).css("display") === "none";
+        }).length === 0,
         message: () => ($("#pageError").css("display") === "none" ? "" : $("#pageError").text()),
     };
 }
@@ -135,10 +128,10 @@ test("overview quick actions send their command and never open the row", async (
     window.localStorage.removeItem("currentDi");
     window.localStorage.removeItem("currentAi");
     const actions = [
-        ["tr.do[data-n=2] button.mnem1", "ON 2"],
-        ["tr.do[data-n=1] button.mnem0", "OFF 1"],
-        ["tr.di[data-n=2] button.start", "START 2"],
-        ["tr.di[data-n=2] button.stop", "STOP 2"],
+        ["tr.do[data-n='2'] button.mnem1", "ON 2"],
+        ["tr.do[data-n='1'] button.mnem0", "OFF 1"],
+        ["tr.di[data-n='2'] button.start", "START 2"],
+        ["tr.di[data-n='2'] button.stop", "STOP 2"],
         ["tr.termostato input.messterm", "MESSTHERM 3 ON"],
         ["tr.termostato input.termostato", "THERM 3 OFF"],
     ];
@@ -172,10 +165,10 @@ test("overview rows lead to their pages with the keys those pages read", async (
     const page = await open("io");
     await page.answer("");
     const cases = [
-        ["tr.ai[data-n=2] td:first", { currentAi: "2", isTermostato: "false" }],
+        ["tr.ai[data-n='2'] td:first", { currentAi: "2", isTermostato: "false" }],
         ["tr.termostato td:first", { currentAi: "3", isTermostato: "true" }],
-        ["tr.di[data-n=2] td:eq(1)", { currentDi: "2" }],
-        ["tr.do[data-n=1] td.quick:eq(1)", { currentDo: "1" }],
+        ["tr.di[data-n='2'] td:eq(1)", { currentDi: "2" }],
+        ["tr.do[data-n='1'] td.quick:eq(1)", { currentDo: "1" }],
     ];
     for (const [selector, keys] of cases) {
         page.errors.length = 0;
@@ -193,8 +186,8 @@ test("analog input: measuring form filled from the model, range checked as the u
     const { $ } = page;
     assert.deepEqual([$("#etichetta").val(), $("#min").val(), $("#max").val(), $("#um").val(), $("#decimali").val()],
         ["PRESS", "-2.5", "16", "bar", "2"]);
-    assert.equal($("#soglia").closest(".control-group").css("display"), "none");
-    assert.notEqual($("#confAlarmA").css("display"), "none");
+    assert.ok(!page.shown("#soglia"));
+    assert.ok(page.shown("#confAlarmA"));
     const cases = [
         // min, max, decimals, sent (or null), refused field
         ["327.67", "0", "2", "CONF AI 1234 2 PRESS 32767 0 2 bar", null],
@@ -226,8 +219,8 @@ test("analog input: thermostat threshold shown in units, sent in tenths; beyond 
     const page = await open("ai", { tr850, keys: { currentAi: "3", isTermostato: "true" } });
     const { $, window } = page;
     assert.deepEqual([$("#soglia").val(), $("#out").val(), $("#ingresso").val()], ["25", "2", "2"]);
-    assert.equal($("#min").closest(".control-group").css("display"), "none");
-    assert.equal($("#confAlarmA").css("display"), "none");
+    assert.ok(!page.shown("#min"));
+    assert.ok(!page.shown("#confAlarmA"));
     const shown = { "255": "25", "-255": "-25", "9": "0", "": "", "x": "" };
     for (const [soglia, text] of Object.entries(shown)) {
         assert.equal(window.AnalogInput.shownThreshold(soglia), text, soglia);
@@ -256,19 +249,19 @@ test("analog input: the control switches the form, inputs above 2 have none, mac
     const page = await open("ai", { keys: { currentAi: "1", isTermostato: "false" } });
     const { $ } = page;
     $("#confTermostato")[0].click();
-    assert.notEqual($("#soglia").closest(".control-group").css("display"), "none");
-    assert.equal($("#um").closest(".control-group").css("display"), "none");
+    assert.ok(page.shown("#soglia"));
+    assert.ok(!page.shown("#um"));
     page.val("soglia", "30");
     await page.submit("formAi");
     assert.deepEqual(page.sent(), ["SETTERM 1234 1 LEVEL 700 -80 300 1 1"]);
 
     const third = await open("ai", { tr850: model((m) => { m.ais.push({ n: "3", etichetta: "AUX", min: 0, max: 5, decimali: "0", um: "V", stato: "1" }); }), keys: { currentAi: "3", isTermostato: "false" } });
-    assert.equal(third.$("#confTermostatoGroup").css("display"), "none");
+    assert.ok(!third.shown("#confTermostato"));
 
     const mac = await open("ai", { keys: { currentAi: "3", isTermostato: "true" }, platform: "MacIntel" });
     assert.equal(mac.$("select#confTermostato").val(), "1");
     mac.$("#confTermostato").val("0").trigger("change");
-    assert.equal(mac.$("#soglia").closest(".control-group").css("display"), "none");
+    assert.ok(!mac.shown("#soglia"));
 });
 
 test("pasted texts the key filters refuse are refused at save, naming the field", async () => {
@@ -322,9 +315,9 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
 test("digital input: a counter save is CONF DI then CONTATORE, then a refill", async () => {
     const page = await open("di", { keys: { currentDi: "1" } });
     const { $ } = page;
-    assert.notEqual($("#confAlarmH").css("display"), "none");
+    assert.ok(page.shown("#confAlarmH"));
     page.val("modo", "1").trigger("change");
-    assert.equal($("#mnem0").closest(".control-group").css("display"), "none");
+    assert.ok(!page.shown("#mnem0"));
     page.val("inizio", "0");
     page.val("fine_conteggio", "100");
     page.val("invio", "060");
@@ -333,7 +326,7 @@ test("digital input: a counter save is CONF DI then CONTATORE, then a refill", a
     await page.answer();
     assert.deepEqual(page.sent().slice(1), ["CONTATORE 1234 1 0 60 100 "]);
     await page.answer();
-    assert.equal($("#confAlarmH").css("display"), "none");
+    assert.ok(!page.shown("#confAlarmH"));
     assert.equal($("#modo").val(), "1");
 });
 
