@@ -30,7 +30,7 @@ for (const [name, mainWindow] of [["no main window", null], ["a main window with
 }
 
 test("find and findIndex are installed where the engine lacks them", async () => {
-    const { window } = await loadModel({ scripts: ["tests/js/fixtures/withoutFind.js", ...MODEL_SCRIPTS.slice(1)] });
+    const { window } = await loadModel({ scripts: ["tests/js/fixtures/withoutFind.js", ...MODEL_SCRIPTS] });
     const result = window.eval(`[
         [5, 12, 8].find(function (x) { return x > 6; }),
         [5, 12, 8].findIndex(function (x) { return x > 6; }),

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { bundle, readBundled, loadPage } = require("./harness");
+const { bundle, readBundled, pageScripts, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -29,7 +29,7 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
     analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
 
 async function table() {
-    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: ["js/translation.js"] });
+    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
     return window.resources;
 }
 
@@ -137,7 +137,7 @@ test("the alerts keep the language the page started in", async () => {
 
 test("without mainWindow the language still changes on the page", async () => {
     const html = readBundled("general_basic.html");
-    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["js/translation.js", "js/dravik.js"] });
+    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: pageScripts("general_basic.html", "js/dravik.js") });
     $("#lang_de").trigger("click");
     assert.equal($("#currentLang").text(), "de-DE");
     assert.deepEqual(errors, []);
