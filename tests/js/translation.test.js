@@ -65,18 +65,14 @@ test("texts that other parts of the tool rely on", async () => {
     }
 });
 
-function pageFiles() {
-    return fs.readdirSync(bundle()).filter((f) => f.endsWith(".html"));
-}
-
 function keysOfMarkup(text) {
     return Array.from(text.matchAll(/data-i18n=["']([^"']*)["']/g), (m) => m[1].replace(/^\[[^\]]*\]/, ""));
 }
 
-test("every data-i18n key of the bundle's pages and scripts is in the table", async () => {
+// The pages' own markup is checked by the bundle test.
+test("every data-i18n key in the bundle's scripts is in the table", async () => {
     const resources = await table();
-    const sources = [...pageFiles().map((f) => [f, readBundled(f)]),
-        ...fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)])];
+    const sources = fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)]);
     for (const [name, text] of sources) {
         for (const key of keysOfMarkup(text)) {
             assert.ok(key in resources.en.translation, `${name}: ${key}`);
