@@ -6,16 +6,8 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { readBundled, loadPage, settle } = require("./harness");
+const { loadPage, settle } = require("./harness");
 const { FULL_MODEL } = require("./fixtures/tr850");
-
-// The page as the bundle has it, and the scripts its own tags load after the libraries.
-function pageSource(name) {
-    const html = readBundled(`${name}.html`);
-    const scripts = [...html.matchAll(/<script src="(js\/[^"]+)"/g)].map((m) => m[1])
-        .filter((script) => !/^js\/(jquery|bootstrap|i18next)/.test(script));
-    return { html, scripts };
-}
 
 function model(change = () => {}) {
     const m = JSON.parse(JSON.stringify(FULL_MODEL));
@@ -25,12 +17,11 @@ function model(change = () => {}) {
 
 // A page opened with a stored model, the port settings stored (no dialog) and the given keys.
 async function open(name, { tr850 = model(), keys = {}, platform } = {}) {
-    const { html, scripts } = pageSource(name);
     const storage = Object.assign({
         tr850: JSON.stringify(tr850),
         serialPortConf: JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/pts/9", isUSB: true }),
     }, keys);
-    const page = await loadPage({ html, scripts, storage, platform });
+    const page = await loadPage({ page: `${name}.html`, storage, platform });
     const { window, $ } = page;
     return {
         ...page,
