@@ -46,7 +46,7 @@ var AnalogInput = {
         if (localStorage.getItem("isTermostato") === "false") {
             setCheckbox("confTermostato", 0);
             AnalogInput.showForm();
-            var ai = TR850._findByN(model.ais, n);
+            var ai = AnalogInput.numbered(model.ais, n);
             if (ai !== undefined) {
                 $("#etichetta").val(ai.etichetta);
                 $("#min").val(ai.min);
@@ -58,7 +58,7 @@ var AnalogInput = {
         }
         setCheckbox("confTermostato", 1);
         AnalogInput.showForm();
-        var term = TR850._findByN(model.termostato, n);
+        var term = AnalogInput.numbered(model.termostato, n);
         if (term !== undefined) {
             $("#etichetta").val(term.etichetta);
             $("#soglia").val(AnalogInput.shownThreshold(term.soglia));
@@ -67,9 +67,15 @@ var AnalogInput = {
         }
     },
 
+    numbered: function (records, n) {
+        return records.find(function (record) {
+            return record.n == n;
+        });
+    },
+
     fillChoices: function (select, records) {
         select.empty();
-        $.each(records || [], function (i, record) {
+        $.each(records, function (i, record) {
             select.append($("<option></option>").val(record.n).text(record.etichetta));
         });
     },

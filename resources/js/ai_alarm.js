@@ -16,13 +16,13 @@ var AnalogAlarm = {
         var model = TR850.tr850;
         var out = $("#out").empty();
         out.append($("<option value='0' data-i18n='no_one'></option>"));
-        $.each(model.dos || [], function (i, output) {
+        $.each(model.dos, function (i, output) {
             out.append($("<option></option>").val(output.n).text(output.etichetta));
         });
         out.i18n();
         var n = localStorage.getItem("currentAi");
         var ab = localStorage.getItem("currentAB");
-        var alarm = (model.allarmiAi || []).find(function (a) {
+        var alarm = model.allarmiAi.find(function (a) {
             return a.n == n && a.AB == ab;
         });
         if (alarm === undefined) {

@@ -36,10 +36,13 @@ var DigitalInput = {
         var model = TR850.tr850;
         var out = $("#out");
         out.children("option").slice(1).remove();
-        $.each(model.dos || [], function (i, output) {
+        $.each(model.dos, function (i, output) {
             out.append($("<option></option>").val(output.n).text(output.etichetta));
         });
-        var di = TR850._findByN(model.dis || [], DigitalInput.number());
+        var n = DigitalInput.number();
+        var di = model.dis.find(function (input) {
+            return input.n == n;
+        });
         if (di === undefined) {
             return;
         }

@@ -11,7 +11,7 @@ var DigitalAlarm = {
     fill: function () {
         var n = localStorage.getItem("currentDi");
         var hl = localStorage.getItem("currentHL");
-        var alarm = (TR850.tr850.allarmiDi || []).find(function (a) {
+        var alarm = TR850.tr850.allarmiDi.find(function (a) {
             return a.n == n && a.HL == hl;
         });
         if (alarm !== undefined) {

@@ -10,7 +10,10 @@ var DigitalOutput = {
     },
 
     fill: function () {
-        var output = TR850._findByN(TR850.tr850.dos || [], localStorage.getItem("currentDo"));
+        var n = localStorage.getItem("currentDo");
+        var output = TR850.tr850.dos.find(function (d) {
+            return d.n == n;
+        });
         if (output === undefined) {
             return;
         }

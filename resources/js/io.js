@@ -81,18 +81,18 @@ var IoOverview = {
     build: function () {
         var model = TR850.tr850;
         var body = $("#tableIo").empty();
-        $.each(model.ais || [], function (i, ai) {
+        $.each(model.ais, function (i, ai) {
             body.append(IoOverview.row("ai", ai, ai.stato));
         });
-        $.each(model.termostato || [], function (i, t) {
+        $.each(model.termostato, function (i, t) {
             body.append(IoOverview.row("termostato", t, IoOverview.orDashes(t.stato), [
                 IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")]));
         });
-        $.each(model.dos || [], function (i, d) {
+        $.each(model.dos, function (i, d) {
             body.append(IoOverview.row("do", d, IoOverview.orDashes(d.stato), [
                 IoOverview.button("mnem0").text(IoOverview.text(d.mnem0)), null, IoOverview.button("mnem1").text(IoOverview.text(d.mnem1))]));
         });
-        $.each(model.dis || [], function (i, di) {
+        $.each(model.dis, function (i, di) {
             if (di.modo == 1) {
                 body.append(IoOverview.row("di", di, di.stato, [
                     IoOverview.button("start").attr("data-i18n", "start"),

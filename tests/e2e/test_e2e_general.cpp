@@ -1,8 +1,8 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
 
-#include <QClipboard>
 #include "testsupport.h"
+#include <QClipboard>
 
 namespace {
 
@@ -61,8 +61,9 @@ private slots:
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#numero"), QString("+393331234567"));
         QCOMPARE(harness->value("#centro"), QString("+393359609600"));
-        QVERIFY(harness->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
-                            "$('#conferma').prop('checked')")
+        QVERIFY(harness
+                    ->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
+                         "$('#conferma').prop('checked')")
                     .toBool());
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QCOMPARE(harness->value("#resetAllarmiPeriod"), QString("3600"));
@@ -98,9 +99,12 @@ private slots:
         QCOMPARE(unit.resetOnOff, QString("0"));
         QCOMPARE(sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
                  QStringList{"DEVCONF $$$$"});
-        QCOMPARE(harness->js("[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
-                     .toString(),
-                 QString("CASA_2,+39555,0"));
+        QCOMPARE(
+            harness
+                ->js(
+                    "[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
+                .toString(),
+            QString("CASA_2,+39555,0"));
         QVERIFY(harness->open("general_basic.html"));
         QVERIFY(harness->waitFor("$('#nome').val() === 'CASA_2'"));
         QCOMPARE(harness->value("#numero"), QString("+39555"));
@@ -153,11 +157,13 @@ private slots:
         QVERIFY(harness->click("#nome"));
         harness->window().triggerPageAction(QWebPage::Paste);
         const QString shown = harness->value("#nome");
-        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7, qPrintable(shown));
+        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7,
+                 qPrintable(shown));
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QVERIFY2(harness->text("#pageError").contains("nome"), qPrintable(harness->text("#pageError")));
+        QVERIFY2(harness->text("#pageError").contains("nome"),
+                 qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
         harness->screenshot("general_basic_refused");
@@ -253,13 +259,15 @@ private slots:
         QTest::qWait(400);
         harness->screenshot("factory_reset_question_en");
         QCOMPARE(sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitFor(
+            "!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
 
         QVERIFY(harness->click("#default"));
         QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
         QTest::qWait(400);
         QTest::keyClick(&harness->window(), Qt::Key_Escape);
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitFor(
+            "!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
         QVERIFY(harness->click("#default"));

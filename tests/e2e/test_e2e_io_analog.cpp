@@ -1,0 +1,179 @@
+#include "iopagestest.h"
+#include "testsupport.h"
+
+// The analog input and thermostat page and the analog alarm page, used as a technician uses
+// them, against simulated units with Italian and English firmware.
+class TestIoAnalog : public IoPagesTest {
+    Q_OBJECT
+
+private slots:
+    // The simulated unit shares the GUI thread with page animations: leave it some room.
+    void initTestCase() { useShortProtocolTimings(1000, 50); }
+    void cleanupTestCase() { closeTools(); }
+
+    void analogInputRangeIsCheckedAsTheUnitStoresIt() {
+        QVERIFY(use(UnitLanguage::Italian));
+        QVERIFY(openOverview());
+        QVERIFY(clickTo("tr.ai[data-n='1'] td:first-child", "ai.html"));
+        QVERIFY(h->waitFor("$('#etichetta').val() === 'LEVEL'"));
+        QCOMPARE(h->value("#min"), QString("0"));
+        QCOMPARE(h->value("#max"), QString("100"));
+        QCOMPARE(h->value("#um"), QString("m"));
+        QCOMPARE(h->value("#decimali"), QString("1"));
+        QVERIFY(h->isVisible("#confTermostato"));
+        QVERIFY(!h->js("$('#confTermostato').prop('checked')").toBool());
+        QVERIFY(!h->isVisible("#soglia"));
+        QVERIFY(h->isVisible("#confAlarmA") && h->isVisible("#confAlarmB"));
+        h->screenshot("ai_en");
+
+        struct Case {
+            const char *min, *decimali, *refused;
+        };
+        for (const Case &c : {Case{"-50", "3", "min"}, Case{"327.68", "2", "min"}}) {
+            h->js(QString("$('#min').val('%1'); $('#decimali').val('%2')").arg(c.min, c.decimali));
+            QCOMPARE(sentBy([&] { h->click("#saveAi"); }), QStringList());
+            QCOMPARE(focused(), QString(c.refused));
+            QVERIFY(h->isVisible("#pageError"));
+        }
+        h->screenshot("ai_refused_en");
+        h->js("$('#min').val('327.67'); $('#max').val('')");
+        QVERIFY(h->type("#max", "-12"));
+        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+                 QStringList{"CONF AI 1234 1 LEVEL 32767 -1200 2 m"});
+        QVERIFY(!h->isVisible("#pageError"));
+        QCOMPARE(h->unit().configuration().ais[0].rawMin, 32767);
+        QCOMPARE(modelJson("ais[0].min"), QString("\"327.67\""));
+    }
+
+    void analogInputSwitchesBetweenMeasuringAndThermostat_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("setterm");
+        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM";
+        QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM";
+    }
+
+    void analogInputSwitchesBetweenMeasuringAndThermostat() {
+        QFETCH(int, language);
+        QFETCH(QString, setterm);
+        QVERIFY(use(UnitLanguage(language),
+                    [](UnitConfiguration &unit) { unit.termostati[0].soglia = "255"; }));
+        QVERIFY(openOverview());
+        QVERIFY(clickTo("tr.termostato td:first-child", "ai.html"));
+        QVERIFY(h->waitFor("$('#etichetta').val() === 'TEMP1'"));
+        QCOMPARE(h->value("#soglia"), QString("25"));
+        QCOMPARE(h->value("#out"), QString("4"));
+        QCOMPARE(h->value("#ingresso"), QString("4"));
+        QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
+        h->screenshot("ai_thermostat_en");
+        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+                 QStringList{setterm + " 1234 2 TEMP1 700 -80 250 4 4"});
+
+        // The thermostat becomes a measuring input: CONF AI, and it leaves the thermostats.
+        QVERIFY(h->click("#confTermostato"));
+        QVERIFY(h->isVisible("#min") && !h->isVisible("#soglia"));
+        h->js("$('#min').val(''); $('#max').val(''); $('#um').val('')");
+        QCOMPARE(sentBy([&] { h->click("#saveAi"); }), QStringList());
+        QCOMPARE(focused(), QString("min"));
+        QVERIFY(h->type("#min", "-20"));
+        QVERIFY(h->type("#max", "50"));
+        QVERIFY(h->type("#um", "C"));
+        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+                 QStringList{"CONF AI 1234 2 TEMP1 -20 50 0 C"});
+        QCOMPARE(modelJson("termostato"), QString("[]"));
+
+        // The measuring input 1 becomes a thermostat.
+        QVERIFY(h->open("io.html"));
+        QVERIFY(h->waitForIdle());
+        QCOMPARE(rows().mid(0, 2), QStringList({"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||"}));
+        QVERIFY(clickTo("tr.ai[data-n='1'] td:first-child", "ai.html"));
+        QVERIFY(h->waitFor("$('#etichetta').val() === 'LEVEL'"));
+        QVERIFY(h->click("#confTermostato"));
+        QVERIFY(h->type("#soglia", "18"));
+        h->js("$('#out').val('2'); $('#ingresso').val('3')");
+        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+                 QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"});
+        QCOMPARE(modelJson("termostato[0].soglia"), QString("180"));
+
+        // The next reading agrees.
+        QVERIFY(h->open("io.html"));
+        QVERIFY(h->waitForIdle());
+        QCOMPARE(rows().mid(0, 2),
+                 QStringList({"ai|2|TEMP1|0|||", "termostato|1|LEVEL|20.0|Thermostat||Send SMS"}));
+    }
+
+    void analogInputThreeHasNoThermostat() {
+        QVERIFY(use(UnitLanguage::Italian, [](UnitConfiguration &unit) {
+            unit.ais << UnitAnalogInput{"3", "AUX", -100, 100, "0", "V", "7"};
+        }));
+        QVERIFY(openOverview());
+        QVERIFY(clickTo("tr.ai[data-n='3'] td:first-child", "ai.html"));
+        QVERIFY(h->waitFor("$('#etichetta').val() === 'AUX'"));
+        QVERIFY(!h->isVisible("#confTermostato"));
+        QVERIFY(h->isVisible("#min"));
+        h->screenshot("ai_input3_en");
+    }
+
+    void analogAlarms_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "ALLARMEAI";
+        QTest::newRow("English") << int(UnitLanguage::English) << "ALARMAI";
+    }
+
+    void analogAlarms() {
+        QFETCH(int, language);
+        QFETCH(QString, word);
+        // Input 1 keeps only its alarm B.
+        QVERIFY(use(UnitLanguage(language),
+                    [](UnitConfiguration &unit) { unit.allarmiAi.removeFirst(); }));
+        QVERIFY(readUnit());
+        QVERIFY(openWith("ai", {"currentAi", "1", "isTermostato", "false"}));
+        QVERIFY(clickTo("#confAlarmB", "ai_alarm.html"));
+        QVERIFY(h->waitFor("$('#valore').val() === '50'"));
+        QCOMPARE(h->value("#AB"), QString("B"));
+        QCOMPARE(h->value("#HL"), QString("L"));
+        QCOMPARE(h->value("#ritardo"), QString("10"));
+        QCOMPARE(h->value("#out"), QString("0"));
+        QCOMPARE(h->value("#modo"), QString("3"));
+        QCOMPARE(h->value("#messaggio"), QString("LEVEL LOW"));
+        h->screenshot("ai_alarm_en");
+        h->js("$('#messaggio').val('')");
+        QVERIFY(h->type("#messaggio", "LEVEL  VERY LOW_1"));
+        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
+                 QStringList{word + " 1234 1 B 50 L 10 0 3 LEVEL  VERY LOW_1"});
+        QCOMPARE(h->unit().configuration().allarmiAi[0].messaggio, QString("LEVEL  VERY LOW_1"));
+
+        // Alarm A is not set: the form starts empty; a sign alone is no threshold.
+        QVERIFY(h->open("ai.html"));
+        QVERIFY(clickTo("#confAlarmA", "ai_alarm.html"));
+        QCOMPARE(h->value("#AB"), QString("A"));
+        QCOMPARE(h->value("#valore"), QString());
+        QCOMPARE(h->value("#messaggio"), QString());
+        QVERIFY(h->type("#valore", "-"));
+        QVERIFY(h->type("#ritardo", "5"));
+        h->js("$('#out').val('2'); $('#HL').val('H')");
+        QVERIFY(h->type("#messaggio", "HIGH"));
+        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
+        QCOMPARE(focused(), QString("valore"));
+        QVERIFY(h->isVisible("#pageError"));
+        QVERIFY(h->type("#valore", "75"));
+        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
+                 QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"});
+        QCOMPARE(modelJson("allarmiAi.length"), QString("2"));
+    }
+
+    // Last: the language chosen lasts for the rest of the run.
+    void pagesInItalian() {
+        QVERIFY(use(UnitLanguage::Italian));
+        QVERIFY(readUnit());
+        QVERIFY(screenshotsInItalian({
+            {"ai", "ai", {"currentAi", "1", "isTermostato", "false"}},
+            {"ai_alarm", "ai_alarm", {"currentAB", "A"}},
+            {"ai", "ai_thermostat", {"currentAi", "2", "isTermostato", "true"}},
+        }));
+        QCOMPARE(h->text("label[for=soglia]"), QString("Soglia"));
+    }
+};
+
+TR850_TEST_MAIN(TestIoAnalog)
+#include "test_e2e_io_analog.moc"
