@@ -4,7 +4,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage } = require("./harness");
 
-const SCRIPTS = ["resources/js/translation.js", "resources/js/dravik.js"];
+const SCRIPTS = ["js/translation.js", "js/dravik.js"];
 
 function page(body, options = {}) {
     const html = `<!DOCTYPE html><html><body>

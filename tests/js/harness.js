@@ -3,7 +3,9 @@
 "use strict";
 
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
+const { spawnSync } = require("node:child_process");
 const { JSDOM, VirtualConsole } = require("jsdom");
 
 const ROOT = path.join(__dirname, "..", "..");
@@ -20,6 +22,31 @@ const BOOTSTRAP_PLUGINS = [
 
 function read(relative) {
     return fs.readFileSync(path.join(ROOT, relative), "utf8");
+}
+
+let bundleDir;
+
+// Our part of the bundle as the build assembles it, built once per test process.
+function bundle() {
+    if (bundleDir === undefined) {
+        bundleDir = fs.mkdtempSync(path.join(os.tmpdir(), "bundle-"));
+        process.on("exit", () => fs.rmSync(bundleDir, { recursive: true, force: true }));
+        const result = spawnSync(process.execPath, [path.join(ROOT, "resources", "tools", "build-pages.mjs"), bundleDir], { encoding: "utf8" });
+        if (result.status !== 0) {
+            throw new Error(`building the pages failed: ${result.stderr}`);
+        }
+    }
+    return bundleDir;
+}
+
+// A file of the bundle by its path there ("js/TR850.js").
+function readBundled(name) {
+    return fs.readFileSync(path.join(bundle(), name), "utf8");
+}
+
+// "js/..." names a script of the bundle; anything else is a file of the repository.
+function readScript(name) {
+    return name.startsWith("js/") ? readBundled(name) : read(name);
 }
 
 class FakeSignal {
@@ -93,7 +120,7 @@ function fakeMainWindow() {
 }
 
 // Options: html (page markup, default the general page), scripts (our scripts after the
-// libraries), storage (initial local storage), serial (fake serial options), mainWindow
+// libraries, see readScript), storage (initial local storage), serial (fake serial options), mainWindow
 // (null for none, else members to override), platform and language (of the navigator), cookieJar (shared by the pages
 // of one run).
 async function loadPage(options = {}) {
@@ -123,16 +150,16 @@ async function loadPage(options = {}) {
     }
     window.serial = fakeSerial(options.serial);
     window.mainWindow = options.mainWindow === null ? undefined : Object.assign(fakeMainWindow(), options.mainWindow);
-    const scripts = options.scripts || ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js", "resources/js/TR850.js", "resources/js/general_basic.js"];
+    const scripts = options.scripts || ["js/translation.js", "js/dravik.js", "js/serialLink.js", "js/TR850.js", "js/general_basic.js"];
     window.eval(read(LIBRARIES[0]));
     window.eval(BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"));
     // jsdom runs no CSS transitions, so the plugins must not wait for their end events.
     window.eval("jQuery(function () { jQuery.support.transition = false; });");
     // The pages load translation.js before the library, as here.
-    window.eval(read(scripts[0]));
+    window.eval(readScript(scripts[0]));
     window.eval(read(LIBRARIES[1]));
     for (const script of scripts.slice(1)) {
-        window.eval(read(script));
+        window.eval(readScript(script));
     }
     await settle(window);
     return { dom, window, $: window.jQuery, serial: window.serial, mainWindow: window.mainWindow, errors, logs };
@@ -143,4 +170,4 @@ function settle(window, ms = 0) {
     return new Promise((resolve) => window.setTimeout(resolve, ms));
 }
 
-module.exports = { ROOT, read, loadPage, settle, fakeSerial, FakeSignal };
+module.exports = { ROOT, read, bundle, readBundled, loadPage, settle, fakeSerial, FakeSignal };

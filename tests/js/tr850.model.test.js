@@ -206,7 +206,7 @@ test("configuration pages load the model after the page framework, their own scr
 
 test("the general page starts the model", async () => {
     const { window, sent, serial } = await loadModel({
-        scripts: [...MODEL_SCRIPTS, "resources/js/general_basic.js"],
+        scripts: [...MODEL_SCRIPTS, "js/general_basic.js"],
         storage: { serialPortConf: CONF, tr850: JSON.stringify(FULL_MODEL) },
     });
     assert.equal(window.TR850._loadConfigurationDeferred.state(), "pending");

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { ROOT, read, loadPage } = require("./harness");
+const { ROOT, read, bundle, readBundled, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -29,7 +29,7 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
     analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
 
 async function table() {
-    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: ["resources/js/translation.js"] });
+    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: ["js/translation.js"] });
     return window.resources;
 }
 
@@ -75,10 +75,11 @@ function keysOfMarkup(text) {
 
 test("every data-i18n key of the bundle's pages and scripts is in the table", async () => {
     const resources = await table();
-    const sources = [...pageFiles(), ...fs.readdirSync(path.join(ROOT, "resources", "js")).map((f) => `js/${f}`)];
-    for (const source of sources) {
-        for (const key of keysOfMarkup(read(`resources/${source}`))) {
-            assert.ok(key in resources.en.translation, `${source}: ${key}`);
+    const sources = [...pageFiles().map((f) => [f, read(`resources/${f}`)]),
+        ...fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)])];
+    for (const [name, text] of sources) {
+        for (const key of keysOfMarkup(text)) {
+            assert.ok(key in resources.en.translation, `${name}: ${key}`);
         }
     }
 });
@@ -136,7 +137,7 @@ test("the alerts keep the language the page started in", async () => {
 
 test("without mainWindow the language still changes on the page", async () => {
     const html = read("resources/general_basic.html");
-    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["resources/js/translation.js", "resources/js/dravik.js"] });
+    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["js/translation.js", "js/dravik.js"] });
     $("#lang_de").trigger("click");
     assert.equal($("#currentLang").text(), "de-DE");
     assert.deepEqual(errors, []);
