@@ -142,6 +142,34 @@ var SL = {
         localStorage.removeItem(SL._alertKey);
     },
 
+    // Holds the alerts back while several exchanges make one outcome. Returns the function
+    // that lets them go again and shows that outcome: true the success alert, false the
+    // error alert, nothing neither. Held already, they stay with the outer hold, which
+    // shows the outcome of the whole.
+    holdCommAlerts: function () {
+        if (localStorage.getItem(SL._alertKey) !== null) {
+            return function () {};
+        }
+        SL.disableCommAlert();
+        var held = true;
+        return function (ok) {
+            if (!held) {
+                return;
+            }
+            held = false;
+            SL.enableCommAlert();
+            if (ok === true || ok === false) {
+                SL._showCommAlert(ok);
+            }
+        };
+    },
+
+    // Shows the success or the error alert, on pages that have them.
+    _showCommAlert: function (ok) {
+        $("#command_sent_ok").toggle(ok);
+        $("#command_sent_error").toggle(!ok);
+    },
+
     // The signals carry no request identity: each settles whatever exchange is pending.
     _signalResponse: function (s) {
         if (SL._d !== undefined) {
@@ -339,14 +367,12 @@ var SL = {
         };
         SL._connect(serial.response, function () {
             if (alertsOn()) {
-                ok.show();
-                error.hide();
+                SL._showCommAlert(true);
             }
         });
         var failed = function () {
             if (alertsOn()) {
-                ok.hide();
-                error.show();
+                SL._showCommAlert(false);
             }
         };
         SL._connect(serial.timeout, failed);
