@@ -164,14 +164,23 @@ var SL = {
         };
     },
 
+    // Whether the link failed the last exchange (an error or a time-out), as opposed to a
+    // command refused before it was sent or one still pending.
+    lastExchangeFailed: function () {
+        return SL._d !== undefined && SL._d.state() === "rejected";
+    },
+
     // Shows the success or the error alert, on pages that have them.
     _showCommAlert: function (ok) {
         $("#command_sent_ok").toggle(ok);
         $("#command_sent_error").toggle(!ok);
     },
 
-    // The signals carry no request identity: each settles whatever exchange is pending.
+    // The signals carry no request identity: each settles whatever exchange is pending. The
+    // alert follows the signal before the exchange settles, so that the exchange's own
+    // continuations (a batch, a save being checked) have the last word on it.
     _signalResponse: function (s) {
+        SL._followSignal(true);
         if (SL._d !== undefined) {
             SL._d.resolve(s);
         }
@@ -184,14 +193,22 @@ var SL = {
     },
 
     _signalTimeout: function (s) {
+        SL._followSignal(false);
         if (SL._d !== undefined) {
             SL._d.reject(s);
         }
     },
 
     _signalError: function (s) {
+        SL._followSignal(false);
         if (SL._d !== undefined) {
             SL._d.reject(s);
+        }
+    },
+
+    _followSignal: function (ok) {
+        if (localStorage.getItem(SL._alertKey) === null) {
+            SL._showCommAlert(ok);
         }
     },
 
@@ -362,21 +379,6 @@ var SL = {
         var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
         var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
         $("#content-page").prepend(ok, error);
-        var alertsOn = function () {
-            return localStorage.getItem(SL._alertKey) === null;
-        };
-        SL._connect(serial.response, function () {
-            if (alertsOn()) {
-                SL._showCommAlert(true);
-            }
-        });
-        var failed = function () {
-            if (alertsOn()) {
-                SL._showCommAlert(false);
-            }
-        };
-        SL._connect(serial.timeout, failed);
-        SL._connect(serial.error, failed);
         SL._connect(serial.sending, function () {
             ok.hide();
             error.hide();

@@ -273,6 +273,20 @@ test("batch: steps one after the other, progress, results and the alerts", async
     assert.equal(T.tr850.numero, "+1");
 });
 
+test("batch: under an outer hold the alerts stay held to the end, failure included", async () => {
+    const { T, window, serial } = await prepared("IT");
+    const release = window.SL.holdCommAlerts();
+    const held = () => window.localStorage.getItem("disableCommAlert") === "true";
+    const seen = watch(T.batch(["setNome", "setNumero"], [["A"], ["+1"]]));
+    serial.response.emit("R1");
+    assert.ok(held(), "the last step starts held");
+    serial.timeout.emit("Timeout");
+    assert.equal(seen.state, "rejected");
+    assert.ok(held(), "the outer hold decides");
+    release();
+    assert.ok(!held());
+});
+
 test("batch: an empty batch resolves at once and leaves the alerts alone", async () => {
     const { T, window, sent, plain } = await prepared("IT");
     const seen = watch(T.batch([], []));

@@ -155,6 +155,24 @@ test("the largest configuration cut into pages reads as it does in one piece, wi
     }
 });
 
+// A reply cut by the line stops anywhere: inside the identity line, a record, a field or a
+// page marker. Only a cut that falls right after a line break of the dump (its page markers
+// taken out) can leave a dump that looks whole; once the completion text has begun, it is whole.
+test("a dump cut anywhere but right after a line break is refused", async () => {
+    const { T } = await loadModel();
+    const replies = [reply(FULL_BODY, LF), reply(FULL_BODY, CRLF), maximalDump(LF), maximalDump(CRLF)];
+    for (const whole of replies) {
+        const step = whole.length > 1000 ? 7 : 1;
+        for (let at = 1; at < whole.indexOf(" COMANDO [DEVCONF] ESEGUITO"); at += step) {
+            const cut = whole.slice(0, at);
+            if (!/[\r\n]$/.test(T._withoutPageMarkers(cut))) {
+                assert.notEqual(T._readConfiguration(cut).problem, null, JSON.stringify(cut.slice(-40)));
+            }
+        }
+        assert.equal(T._readConfiguration(whole).problem, null);
+    }
+});
+
 test("a parse puts back the initial value of every field the dump leaves out", async () => {
     const { T, plain } = await loadModel();
     T._parseConfiguration(reply(FULL_BODY));

@@ -24,7 +24,7 @@ $.extend(TR850, {
                 d.resolve(reply);
             })
             .fail(function (message) {
-                release(false);
+                release(TR850.protocol.lastExchangeFailed() ? false : undefined);
                 d.reject(message);
             });
         return d.promise();

@@ -34,7 +34,7 @@ $.extend(TR850, {
                 })
                 .fail(function (message) {
                     failures[i] = message;
-                    release();
+                    release(TR850.protocol.lastExchangeFailed() ? false : undefined);
                     d.reject(failures, successes, count);
                 });
         };
