@@ -7,7 +7,6 @@ const assert = require("node:assert/strict");
 const { loadPage } = require("./harness");
 const { IDENTITY, FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
 
-const SCRIPTS = ["js/translation.js", "js/dravik.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js", "js/general_basic.js"];
 const CONF = JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS1", isUSB: false });
 const DONE = "\r\n COMANDO [X] ESEGUITO\r\n";
 const REFUSED = "\r\nPASSWORD ERRATA\r\n";
@@ -18,7 +17,7 @@ async function basicPage(model = FULL_MODEL) {
     if (model !== null) {
         storage.tr850 = JSON.stringify(model);
     }
-    const page = await loadPage({ scripts: SCRIPTS, storage });
+    const page = await loadPage({ storage });
     const { $, serial, window } = page;
     return {
         ...page,
