@@ -352,42 +352,36 @@ private slots:
         harness->screenshot("general_basic_step_refused");
     }
 
-    void incompleteConfigurationIsRefusedAndTheModelKept_data() {
-        QTest::addColumn<int>("percent");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("cut at 10 %") << 10 << QByteArray();
-        QTest::newRow("cut at 60 %") << 60 << QByteArray();
-        QTest::newRow("garbled line") << 0 << QByteArray("x'y'z\n");
-    }
+    // Each reply comes when the port dialog is confirmed again; none may replace the model.
     void incompleteConfigurationIsRefusedAndTheModelKept() {
-        QFETCH(int, percent);
-        QFETCH(QByteArray, reply);
         connectTo(UnitLanguage::Italian);
         const QVariant stored = harness->js("localStorage.getItem('tr850')");
-        if (percent > 0) {
-            const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
-                                        .write(harness->unit().configuration());
-            reply = dump.left(dump.size() * percent / 100);
+        const QByteArray dump =
+            DumpWriter(LineBreaks::Lf, UnitLanguage::Italian).write(harness->unit().configuration());
+        const QList<QPair<QString, QByteArray>> replies = {
+            {"cut_10", dump.left(dump.size() / 10)},
+            {"cut_60", dump.left(dump.size() * 6 / 10)},
+            {"garbled", "x'y'z\n"},
+        };
+        for (const auto &reply : replies) {
+            const QByteArray bytes = reply.second;
+            harness->unit().setCommandHandler(
+                [bytes](const QString &) { return Reply{ReplyChunk{0, bytes}}; });
+            harness->js("PageMessage.hide()");
+            QVERIFY(harness->click("#openSerialPortModal"));
+            QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
+                                     "$('#serialPortModal').css('opacity') === '1'"));
+            QCOMPARE(sentBy([&] { harness->click("#serialPortConfConnect"); }),
+                     QStringList{"DEVCONF $$$$"});
+            QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
+                     qPrintable(reply.first + ": " + harness->text("#pageError")));
+            QVERIFY(!harness->isVisible("#command_sent_ok"));
+            QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
+            QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
+            QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+            harness->screenshot("general_basic_incomplete_" + reply.first);
+            QCOMPARE(saveBasic(), QStringList());
         }
-        harness->unit().setCommandHandler([reply](const QString &) {
-            return Reply{ReplyChunk{0, reply}};
-        });
-        harness->unit().configuration().nome = "UNREAD";
-
-        // The port dialog confirmed again reads the configuration.
-        QVERIFY(harness->click("#openSerialPortModal"));
-        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in')"));
-        QCOMPARE(sentBy([&] { harness->click("#serialPortConfConnect"); }),
-                 QStringList{"DEVCONF $$$$"});
-        QVERIFY(harness->waitFor("$('#pageError').is(':visible')"));
-        QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
-                 qPrintable(harness->text("#pageError")));
-        QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
-        QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
-        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
-        harness->screenshot(QString("general_basic_incomplete_%1").arg(percent));
-        QCOMPARE(saveBasic(), QStringList());
     }
 
     void pagesInItalian() {
