@@ -1,8 +1,8 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
 
-#include <QClipboard>
 #include "testsupport.h"
+#include <QClipboard>
 
 namespace {
 
@@ -61,8 +61,9 @@ private slots:
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#numero"), QString("+393331234567"));
         QCOMPARE(harness->value("#centro"), QString("+393359609600"));
-        QVERIFY(harness->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
-                            "$('#conferma').prop('checked')")
+        QVERIFY(harness
+                    ->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
+                         "$('#conferma').prop('checked')")
                     .toBool());
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QCOMPARE(harness->value("#resetAllarmiPeriod"), QString("3600"));
@@ -100,9 +101,12 @@ private slots:
         QCOMPARE(unit.resetOnOff, QString("0"));
         QCOMPARE(sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
                  QStringList{"DEVCONF $$$$"});
-        QCOMPARE(harness->js("[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
-                     .toString(),
-                 QString("CASA_2,+39555,0"));
+        QCOMPARE(
+            harness
+                ->js(
+                    "[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
+                .toString(),
+            QString("CASA_2,+39555,0"));
         QVERIFY(harness->open("general_basic.html"));
         QVERIFY(harness->waitFor("$('#nome').val() === 'CASA_2'"));
         QCOMPARE(harness->value("#numero"), QString("+39555"));
@@ -157,11 +161,13 @@ private slots:
         QVERIFY(harness->click("#nome"));
         harness->window().triggerPageAction(QWebPage::Paste);
         const QString shown = harness->value("#nome");
-        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7, qPrintable(shown));
+        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7,
+                 qPrintable(shown));
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QVERIFY2(harness->text("#pageError").contains("nome"), qPrintable(harness->text("#pageError")));
+        QVERIFY2(harness->text("#pageError").contains("nome"),
+                 qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
         harness->screenshot("general_basic_refused");
@@ -260,13 +266,15 @@ private slots:
         QTest::qWait(400);
         harness->screenshot("factory_reset_question_en");
         QCOMPARE(sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitFor(
+            "!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
 
         QVERIFY(harness->click("#default"));
         QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
         QTest::qWait(400);
         QTest::keyClick(&harness->window(), Qt::Key_Escape);
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitFor(
+            "!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
         QVERIFY(harness->click("#default"));
@@ -302,8 +310,8 @@ private slots:
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         // Typed once the dialog has faded in and slid into place.
-        QVERIFY(harness->waitFor(
-            "$('#serialPortModal').hasClass('in') && $('#serialPortModal').css('opacity') === '1'"));
+        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
+                                 "$('#serialPortModal').css('opacity') === '1'"));
         harness->js("$('#tr850password').val('')");
         QVERIFY(harness->type("#tr850password", "9999"));
         QCOMPARE(harness->value("#tr850password"), QString("9999"));
@@ -343,9 +351,10 @@ private slots:
         QVERIFY(harness->click("#conferma"));
         QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON ",
                                            "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
-        QCOMPARE(harness->text("#pageError"),
-                 QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
-                         "unit password in the port settings. The page shows the unit's values."));
+        QCOMPARE(
+            harness->text("#pageError"),
+            QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
+                    "unit password in the port settings. The page shows the unit's values."));
         QCOMPARE(harness->value("#nome"), QString("CASA_3"));
         QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
         QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());
@@ -356,8 +365,8 @@ private slots:
     void incompleteConfigurationIsRefusedAndTheModelKept() {
         connectTo(UnitLanguage::Italian);
         const QVariant stored = harness->js("localStorage.getItem('tr850')");
-        const QByteArray dump =
-            DumpWriter(LineBreaks::Lf, UnitLanguage::Italian).write(harness->unit().configuration());
+        const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
+                                    .write(harness->unit().configuration());
         const QList<QPair<QString, QByteArray>> replies = {
             {"cut_10", dump.left(dump.size() / 10)},
             {"cut_60", dump.left(dump.size() * 6 / 10)},
@@ -365,8 +374,9 @@ private slots:
         };
         for (const auto &reply : replies) {
             const QByteArray bytes = reply.second;
-            harness->unit().setCommandHandler(
-                [bytes](const QString &) { return Reply{ReplyChunk{0, bytes}}; });
+            harness->unit().setCommandHandler([bytes](const QString &) {
+                return Reply{ReplyChunk{0, bytes}};
+            });
             harness->js("PageMessage.hide()");
             QVERIFY(harness->click("#openSerialPortModal"));
             QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
