@@ -109,7 +109,7 @@ var AnalogInput = {
             (out === null ? $("#out") : $("#ingresso")).focus();
             return;
         }
-        PageMessage.follow(TR850.setterm({
+        PageMessage.save(["setterm"], [[{
             n: AnalogInput.number(),
             etichetta: $("#etichetta").val(),
             min: "700",
@@ -117,7 +117,7 @@ var AnalogInput = {
             soglia: Number($("#soglia").val()) * 10,
             out: out,
             ingresso: ingresso
-        }));
+        }]]);
     },
 
     // The range is typed in the input's units and may carry the decimals the model shows,
@@ -142,14 +142,14 @@ var AnalogInput = {
                 return;
             }
         }
-        PageMessage.follow(TR850.confAi({
+        PageMessage.save(["confAi"], [[{
             n: AnalogInput.number(),
             etichetta: $("#etichetta").val(),
             min: $("#min").val(),
             max: $("#max").val(),
             um: $("#um").val(),
             decimali: decimali
-        }));
+        }]]);
     },
 
     openAlarm: function (ab) {

@@ -51,7 +51,7 @@ var AnalogAlarm = {
             $("#out").focus();
             return;
         }
-        PageMessage.follow(TR850.allarmeai({
+        PageMessage.save(["allarmeai"], [[{
             n: localStorage.getItem("currentAi"),
             AB: $("#AB").val(),
             valore: $("#valore").val(),
@@ -60,7 +60,7 @@ var AnalogAlarm = {
             out: $("#out").val(),
             modo: $("#modo").val(),
             messaggio: $("#messaggio").val()
-        }));
+        }]]);
     }
 };
 

@@ -65,26 +65,25 @@ var DigitalInput = {
             return;
         }
         var n = DigitalInput.number();
-        var sent = TR850.confDi({
+        var names = ["confDi"];
+        var args = [[{
             n: n,
             etichetta: $("#etichetta").val(),
             modo: $("#modo").val(),
             mnem0: $("#mnem0").val(),
             mnem1: $("#mnem1").val()
-        });
+        }]];
         if (counter) {
-            sent = sent.then(function () {
-                return TR850.contatore({
-                    n: n,
-                    inizio: $("#inizio").val(),
-                    fine_conteggio: $("#fine_conteggio").val(),
-                    invio: $("#invio").val(),
-                    out: $("#out").val()
-                });
-            });
+            names.push("contatore");
+            args.push([{
+                n: n,
+                inizio: $("#inizio").val(),
+                fine_conteggio: $("#fine_conteggio").val(),
+                invio: $("#invio").val(),
+                out: $("#out").val()
+            }]);
         }
-        PageMessage.follow(sent);
-        sent.done(DigitalInput.fill);
+        PageMessage.save(names, args).done(DigitalInput.fill);
     },
 
     openAlarm: function (hl) {

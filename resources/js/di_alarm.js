@@ -25,12 +25,12 @@ var DigitalAlarm = {
         if (!FieldCheck.accepts(["ritardo", "messaggio"])) {
             return;
         }
-        PageMessage.follow(TR850.allarmeDi({
+        PageMessage.save(["allarmeDi"], [[{
             n: localStorage.getItem("currentDi"),
             HL: localStorage.getItem("currentHL"),
             ritardo: $("#ritardo").val(),
             messaggio: $("#messaggio").val()
-        }));
+        }]]);
     }
 };
 

@@ -33,7 +33,7 @@ var DigitalOutput = {
         $.each(DigitalOutput.fields, function (i, field) {
             output[field] = Dravik.byId(field).val();
         });
-        PageMessage.follow(TR850.confDo(output));
+        PageMessage.save(["confDo"], [[output]]);
     }
 };
 

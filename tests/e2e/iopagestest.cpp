@@ -43,6 +43,14 @@ QStringList IoPagesTest::sentBy(const std::function<void()> &action) {
     return h->takeCommands();
 }
 
+QStringList IoPagesTest::checked(QStringList commands) {
+    return commands << "DEVCONF $$$$";
+}
+
+bool IoPagesTest::taken() {
+    return h->isVisible("#command_sent_ok") && !h->isVisible("#pageError");
+}
+
 bool IoPagesTest::clickTo(const QString &selector, const QString &page) {
     QSignalSpy loaded(&h->window(), &QWebView::loadFinished);
     // A page of the bundle may finish loading within the click's own wait.

@@ -20,6 +20,10 @@ protected:
     bool readUnit();
     // What one user action sent to the unit, once the page is idle again.
     QStringList sentBy(const std::function<void()> &action);
+    // A save's commands followed by the reading that checks them against the unit.
+    static QStringList checked(QStringList commands);
+    // The last save went through: the unit holds what was sent.
+    bool taken();
     // A click that leads to another page of the bundle; true once that page is ready.
     bool clickTo(const QString &selector, const QString &page);
     // The I/O page with its first reading of the unit done.

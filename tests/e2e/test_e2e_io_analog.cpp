@@ -39,8 +39,8 @@ private slots:
         h->js("$('#min').val('327.67'); $('#max').val('')");
         QVERIFY(h->type("#max", "-12"));
         QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
-                 QStringList{"CONF AI 1234 1 LEVEL 32767 -1200 2 m"});
-        QVERIFY(!h->isVisible("#pageError"));
+                 checked(QStringList{"CONF AI 1234 1 LEVEL 32767 -1200 2 m"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().ais[0].rawMin, 32767);
         QCOMPARE(modelJson("ais[0].min"), QString("\"327.67\""));
     }
@@ -66,7 +66,8 @@ private slots:
         QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
         h->screenshot("ai_thermostat_en");
         QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
-                 QStringList{setterm + " 1234 2 TEMP1 700 -80 250 4 4"});
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 250 4 4"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
 
         // The thermostat becomes a measuring input: CONF AI, and it leaves the thermostats.
         QVERIFY(h->click("#confTermostato"));
@@ -78,7 +79,8 @@ private slots:
         QVERIFY(h->type("#max", "50"));
         QVERIFY(h->type("#um", "C"));
         QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
-                 QStringList{"CONF AI 1234 2 TEMP1 -20 50 0 C"});
+                 checked(QStringList{"CONF AI 1234 2 TEMP1 -20 50 0 C"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato"), QString("[]"));
 
         // The measuring input 1 becomes a thermostat.
@@ -91,7 +93,8 @@ private slots:
         QVERIFY(h->type("#soglia", "18"));
         h->js("$('#out').val('2'); $('#ingresso').val('3')");
         QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
-                 QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"});
+                 checked(QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato[0].soglia"), QString("180"));
 
         // The next reading agrees.
@@ -140,7 +143,8 @@ private slots:
         h->js("$('#messaggio').val('')");
         QVERIFY(h->type("#messaggio", "LEVEL  VERY LOW_1"));
         QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
-                 QStringList{word + " 1234 1 B 50 L 10 0 3 LEVEL  VERY LOW_1"});
+                 checked(QStringList{word + " 1234 1 B 50 L 10 0 3 LEVEL  VERY LOW_1"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().allarmiAi[0].messaggio, QString("LEVEL  VERY LOW_1"));
 
         // Alarm A is not set: the form starts empty; a sign alone is no threshold.
@@ -158,7 +162,8 @@ private slots:
         QVERIFY(h->isVisible("#pageError"));
         QVERIFY(h->type("#valore", "75"));
         QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
-                 QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"});
+                 checked(QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("allarmiAi.length"), QString("2"));
     }
 

@@ -46,7 +46,8 @@ private slots:
         QCOMPARE(h->value("#invio"), QString("109"));
         QVERIFY(h->type("#fine_conteggio", "100"));
         h->js("$('#inizio').val('0'); $('#invio').val('060'); $('#out').val('')");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), expected.mid(0, 2));
+        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(0, 2)));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QVERIFY(h->waitFor("!$('#confAlarmH').is(':visible')"));
         QCOMPARE(h->value("#modo"), QString("1"));
         const UnitDigitalInput &door = h->unit().configuration().dis[0];
@@ -58,7 +59,8 @@ private slots:
         QVERIFY(openWith("di", {"currentDi", "2"}));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'ALARM_IN'"));
         h->js("$('#modo').val('2').change()");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), expected.mid(2, 1));
+        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(2, 1)));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().dis[1].modo, QString("2"));
     }
 
@@ -88,6 +90,15 @@ private slots:
         QCOMPARE(h->unit().configuration().dis[2].etichetta, QString("METER_B"));
         QCOMPARE(h->unit().configuration().dis[2].count, QString("1250"));
         h->screenshot("di_counter_failed_en");
+
+        // Back to a normal input: the counter's values go, from the unit and the model alike.
+        h->unit().useFirmware();
+        h->js("$('#modo').val('0').change()");
+        QCOMPARE(sentBy([&] { h->click("#saveDi"); }),
+                 checked({"CONF DI 1234 3 METER_B NORMALE Off On"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
+        QCOMPARE(modelJson("dis[2].fine_conteggio"), QString());
+        QVERIFY(h->isVisible("#confAlarmH"));
     }
 
     void digitalAlarms_data() {
@@ -118,10 +129,12 @@ private slots:
         QVERIFY(h->type("#messaggio", "DOOR CLOSED"));
         h->screenshot("di_alarm_en");
         QCOMPARE(sentBy([&] { h->click("#saveDiAlarm"); }),
-                 QStringList{word + " 1234 1 L 6553 DOOR CLOSED"});
+                 checked(QStringList{word + " 1234 1 L 6553 DOOR CLOSED"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         h->js("$('#messaggio').val('SHUT')");
         QCOMPARE(sentBy([&] { h->click("#saveDiAlarm"); }),
-                 QStringList{word + " 1234 1 L 6553 SHUT"});
+                 checked(QStringList{word + " 1234 1 L 6553 SHUT"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("allarmiDi.filter(function (a) { return a.n == 1; })"),
                  QString(R"([{"n":"1","HL":"H","ritardo":"0","messaggio":"DOOR OPENED"},)"
                          R"({"n":"1","HL":"L","ritardo":"6553","messaggio":"SHUT"}])"));

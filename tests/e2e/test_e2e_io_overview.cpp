@@ -125,7 +125,8 @@ private slots:
         QCOMPARE(h->value("#ritardo"), QString("6553"));
         h->js("$('#modo').val('3')");
         QCOMPARE(sentBy([&] { h->click("#saveDo"); }),
-                 QStringList{"CONF DO 1234 2 GATE PULSEC Shut Open 6553 3"});
+                 checked(QStringList{"CONF DO 1234 2 GATE PULSEC Shut Open 6553 3"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().dos[1].modo, QString("3"));
         QCOMPARE(modelJson("dos[1].squilli"), rings);
         QCOMPARE(modelJson("dos[1].stato"), QString("\"Open\""));

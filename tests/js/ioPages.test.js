@@ -7,7 +7,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage, settle } = require("./harness");
-const { FULL_MODEL } = require("./fixtures/tr850");
+const { FULL_MODEL, reply } = require("./fixtures/tr850");
 
 function model(change = () => {}) {
     const m = JSON.parse(JSON.stringify(FULL_MODEL));
@@ -31,6 +31,13 @@ async function open(name, { tr850 = model(), keys = {}, platform } = {}) {
             await settle(window);
         },
         silence: async () => {
+            page.serial.timeout.emit("Wait read response timeout");
+            await settle(window);
+        },
+        // A save's command answered and the reading back that checks it left unanswered.
+        answerSave: async () => {
+            page.serial.response.emit(" COMANDO ESEGUITO");
+            await settle(window);
             page.serial.timeout.emit("Wait read response timeout");
             await settle(window);
         },
@@ -99,7 +106,7 @@ test("overview shows the unit's texts as text", async () => {
 test("overview refresh rebuilds from the new dump and keeps the table when it fails", async () => {
     const page = await open("io");
     const { $ } = page;
-    await page.answer(["CMD:DEVCONF $$$$", "1/$$$$", "X'+1'2.1.0 EN'2.0'1'0'0'1'0'1'+2'0'18", "6:7'SIREN'0'Quiet'Loud'0'1"].join("\n"));
+    await page.answer(reply(["X'+1'2.1.0 EN'2.0'1'0'0'1'0'1'+2'0'18", "6:7'SIREN'0'Quiet'Loud'0'1"]));
     assert.deepEqual([...$("#tableIo tr").map(function () {
         return this.className + $(this).attr("data-n");
     }).get()], ["do7"]);
@@ -200,7 +207,7 @@ test("analog input: measuring form filled from the model, range checked as the u
             assert.equal(page.focused(), refused);
             assert.match(page.message(), new RegExp(`"${refused}"`));
         } else {
-            await page.answer();
+            await page.answerSave();
         }
     }
 });
@@ -231,7 +238,7 @@ test("analog input: thermostat threshold shown in units, sent in tenths; beyond 
             assert.equal(page.focused(), "soglia");
             assert.match(page.message(), /"soglia"/);
         } else {
-            await page.answer();
+            await page.answerSave();
         }
     }
 });
@@ -303,7 +310,7 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
     assert.equal(none.message(), "", "an empty field only takes the focus");
 });
 
-test("digital input: a counter save is CONF DI then CONTATORE, then a refill", async () => {
+test("digital input: a counter save is CONF DI then CONTATORE, then the check against the unit", async () => {
     const page = await open("di", { keys: { currentDi: "1" } });
     const { $ } = page;
     assert.ok(page.shown("#confAlarmH"));
@@ -317,8 +324,7 @@ test("digital input: a counter save is CONF DI then CONTATORE, then a refill", a
     await page.answer();
     assert.deepEqual(page.sent().slice(1), ["CONTATORE 1234 1 0 60 100 "]);
     await page.answer();
-    assert.ok(!page.shown("#confAlarmH"));
-    assert.equal($("#modo").val(), "1");
+    assert.deepEqual(page.sent().slice(2), ["DEVCONF $$$$"]);
 });
 
 test("digital input: CONTATORE failing after CONF DI keeps the form as typed", async () => {

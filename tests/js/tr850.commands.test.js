@@ -60,14 +60,17 @@ const COMMANDS = [
     { op: "confAi", args: [{ n: "1", etichetta: "TANK", min: -2.5, max: 50, um: "m", decimali: "1" }], it: "CONF AI 4321 1 TANK -25 500 1 m", en: "CONF AI 4321 1 TANK -25 500 1 m",
         update: (m) => { Object.assign(m.ais[0], { etichetta: "TANK", min: -2.5, max: 50, um: "m", decimali: "1" }); } },
     { op: "confAi", args: [{ n: "3", etichetta: "ROOM", min: "0.29", max: "1.1", um: "V", decimali: "2" }], it: "CONF AI 4321 3 ROOM 29 110 2 V", en: "CONF AI 4321 3 ROOM 29 110 2 V",
-        update: (m) => { m.termostato = []; } },
+        update: (m) => {
+            m.termostato = [];
+            m.ais.push({ n: "3", etichetta: "ROOM", min: "0.29", max: "1.1", um: "V", decimali: "2" });
+        } },
     { op: "confAi", args: [{ n: "2", etichetta: "P", min: "", max: "7", um: "bar", decimali: "" }], it: "CONF AI 4321 2 P 0 7  bar", en: "CONF AI 4321 2 P 0 7  bar",
         update: (m) => { Object.assign(m.ais[1], { etichetta: "P", min: "", max: "7", um: "bar", decimali: "" }); } },
     { op: "setterm", args: [{ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: 215, out: "1", ingresso: "1" }],
         it: "SETTERM 4321 1 BOILER 700 -80 215 1 1", en: "SETTHERM 4321 1 BOILER 700 -80 215 1 1",
         update: (m) => {
             m.termostato.push({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: 215, out: "1", ingresso: "1" });
-            Object.assign(m.ais[0], { etichetta: "BOILER", min: "700", max: "-80", um: "C" });
+            m.ais.splice(0, 1);
         } },
     { op: "setterm", args: [{ n: "3", etichetta: "ROOM", min: "700", max: "-80", soglia: "-15", out: "2", ingresso: "3" }],
         it: "SETTERM 4321 3 ROOM 700 -80 -15 2 3", en: "SETTHERM 4321 3 ROOM 700 -80 -15 2 3",
@@ -83,7 +86,12 @@ const COMMANDS = [
     { op: "confDi", args: [{ n: "1", etichetta: "GATE", modo: 1, mnem0: "A", mnem1: "B" }], it: "CONF DI 4321 1 GATE CONTATORE A B", en: "CONF DI 4321 1 GATE COUNTER A B",
         update: (m) => { Object.assign(m.dis[0], { etichetta: "GATE", modo: 1, mnem0: "A", mnem1: "B" }); } },
     { op: "confDi", args: [{ n: "2", etichetta: "M", modo: "2", mnem0: "A", mnem1: "B" }], it: "CONF DI 4321 2 M RESET A B", en: "CONF DI 4321 2 M RESET A B",
-        update: (m) => { Object.assign(m.dis[1], { etichetta: "M", modo: "2", mnem0: "A", mnem1: "B" }); } },
+        update: (m) => {
+            Object.assign(m.dis[1], { etichetta: "M", modo: "2", mnem0: "A", mnem1: "B" });
+            for (const field of ["inizio", "invio", "fine_conteggio", "out", "enable"]) {
+                delete m.dis[1][field];
+            }
+        } },
     { op: "confDi", args: [{ n: "9", etichetta: "M", modo: "0", mnem0: "A", mnem1: "B" }], it: "CONF DI 4321 9 M NORMALE A B", en: "CONF DI 4321 9 M NORMAL A B", update: null },
     { op: "contatore", args: [{ n: "2", inizio: "0", invio: "007", fine_conteggio: "100", out: "1" }], it: "CONTATORE 4321 2 0 7 100 1", en: "COUNTER 4321 2 0 7 100 1",
         update: (m) => { Object.assign(m.dis[1], { modo: 1, inizio: "0", invio: "007", fine_conteggio: "100", out: "1" }); } },

@@ -292,15 +292,18 @@ $.extend(TR850, {
     confAi: function (ai) {
         var args = [["n", ai.n], ["etichetta", ai.etichetta], ["min", TR850._raw(ai.min, ai.decimali)],
             ["max", TR850._raw(ai.max, ai.decimali)], ["decimali", ai.decimali], ["um", ai.um]];
+        // A thermostat set back to measuring becomes one of the unit's measuring inputs.
         return TR850._configure("CONF AI", args, function () {
             var input = TR850._findByN(TR850.tr850.ais, ai.n);
-            if (input !== undefined) {
-                input.etichetta = ai.etichetta;
-                input.min = ai.min;
-                input.max = ai.max;
-                input.um = ai.um;
-                input.decimali = ai.decimali;
+            if (input === undefined) {
+                input = { n: ai.n };
+                TR850.tr850.ais.push(input);
             }
+            input.etichetta = ai.etichetta;
+            input.min = ai.min;
+            input.max = ai.max;
+            input.um = ai.um;
+            input.decimali = ai.decimali;
             TR850.tr850.termostato = TR850.tr850.termostato.filter(function (t) {
                 return t.n != ai.n;
             });
@@ -325,15 +328,12 @@ $.extend(TR850, {
     setterm: function (term) {
         var args = [["n", term.n], ["etichetta", term.etichetta], ["min", term.min], ["max", term.max],
             ["soglia", term.soglia], ["out", term.out], ["ingresso", term.ingresso]];
+        // The unit lists a thermostat once, as a thermostat: it is no measuring input any more.
         return TR850._configure("SETTERM", args, function () {
             TR850._replaceOrAppend(TR850.tr850.termostato, term, ["n"]);
-            var input = TR850._findByN(TR850.tr850.ais, term.n);
-            if (input !== undefined) {
-                input.etichetta = term.etichetta;
-                input.min = term.min;
-                input.max = term.max;
-                input.um = "C";
-            }
+            TR850.tr850.ais = TR850.tr850.ais.filter(function (input) {
+                return input.n != term.n;
+            });
             TR850._save();
         });
     },
@@ -347,6 +347,8 @@ $.extend(TR850, {
         });
     },
 
+    _counterFields: ["inizio", "invio", "fine_conteggio", "out", "enable"],
+
     confDi: function (di) {
         var mode = di.modo == "0" ? TR850._c("NORMALE") : di.modo == "1" ? TR850._c("CONTATORE") : "RESET";
         var args = [["n", di.n], ["etichetta", di.etichetta], ["modo", mode], ["mnem0", di.mnem0], ["mnem1", di.mnem1]];
@@ -359,6 +361,12 @@ $.extend(TR850, {
             input.modo = di.modo;
             input.mnem0 = di.mnem0;
             input.mnem1 = di.mnem1;
+            // Only a counter has counter values; the unit reports none for another mode.
+            if (di.modo != 1) {
+                $.each(TR850._counterFields, function (i, field) {
+                    delete input[field];
+                });
+            }
             TR850._save();
         });
     },
