@@ -73,9 +73,11 @@ var IoOverview = {
         });
     },
 
-    // A failed reading leaves the table as it was.
+    // A failed reading leaves the table as it was, and says why.
     refresh: function () {
-        TR850.loadConfiguration().done(IoOverview.build);
+        var reading = TR850.loadConfiguration();
+        PageMessage.follow(reading);
+        reading.done(IoOverview.build);
     },
 
     build: function () {

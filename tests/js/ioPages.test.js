@@ -115,6 +115,7 @@ test("overview refresh rebuilds from the new dump and keeps the table when it fa
     $("#stato").trigger("click");
     await page.silence();
     assert.equal($("#tableIo tr").length, 1);
+    assert.match(page.message(), /timeout/);
     assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$"]);
 });
 
