@@ -3,8 +3,9 @@
 // its expected version come from the environment (DEBIAN_PACKAGE, PACKAGE_VERSION).
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { chmodSync, constants, mkdtempSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { ReadStream } from 'node:tty';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseRules } from './udevRules.mjs';
@@ -16,6 +17,9 @@ const NAME = 'pelinor3';
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256];
 const UDEV_RULE = 'lib/udev/rules.d/60-pelinor3.rules';
 const DESKTOP_ENTRY = `usr/share/applications/${NAME}.desktop`;
+// How long the installed program may take to start its simulated unit, and the unit to answer.
+const kProgramStartMs = 60000;
+const kUnitReplyMs = 5000;
 
 function run(command, args, options = {}) {
     const result = spawnSync(command, args, { encoding: 'utf8', ...options });
@@ -139,4 +143,75 @@ test('maintainer scripts: udev rereads its rules when the package is installed o
     for (const [script, args, udevRunning, calls] of cases) {
         assert.deepEqual(udevadmCalls(script, args, udevRunning), calls, `${script} ${args}, udev running: ${udevRunning}`);
     }
+});
+
+// The installed program in a home of its own, so no setting of the user running the tests
+// is read or changed; no display is needed.
+function programEnvironment() {
+    const home = mkdtempSync(join(tmpdir(), 'pelinor3-home-'));
+    return { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'),
+        XDG_CACHE_HOME: join(home, '.cache'), XDG_RUNTIME_DIR: home, QT_QPA_PLATFORM: 'offscreen' };
+}
+
+function installedProgram(args, environment = {}) {
+    return run(join(ROOT, 'usr/bin', NAME), args, { env: { ...programEnvironment(), ...environment }, timeout: kProgramStartMs });
+}
+
+test('installed program: --help lists the options and says what the simulated unit is, with no display', () => {
+    const result = installedProgram(['--help'], { QT_QPA_PLATFORM: '', DISPLAY: '', WAYLAND_DISPLAY: '' });
+    assert.equal(result.status, 0, result.stderr);
+    for (const option of ['--simulate', '--simulate=EN', '--help', '--version']) {
+        assert.ok(result.stdout.includes(option), option);
+    }
+    assert.match(result.stdout, /simulated unit is a stand-in for a TR850/);
+});
+
+test('installed program: --version prints the package version', () => {
+    const result = installedProgram(['--version'], { QT_QPA_PLATFORM: '', DISPLAY: '', WAYLAND_DISPLAY: '' });
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stdout, `${NAME} ${VERSION}\n`);
+});
+
+test('installed program: an unknown option is refused with a pointer to --help', () => {
+    const result = installedProgram(['--simulate=FR']);
+    assert.equal(result.status, 2);
+    assert.match(result.stderr, /pelinor3: the simulated unit's firmware is IT or EN, not FR\nTry 'pelinor3 --help'/);
+});
+
+// Resolves with the first match of `pattern` in what `stream` delivers, or rejects after `ms`.
+function waitFor(stream, pattern, ms, what) {
+    return new Promise((resolve, reject) => {
+        let text = '';
+        const timer = setTimeout(() => {
+            stream.off('data', onData);
+            reject(new Error(`no ${what} within ${ms} ms; got: ${JSON.stringify(text)}`));
+        }, ms);
+        function onData(chunk) {
+            text += chunk.toString('latin1');
+            const match = pattern.exec(text);
+            if (match) {
+                clearTimeout(timer);
+                stream.off('data', onData);
+                resolve(match);
+            }
+        }
+        stream.on('data', onData);
+    });
+}
+
+test('installed program: --simulate starts a simulated unit that answers a command frame on its port', async (t) => {
+    const program = spawn(join(ROOT, 'usr/bin', NAME), ['--simulate'], { env: programEnvironment() });
+    const exited = new Promise((resolve) => program.on('exit', resolve));
+    t.after(async () => {
+        program.kill();
+        await exited;
+    });
+    const [, port] = await waitFor(program.stdout, /Simulated TR850 with Italian firmware on (\S+)\n/, kProgramStartMs,
+        'line naming the simulated unit\'s port');
+    const fd = openSync(port, constants.O_RDWR | constants.O_NOCTTY);
+    const terminal = new ReadStream(fd);
+    t.after(() => terminal.destroy());
+    const reply = waitFor(terminal, /COMANDO \[ON\] ESEGUITO/, kUnitReplyMs, 'reply to ON 1');
+    writeFileSync(fd, '\x1bcommandON 1\r\n');
+    await reply;
 });
