@@ -126,7 +126,7 @@ function udevadmCalls(script, args, udevRunning) {
 }
 
 test('maintainer scripts: udev rereads its rules when the package is installed or removed, where udev runs', (t) => {
-    if (run('unshare', ['--mount', 'true']).status !== 0) {
+    if (run('unshare', ['--mount', 'sh', '-c', 'mount -t tmpfs none /run']).status !== 0) {
         t.skip('needs a mount namespace (run as root)');
         return;
     }
