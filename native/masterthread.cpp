@@ -13,8 +13,6 @@ const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
 
 namespace {
 
-const char kEscape = 0x1B;
-
 template <typename T> struct Choice {
     const char *text;
     T value;
@@ -186,8 +184,8 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     // Bytes that came in between exchanges answer nothing asked now.
     port->clear(QSerialPort::Input);
     emit sending(maskPassword(exchange.request));
-    writeToPort((QString(QChar(kEscape)) + QStringLiteral("command") + exchange.request +
-                 QStringLiteral("\r\n"))
+    writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
+                 QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
 
     QByteArray reply = collectReply(timings.replyWindowMs);
@@ -198,7 +196,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
-    writeToPort(QByteArray(1, kEscape));
+    writeToPort(QByteArray(1, kEscapeByte));
     msleep(ulong(timings.discardPauseMs));
     if (port->isOpen()) {
         // What came during the pause, buffered or still in the driver, is not the reply.

@@ -15,9 +15,6 @@ class SimulatedUnit : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr quint16 kUnitVendorId = 0x1A6A;
-    static constexpr quint16 kUnitProductId = 0x2001;
-
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
                            LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
 
