@@ -76,7 +76,7 @@ private:
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort *port;
+    QSerialPort *port = nullptr; // exists while run() does, on the worker thread
     bool isUSB = true;
     const quint16 unitVendorId = kUnitVendorId;
     const quint16 unitProductId = kUnitProductId;
