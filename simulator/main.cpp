@@ -7,11 +7,15 @@
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    // The unit's firmware language and its line breaks are chosen when it starts.
+    // The unit's firmware language and its line breaks are chosen when it starts; so are
+    // the largest configuration and replies at the line's speed, as over RS-232.
     const bool english = app.arguments().contains(QStringLiteral("--english"));
     const bool crlf = app.arguments().contains(QStringLiteral("--crlf"));
-    SimulatedUnit unit(english ? UnitLanguage::English : UnitLanguage::Italian,
-                       crlf ? LineBreaks::CrLf : LineBreaks::Lf);
+    const UnitLanguage language = english ? UnitLanguage::English : UnitLanguage::Italian;
+    SimulatedUnit unit(language, crlf ? LineBreaks::CrLf : LineBreaks::Lf);
+    if (app.arguments().contains(QStringLiteral("--maximal")))
+        unit.configuration() = UnitConfiguration::maximal(language);
+    unit.setLinePaced(app.arguments().contains(QStringLiteral("--paced")));
     QString errorText;
     if (!unit.start(&errorText)) {
         QTextStream(stderr) << errorText << '\n';

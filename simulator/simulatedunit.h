@@ -21,6 +21,8 @@ public:
     bool start(QString *errorText = nullptr);
     void hangUp();
     void setCommandHandler(CommandHandler handler);
+    // Replies leave at the speed of the serial line the tool set, as over RS-232.
+    void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
