@@ -1,5 +1,7 @@
 // The simulated unit on its own: serves a pseudo-terminal until interrupted, for trying the
-// tool or any serial terminal without a TR850. Prints the port to open.
+// tool or any serial terminal without a TR850. Prints the port to open. Options: --english,
+// --crlf (CR LF line breaks), --maximal (the largest configuration the unit holds), --paced
+// (replies at the speed of the line the tool set, as over RS-232).
 #include "simulatedunit.h"
 
 #include <QCoreApplication>
