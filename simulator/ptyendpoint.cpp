@@ -35,6 +35,7 @@ int speedOf(speed_t speed) {
 }
 
 constexpr int kPaceTickMs = 10;
+constexpr int kPaceCatchUpMs = 1000;
 
 } // namespace
 
@@ -110,9 +111,10 @@ void PtyEndpoint::writePending() {
 // Hands the terminal what the line could have carried since the last tick.
 void PtyEndpoint::paceTick() {
     const double bytesPerMs = lineBytesPerMs();
-    // A tool that does not read does not let the line run ahead.
+    // After a late tick the line catches up on what it would have carried meanwhile, but a
+    // tool that does not read does not let it run further ahead.
     paceCredit =
-        qMin(paceCredit + double(paceClock.restart()) * bytesPerMs, 2 * kPaceTickMs * bytesPerMs);
+        qMin(paceCredit + double(paceClock.restart()) * bytesPerMs, kPaceCatchUpMs * bytesPerMs);
     const int before = outgoing.size();
     writeSome(int(paceCredit));
     paceCredit -= before - outgoing.size();
