@@ -3,8 +3,7 @@
 #include <QTimer>
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
-    : QObject(parent), firmware(language, breaks),
-      protocol([this](const QString &line) { return firmware.handle(line); }) {
+    : QObject(parent), firmware(language, breaks), protocol(firmwareHandler()) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
 }
 
@@ -18,6 +17,10 @@ void SimulatedUnit::hangUp() {
 
 void SimulatedUnit::setCommandHandler(CommandHandler handler) {
     protocol.setHandler(std::move(handler));
+}
+
+CommandHandler SimulatedUnit::firmwareHandler() {
+    return [this](const QString &line) { return firmware.handle(line); };
 }
 
 PortDescription SimulatedUnit::portDescription() const {

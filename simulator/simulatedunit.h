@@ -24,6 +24,8 @@ public:
     bool start(QString *errorText = nullptr);
     void hangUp();
     void setCommandHandler(CommandHandler handler);
+    // The unit's own firmware as a handler, for a test handler that passes most commands on.
+    CommandHandler firmwareHandler();
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
