@@ -212,7 +212,9 @@ private slots:
     void addTypeSevenModule() {
         QCOMPARE(openAddPage(), QStringList());
         QCOMPARE(harness->text(".h3-top span"), QString("Add expansion"));
+        QVERIFY(!harness->isVisible("#espansione_tipo_fake"));
         QVERIFY(!harness->isVisible("#ai1"));
+        QVERIFY(!harness->isVisible("#configureInputs"));
         harness->js("$('#espansione_tipo').val('7').change()");
         QVERIFY(harness->type("#espansione_indirizzo", "21"));
         QCOMPARE(sentBy([&] { harness->click("#addExpansion"); }),
@@ -255,6 +257,7 @@ private slots:
                  QStringList());
         QCOMPARE(harness->text(".h3-top span"), QString("Add expansion"));
         QVERIFY(harness->isVisible("#espansione_tipo"));
+        QVERIFY(!harness->isVisible("#espansione_tipo_fake"));
         QCOMPARE(harness->value("#espansione_indirizzo"), QString());
         QVERIFY(!harness->js("$('#espansione_indirizzo').prop('readonly')").toBool());
     }
