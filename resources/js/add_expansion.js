@@ -112,9 +112,21 @@ var AddExpansion = {
         }
         names.push("loadConfiguration");
         args.push([]);
-        PageMessage.follow(TR850.batch(names, args).done(function () {
-            AddExpansion.saved(tipo);
-        }));
+        PageMessage.follow(TR850.batch(names, args)
+            .done(function () {
+                AddExpansion.saved(tipo);
+            })
+            .fail(function (failures, successes) {
+                AddExpansion.failed(names, successes || {});
+            }));
+    },
+
+    // Once the unit has taken the module, a second ESPADD would register it twice: the page
+    // goes on with that module, whatever failed after.
+    failed: function (names, successes) {
+        if (!AddExpansion.modifying && successes.hasOwnProperty(names.indexOf("addExpansion"))) {
+            AddExpansion.modify();
+        }
     },
 
     saved: function (tipo) {

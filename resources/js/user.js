@@ -11,6 +11,9 @@ var User = {
     filled: false,
 
     start: function () {
+        if (getOS() === OS_MAC) {
+            checkboxToSelect("ring");
+        }
         User.showVariables();
         Dravik.byId("livello").on("change", User.showVariables);
         $("#formUtente").on("submit", User.save);
@@ -33,9 +36,6 @@ var User = {
     },
 
     fill: function (model) {
-        if (getOS() === OS_MAC) {
-            checkboxToSelect("ring");
-        }
         User.fillChoices(model);
         var numero = localStorage.getItem(User.currentKey);
         var utente = null;

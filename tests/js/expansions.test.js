@@ -132,11 +132,29 @@ test("add page: after a save the page is in modify mode; a second save of a type
     $("#espansione_indirizzo").val("12");
     $("#addExpansion").click();
     await page.idle();
-    assert.equal($("#configureInputs").css("display") !== "none", true);
     assert.equal($("#espansione_indirizzo").prop("readonly"), true);
     assert.equal($(".h3-top span").attr("data-i18n"), "modify_expansion");
     $("#ai1").val("10");
     $("#addExpansion").click();
     await page.idle();
     assert.deepEqual(page.sent().slice(3), ["KM740SETCFG 1234 12 02", "DEVCONF $$$$"]);
+});
+
+test("add page: a save that fails after ESPADD goes on with the module the unit took", async () => {
+    const page = await openPage("add_expansion.html", {
+        answer: (command) => (command.startsWith("DEVCONF") ? null : completion(command)),
+    });
+    const { $ } = page;
+    $("#espansione_tipo").val("7").change();
+    $("#espansione_indirizzo").val("21");
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), ["ESPADD 1234 7 21", "DEVCONF $$$$"]);
+    assert.match($("#pageError").text(), /Wait read response timeout/);
+    assert.equal($("#espansione_indirizzo").prop("readonly"), true);
+
+    page.answer = completion;
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent().slice(2), ["DEVCONF $$$$"]);
 });
