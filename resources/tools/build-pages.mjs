@@ -89,7 +89,7 @@ function readHeader(file, text) {
 
 function oneOf(file, field, value, allowed) {
     if (!allowed.includes(value)) {
-        fail(`${file}: ${field} "${value}" is none of ${allowed.join(', ')}`);
+        fail(`${file}: ${field} "${value}" is not one of: ${allowed.join(', ')}`);
     }
 }
 
