@@ -110,22 +110,35 @@ var AddExpansion = {
             names.push("km740setcfg");
             args.push([{ indirizzo: address, hex: TR850.km740CfgToHex(configuration.fields) }]);
         }
-        names.push("loadConfiguration");
-        args.push([]);
-        PageMessage.follow(TR850.batch(names, args)
+        // The check of the save reads the unit's configuration: the model's list of modules
+        // is the unit's own afterwards.
+        var modules = AddExpansion.held(tipo, address);
+        PageMessage.save(names, args)
             .done(function () {
                 AddExpansion.saved(tipo);
             })
-            .fail(function (failures, successes) {
-                AddExpansion.failed(names, successes || {});
-            }));
+            .fail(function () {
+                AddExpansion.failed(tipo, address, modules);
+            });
     },
 
-    // Once the unit has taken the module, a second ESPADD would register it twice: the page
-    // goes on with that module, whatever failed after.
-    failed: function (names, successes) {
-        if (!AddExpansion.modifying && successes.hasOwnProperty(names.indexOf("addExpansion"))) {
-            AddExpansion.modify();
+    // How many modules of this type at this address the model holds.
+    held: function (tipo, address) {
+        return $.grep(TR850.tr850.espansioni, function (espansione) {
+            return espansione.tipo == tipo && espansione.indirizzo == address;
+        }).length;
+    },
+
+    // After a failed save the model holds what the unit holds (the check of a save makes it
+    // the unit's when they differ). Once the unit has taken the module, a second ESPADD would
+    // register it twice: the page goes on with that module.
+    failed: function (tipo, address, before) {
+        if (AddExpansion.modifying || AddExpansion.held(tipo, address) <= before) {
+            return;
+        }
+        AddExpansion.modify();
+        if (tipo !== AddExpansion.configurableType) {
+            $("#addExpansion").hide();
         }
     },
 

@@ -58,7 +58,7 @@ var Expansions = {
 
     deleteAll: function () {
         $("#modalDeleteAll").modal("hide");
-        PageMessage.follow(TR850.deleteAllExpansions().done(Expansions.build));
+        PageMessage.save(["deleteAllExpansions"], [[]]).always(Expansions.build);
     }
 };
 

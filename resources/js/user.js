@@ -9,6 +9,7 @@
 var User = {
     currentKey: "currentUserNumber",
     filled: false,
+    ringFilled: false,
 
     start: function () {
         if (getOS() === OS_MAC) {
@@ -102,21 +103,13 @@ var User = {
         });
     },
 
-    // The first ring assignment of this number, outputs in model order.
     showRing: function (model, numero) {
-        var found = false;
-        $.each(model.dos, function (i, output) {
-            $.each(output.squilli || [], function (j, squillo) {
-                if (squillo.numero == numero) {
-                    User.choose("squillo_modo", squillo.modo);
-                    User.choose("squillo_n", output.n);
-                    found = true;
-                    return false;
-                }
-                return true;
-            });
-            return !found;
-        });
+        var ring = User.ringOf(model, numero);
+        if (ring !== null) {
+            User.choose("squillo_modo", ring.modo);
+            User.choose("squillo_n", ring.n);
+            User.ringFilled = true;
+        }
     },
 
     collectUser: function () {
@@ -141,8 +134,25 @@ var User = {
         });
     },
 
+    // The first ring assignment of a number, outputs in model order, or null.
+    ringOf: function (model, numero) {
+        var found = null;
+        $.each(model.dos, function (i, output) {
+            $.each(output.squilli || [], function (j, squillo) {
+                if (squillo.numero == numero) {
+                    found = { n: output.n, modo: squillo.modo };
+                    return false;
+                }
+                return true;
+            });
+            return found === null;
+        });
+        return found;
+    },
+
     // The steps of a save. The stored number is deleted first only while the unit still
-    // holds it; a unit without outputs gets no ring assignment.
+    // holds it. The ring goes with the user when the form was filled with the user's ring or
+    // the technician picked one: the lists' first options are no assignment the unit reported.
     steps: function (stored, utente) {
         var names = [];
         var args = [];
@@ -153,7 +163,8 @@ var User = {
         names.push("addUser");
         args.push([utente]);
         var output = Dravik.byId("squillo_n").val();
-        if (output !== null && output !== undefined) {
+        var picked = Dravik.edited("squillo_modo") || Dravik.edited("squillo_n");
+        if (output !== null && output !== undefined && (picked || User.ringFilled)) {
             names.push("setSquillo");
             args.push([{ n: output, numero: utente.numero, modo: Dravik.byId("squillo_modo").val() }]);
         }
@@ -179,31 +190,27 @@ var User = {
             return;
         }
         var stored = localStorage.getItem(User.currentKey);
+        var held = stored !== null && User.holds(stored);
         var steps = User.steps(stored, utente);
-        PageMessage.hide();
-        TR850.batch(steps.names, steps.args)
+        PageMessage.save(steps.names, steps.args)
             .done(function () {
                 localStorage.setItem(User.currentKey, utente.numero);
             })
-            .fail(function (failures, successes) {
-                User.failed(steps.names, failures, successes || {}, stored, utente);
+            .fail(function () {
+                User.failed(stored, held, utente);
             });
     },
 
-    // After a failed step the stored number names the user as the unit now holds it: the
-    // new number once the addition went through, so that the next save replaces that one.
-    failed: function (names, failures, successes, stored, utente) {
-        var added = names.indexOf("addUser");
-        var deleted = names.indexOf("deleteUser");
-        var text = typeof failures === "string" ? failures : $.map(failures, function (message) {
-            return message;
-        }).join(" ");
-        if (successes.hasOwnProperty(added)) {
+    // After a failed save the model holds what the unit holds (the check of a save makes
+    // it the unit's when they differ). Once the unit holds the user under the new number,
+    // the next save replaces that one; when it holds the user under neither number, the
+    // message says so and the next save only adds.
+    failed: function (stored, held, utente) {
+        if (User.holds(utente.numero)) {
             localStorage.setItem(User.currentKey, utente.numero);
-        } else if (deleted >= 0 && successes.hasOwnProperty(deleted)) {
-            text += " The user " + stored + " is not on the unit until Save succeeds.";
+        } else if (held && !User.holds(stored)) {
+            PageMessage.show(PageMessage.box().text() + " The user " + stored + " is not on the unit until Save succeeds.");
         }
-        PageMessage.show(text);
     }
 };
 

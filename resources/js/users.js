@@ -54,7 +54,7 @@ var Users = {
         if (marked.length === 0) {
             return;
         }
-        PageMessage.follow(TR850.deleteUser(marked.attr("value")).done(Users.refresh));
+        PageMessage.save(["deleteUser"], [[marked.attr("value")]]).always(Users.refresh);
     }
 };
 

@@ -72,7 +72,7 @@ test("add page: modify mode reads the module's byte into the four lists", async 
     for (const [text, values] of READS) {
         const page = await openPage("add_expansion.html", {
             storage: MODIFY_7,
-            answer: (command) => (command.startsWith("KM740GETCFG") ? text : completion(command)),
+            answer: (command, page) => (command.startsWith("KM740GETCFG") ? text : completion(command, page)),
         });
         const { $ } = page;
         INPUTS.forEach((id) => $(`#${id}`).val("01"));
@@ -90,7 +90,7 @@ test("add page: modify mode reads the module's byte into the four lists", async 
 test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", async () => {
     const page = await openPage("add_expansion.html", {
         storage: MODIFY_7,
-        answer: (command) => (command.startsWith("KM740REQCFG") ? null : completion(command)),
+        answer: (command, page) => (command.startsWith("KM740REQCFG") ? null : completion(command, page)),
     });
     await page.idle();
     assert.deepEqual(page.sent(), ["KM740REQCFG 1234 7"]);
@@ -106,7 +106,7 @@ test("add page: nothing is sent without an address, with a pasted one, or with a
     for (const c of cases) {
         const page = await openPage("add_expansion.html", {
             storage: c.storage,
-            answer: (command) => (command.startsWith("KM740GETCFG") ? `${c.reply}\n` : completion(command)),
+            answer: (command, page) => (command.startsWith("KM740GETCFG") ? `${c.reply}\n` : completion(command, page)),
         });
         const { $, window } = page;
         await page.idle();
@@ -140,9 +140,9 @@ test("add page: after a save the page is in modify mode; a second save of a type
     assert.deepEqual(page.sent().slice(3), ["KM740SETCFG 1234 12 02", "DEVCONF $$$$"]);
 });
 
-test("add page: a save that fails after ESPADD goes on with the module the unit took", async () => {
+test("add page: a save whose check fails after ESPADD goes on with the module the unit took", async () => {
     const page = await openPage("add_expansion.html", {
-        answer: (command) => (command.startsWith("DEVCONF") ? null : completion(command)),
+        answer: (command, p) => (command.startsWith("DEVCONF") ? null : completion(command, p)),
     });
     const { $ } = page;
     $("#espansione_tipo").val("7").change();
@@ -150,11 +150,7 @@ test("add page: a save that fails after ESPADD goes on with the module the unit 
     $("#addExpansion").click();
     await page.idle();
     assert.deepEqual(page.sent(), ["ESPADD 1234 7 21", "DEVCONF $$$$"]);
-    assert.match($("#pageError").text(), /Wait read response timeout/);
+    assert.match($("#pageError").text(), /could not be read back to check the save: Wait read response timeout/);
     assert.equal($("#espansione_indirizzo").prop("readonly"), true);
-
-    page.answer = completion;
-    $("#addExpansion").click();
-    await page.idle();
-    assert.deepEqual(page.sent().slice(2), ["DEVCONF $$$$"]);
+    assert.equal($("#addExpansion").css("display"), "none", "a type-7 module is saved once");
 });

@@ -2,7 +2,7 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { openPage, completion, FULL_MODEL } = require("./fixtures/pages");
+const { openPage, completion, dumpOf, FULL_MODEL } = require("./fixtures/pages");
 
 const model = (change) => {
     const m = JSON.parse(JSON.stringify(FULL_MODEL));
@@ -57,7 +57,7 @@ test("users list: Delete sends nothing without a marked row, and deletes the mar
     $("#tableUtenti tr:eq(0) td:last").click();
     $("#deleteUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003"]);
+    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "DEVCONF $$$$"]);
     assert.deepEqual(Array.from($("#tableUtenti tr td:first-child"), (td) => td.textContent), ["ADMIN"]);
 });
 
@@ -95,17 +95,20 @@ test("user page: a number without a user, or without a ring, leaves the fields a
     }
 });
 
-// What a save sends, by the stored number and what the model holds. The form gets ANNA,
-// +0007, SMS alarms, and AI1 and DO2 moved to the right list while the user is standard.
+// What a save sends, by the stored number and what the model holds, then the check of the
+// save. The form gets ANNA, +0007, SMS alarms, and AI1 and DO2 moved to the right list while
+// the user is standard; `ring` is a ring mode the technician picks.
 const SAVES = [
     { name: "a new user", stored: undefined, livello: "2", abilitazioni: "AI1,DO2",
-        sent: ["NUOVO 1234 +0007 ANNA 2 1 AI1 DO2", "SQUILLO 1234 1 +0007 0", "RING 1234 +0007 OFF"] },
+        sent: ["NUOVO 1234 +0007 ANNA 2 1 AI1 DO2", "RING 1234 +0007 OFF", "DEVCONF $$$$"] },
+    { name: "a new user with a ring", stored: undefined, livello: "2", abilitazioni: "AI1,DO2", ring: "2",
+        sent: ["NUOVO 1234 +0007 ANNA 2 1 AI1 DO2", "SQUILLO 1234 1 +0007 2", "RING 1234 +0007 OFF", "DEVCONF $$$$"] },
     { name: "a changed user", stored: "+0003", livello: "2", abilitazioni: "AI1,DI1,DI2,DO2",
-        sent: ["CANCELLA 1234 +0003", "NUOVO 1234 +0007 ANNA 2 1 AI1 DI1,2 DO2", "SQUILLO 1234 1 +0007 1", "RING 1234 +0007 OFF"] },
+        sent: ["CANCELLA 1234 +0003", "NUOVO 1234 +0007 ANNA 2 1 AI1 DI1,2 DO2", "SQUILLO 1234 1 +0007 1", "RING 1234 +0007 OFF", "DEVCONF $$$$"] },
     { name: "a stored number the model does not hold", stored: "+0404", livello: "2", abilitazioni: "AI1,DO2",
-        sent: ["NUOVO 1234 +0007 ANNA 2 1 AI1 DO2", "SQUILLO 1234 1 +0007 0", "RING 1234 +0007 OFF"] },
+        sent: ["NUOVO 1234 +0007 ANNA 2 1 AI1 DO2", "RING 1234 +0007 OFF", "DEVCONF $$$$"] },
     { name: "an administrator with variables moved earlier", stored: undefined, livello: "3", abilitazioni: "",
-        sent: ["NUOVO 1234 +0007 ANNA 3 1 ", "SQUILLO 1234 1 +0007 0", "RING 1234 +0007 OFF"] },
+        sent: ["NUOVO 1234 +0007 ANNA 3 1 ", "RING 1234 +0007 OFF", "DEVCONF $$$$"] },
 ];
 
 for (const save of SAVES) {
@@ -120,9 +123,13 @@ for (const save of SAVES) {
         $("#availableInputs").val(["AI1", "DO2"]);
         $("#availableInputs").next("div").children("button").first().click();
         $("#livello").val(save.livello).change();
+        if (save.ring !== undefined) {
+            $("#squillo_modo").val(save.ring).change();
+        }
         $("#saveUtente").click();
         await page.idle();
         assert.deepEqual(page.sent(), save.sent);
+        assert.equal($("#pageError").css("display"), "none", $("#pageError").text());
         assert.equal(window.localStorage.getItem("currentUserNumber"), "+0007");
         assert.deepEqual(plain(window.TR850.tr850.utenti.filter((u) => u.numero === "+0007").map((u) => u.abilitazioni.join())),
             [save.abilitazioni]);
@@ -155,7 +162,7 @@ test("user page: a save that fails after the deletion keeps the form, says so, a
     const page = await openPage("user.html", { storage: { currentUserNumber: "+0003" } });
     const { $, window } = page;
     $("#nome").val("USER1_B");
-    page.answer = (command) => (command.startsWith("NUOVO") ? null : completion(command));
+    page.answer = (command, page) => (command.startsWith("NUOVO") ? null : completion(command, page));
     $("#saveUtente").click();
     await page.idle();
     assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2"]);
@@ -168,7 +175,7 @@ test("user page: a save that fails after the deletion keeps the form, says so, a
     page.answer = completion;
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(2), ["NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF"]);
+    assert.deepEqual(page.sent().slice(2), ["NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
     assert.equal($("#pageError").css("display"), "none");
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => `${u.numero} ${u.nome}`)), ["+0004 ADMIN", "+0003 USER1_B"]);
 });
@@ -177,7 +184,7 @@ test("user page: a save that fails after the addition replaces the added number 
     const page = await openPage("user.html", { storage: { currentUserNumber: "+0003" } });
     const { $, window } = page;
     $("#numero").val("+0008");
-    page.answer = (command) => (command.startsWith("SQUILLO") ? null : completion(command));
+    page.answer = (command, page) => (command.startsWith("SQUILLO") ? null : completion(command, page));
     $("#saveUtente").click();
     await page.idle();
     assert.equal(window.localStorage.getItem("currentUserNumber"), "+0008");
@@ -186,6 +193,34 @@ test("user page: a save that fails after the addition replaces the added number 
     page.answer = completion;
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(3), ["CANCELLA 1234 +0008", "NUOVO 1234 +0008 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0008 1", "RING 1234 +0008 OFF"]);
+    assert.deepEqual(page.sent().slice(3), ["CANCELLA 1234 +0008", "NUOVO 1234 +0008 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0008 1", "RING 1234 +0008 OFF", "DEVCONF $$$$"]);
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0004", "+0008"]);
+});
+
+test("user page: a unit that deleted the user and refused the addition shows as such after the check", async () => {
+    const page = await openPage("user.html", { storage: { currentUserNumber: "+0003" } });
+    const { $, window } = page;
+    page.answer = (command, p) => {
+        if (command.startsWith("NUOVO")) {
+            return "\nPARAMETRI ERRATI\n";
+        }
+        if (command.startsWith("DEVCONF")) {
+            const T = p.window.TR850;
+            return dumpOf({ ...T.tr850, utenti: T.tr850.utenti.filter((u) => u.numero !== "+0003") }, T);
+        }
+        return completion(command, p);
+    };
+    $("#saveUtente").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1",
+        "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
+    assert.match($("#pageError").text(), /^The unit did not take: utenti\[\+0003\]\..* The user \+0003 is not on the unit until Save succeeds\.$/);
+    assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0004"]);
+    assert.equal(window.localStorage.getItem("currentUserNumber"), "+0003");
+
+    page.answer = completion;
+    $("#saveUtente").click();
+    await page.idle();
+    assert.deepEqual(page.sent().slice(5), ["NUOVO 1234 +0003 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
+    assert.equal($("#pageError").css("display"), "none");
 });
