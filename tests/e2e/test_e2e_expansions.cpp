@@ -33,17 +33,7 @@ class TestExpansionsPages : public QObject {
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
-        harness->takeCommands();
-    }
-    QStringList sentBy(const std::function<void()> &action) {
-        harness->takeCommands();
-        action();
-        harness->waitForIdle();
-        return harness->takeCommands();
+        QVERIFY(harness->connect());
     }
     void resetUnit() {
         SimulatedUnit &unit = harness->unit();
@@ -60,18 +50,15 @@ class TestExpansionsPages : public QObject {
         QVERIFY(
             harness->waitFor("$('#tableEspansioni tr').length === TR850.tr850.espansioni.length"));
     }
-    void waitForAddPage() {
-        QVERIFY(harness->waitFor(
-            "location.pathname === '/add_expansion.html' && typeof AddExpansion !== 'undefined'"));
-        QVERIFY(harness->waitForIdle());
-    }
-    // From the list: Add, or a click on the row of the module at this address.
+    // Opens the add page from the list, with Add or a click on the row of the module at this
+    // address; gives what the page sent on its way in.
     QStringList openAddPage(const QString &address = QString()) {
         openList();
-        return sentBy([&] {
-            QVERIFY(harness->click(address.isEmpty() ? QString("#addExpansion")
-                                                     : "#esp" + address + " td:first-child"));
-            waitForAddPage();
+        const QString target =
+            address.isEmpty() ? QString("#addExpansion") : "#esp" + address + " td:first-child";
+        return harness->sentBy([&] {
+            QVERIFY(harness->navigate([&] { harness->click(target); }));
+            QCOMPARE(harness->js("location.pathname").toString(), QString("/add_expansion.html"));
         });
     }
     QStringList inputs() {
@@ -87,17 +74,11 @@ class TestExpansionsPages : public QObject {
                harness->isVisible("#espansione_tipo_fake") &&
                harness->js("$('#espansione_indirizzo').prop('readonly')").toBool();
     }
-    // Shows the question and waits until it has faded in.
     void askDeleteAll() {
-        harness->js("window.asked = false; $('#modalDeleteAll').one('shown', function () { "
-                    "window.asked = true; })");
         QVERIFY(harness->click("#deleteAllExpansions"));
-        QVERIFY(harness->waitFor("window.asked"));
+        QVERIFY(harness->waitForDialog("#modalDeleteAll"));
     }
-    void waitForQuestionGone() {
-        QVERIFY(harness->waitFor(
-            "!$('#modalDeleteAll').is(':visible') && $('.modal-backdrop').length === 0"));
-    }
+    void waitForQuestionGone() { QVERIFY(harness->waitForDialogClosed("#modalDeleteAll")); }
     QStringList addTypeTen() {
         openAddPage();
         harness->js("$('#espansione_tipo').val('10').change()");
@@ -106,7 +87,7 @@ class TestExpansionsPages : public QObject {
         harness->type("#espansione_indirizzo", "30");
         harness->js(
             "$('#ai1').val('01'); $('#ai2').val('10'); $('#ai3').val('00'); $('#ai4').val('10')");
-        return sentBy([&] { harness->click("#addExpansion"); });
+        return harness->sentBy([&] { harness->click("#addExpansion"); });
     }
 
 private slots:
@@ -176,34 +157,35 @@ private slots:
                 .toStringList(),
             QStringList({"16 digital input (11)", "4 analog inputs black (12)"}));
         harness->screenshot("expansions_delete_question_en");
-        QCOMPARE(sentBy([&] {
-                     harness->click("#modalDeleteAllNo");
-                     waitForQuestionGone();
-                 }),
+        QCOMPARE(harness->sentBy([&] {
+            harness->click("#modalDeleteAllNo");
+            waitForQuestionGone();
+        }),
                  QStringList());
         askDeleteAll();
-        QCOMPARE(sentBy([&] {
-                     harness->click("#modalDeleteAll .close");
-                     waitForQuestionGone();
-                 }),
+        QCOMPARE(harness->sentBy([&] {
+            harness->click("#modalDeleteAll .close");
+            waitForQuestionGone();
+        }),
                  QStringList());
         askDeleteAll();
-        QCOMPARE(sentBy([&] {
-                     QTest::keyClick(&harness->window(), Qt::Key_Escape);
-                     waitForQuestionGone();
-                 }),
+        QCOMPARE(harness->sentBy([&] {
+            harness->press(Qt::Key_Escape);
+            waitForQuestionGone();
+        }),
                  QStringList());
         askDeleteAll();
-        QCOMPARE(sentBy([&] {
-                     QTest::mouseClick(&harness->window(), Qt::LeftButton, Qt::NoModifier,
-                                       QPoint(20, harness->window().height() - 20));
-                     waitForQuestionGone();
-                 }),
+        QCOMPARE(harness->sentBy([&] {
+            QTest::mouseClick(&harness->window(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(20, harness->window().height() - 20));
+            waitForQuestionGone();
+        }),
                  QStringList());
         QCOMPARE(unitModules(harness->unit().configuration()).size(), 2);
 
         askDeleteAll();
-        QCOMPARE(sentBy([&] { harness->click("#modalDeleteAllYes"); }), QStringList{"ESPDEL 1234"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDeleteAllYes"); }),
+                 QStringList({"ESPDEL 1234", "DEVCONF $$$$"}));
         waitForQuestionGone();
         QCOMPARE(harness->js("$('#tableEspansioni tr').length").toInt(), 0);
         QCOMPARE(unitModules(harness->unit().configuration()), QStringList());
@@ -217,7 +199,7 @@ private slots:
         QVERIFY(!harness->isVisible("#configureInputs"));
         harness->js("$('#espansione_tipo').val('7').change()");
         QVERIFY(harness->type("#espansione_indirizzo", "21"));
-        QCOMPARE(sentBy([&] { harness->click("#addExpansion"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }),
                  QStringList({"ESPADD 1234 7 21", "DEVCONF $$$$"}));
         QVERIFY(inModifyMode());
         QCOMPARE(harness->value("#espansione_tipo_fake"),
@@ -239,7 +221,7 @@ private slots:
         harness->screenshot("add_expansion_type10_saved_en");
 
         harness->js("$('#ai1').val('00')");
-        QCOMPARE(sentBy([&] { harness->click("#addExpansion"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }),
                  QStringList({"KM740SETCFG 1234 30 88", "DEVCONF $$$$"}));
         QCOMPARE(unitModules(harness->unit().configuration()).last(), QString("10|30|88"));
     }
@@ -247,13 +229,11 @@ private slots:
     void addAfterAModuleWasOpenedStartsInAddMode() {
         openAddPage("12");
         QVERIFY(inModifyMode());
-        QVERIFY(harness->click("#backEspansione"));
+        QVERIFY(harness->navigate([&] { harness->click("#backEspansione"); }));
         QVERIFY(harness->waitFor(
             "location.pathname === '/expansions.html' && $('#tableEspansioni tr').length === 2"));
-        QCOMPARE(sentBy([&] {
-                     QVERIFY(harness->click("#addExpansion"));
-                     waitForAddPage();
-                 }),
+        QCOMPARE(harness->sentBy(
+                     [&] { QVERIFY(harness->navigate([&] { harness->click("#addExpansion"); })); }),
                  QStringList());
         QCOMPARE(harness->text(".h3-top span"), QString("Add expansion"));
         QVERIFY(harness->isVisible("#espansione_tipo"));
@@ -264,14 +244,14 @@ private slots:
 
     void emptyOrPastedAddressSendsNothing() {
         openAddPage();
-        QCOMPARE(sentBy([&] { harness->click("#addExpansion"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }), QStringList());
         QCOMPARE(harness->js("document.activeElement.id").toString(),
                  QString("espansione_indirizzo"));
 
         QApplication::clipboard()->setText("1 2");
         harness->window().triggerPageAction(QWebPage::Paste);
         QCOMPARE(harness->value("#espansione_indirizzo"), QString("1 2"));
-        QCOMPARE(sentBy([&] { harness->click("#addExpansion"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }), QStringList());
         QVERIFY2(harness->text("#pageError").contains("\"espansione_indirizzo\""),
                  qPrintable(harness->text("#pageError")));
         harness->screenshot("add_expansion_refused_en");
@@ -302,7 +282,8 @@ private slots:
         QCOMPARE(inputs(), QStringList({"10", "00", "10", "01"}));
         openList();
         askDeleteAll();
-        QCOMPARE(sentBy([&] { harness->click("#modalDeleteAllYes"); }), QStringList{"EXPDEL 1234"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDeleteAllYes"); }),
+                 QStringList({"EXPDEL 1234", "DEVCONF $$$$"}));
         QCOMPARE(unitModules(harness->unit().configuration()), QStringList());
     }
 };

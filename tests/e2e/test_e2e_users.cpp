@@ -44,17 +44,7 @@ class TestUsersPages : public QObject {
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
-        harness->takeCommands();
-    }
-    QStringList sentBy(const std::function<void()> &action) {
-        harness->takeCommands();
-        action();
-        harness->waitForIdle();
-        return harness->takeCommands();
+        QVERIFY(harness->connect());
     }
     // The factory users on the unit (changed as the case needs) and in the page's model.
     void resetUnit(const std::function<void(UnitConfiguration &)> &change = {}) {
@@ -76,21 +66,19 @@ class TestUsersPages : public QObject {
     // Opens the user page from the list: a click on a cell of the user's row, or on Add.
     void openUser(const QString &numero) {
         openUsers();
-        if (numero.isEmpty()) {
-            QVERIFY(harness->click("#addUtente"));
-        } else {
+        QString target = QStringLiteral("#addUtente");
+        if (!numero.isEmpty()) {
             const int row = harness
                                 ->js(QString("$('#tableUtenti tr').index($('#tableUtenti "
                                              ".icon-radio-button[value=\"%1\"]').closest('tr'))")
                                          .arg(numero))
                                 .toInt();
             QVERIFY(row >= 0);
-            QVERIFY(harness->click(
-                QString("#tableUtenti tr:nth-child(%1) td:first-child").arg(row + 1)));
+            target = QString("#tableUtenti tr:nth-child(%1) td:first-child").arg(row + 1);
         }
-        QVERIFY(harness->waitFor(
-            "location.pathname === '/user.html' && typeof User !== 'undefined' && User.filled"));
-        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->navigate([&] { harness->click(target); }));
+        QCOMPARE(harness->js("location.pathname").toString(), QString("/user.html"));
+        QVERIFY(harness->waitFor("User.filled"));
     }
     QStringList rows() {
         return harness
@@ -106,15 +94,15 @@ class TestUsersPages : public QObject {
         openUser(kLucia);
         harness->js("$('#nome').val('LUCIA_B'); $('#numero').val('+393409999999');"
                     "$('#squillo_modo').val('1')");
-        return sentBy([&] { harness->click("#saveUtente"); });
+        return harness->sentBy([&] { harness->click("#saveUtente"); });
     }
+    // The old number goes, the new record comes with the ring it had, and the save is checked.
     QStringList luciaChanged() const {
         return {word("CANCELLA", "DELETE") + " 1234 " + kLucia,
                 word("NUOVO", "ADD") + " 1234 +393409999999 LUCIA_B 2 1 AI1 DI1,2 DO1,3",
                 word("SQUILLO", "ONRING") + " 1234 2 +393409999999 1",
-                "RING 1234 +393409999999 OFF"};
+                "RING 1234 +393409999999 OFF", "DEVCONF $$$$"};
     }
-
 private slots:
     // The simulated unit shares the GUI thread with page animations: leave it some room.
     void initTestCase() {
@@ -154,7 +142,7 @@ private slots:
 
     void deleteRemovesOnlyTheMarkedUser() {
         openUsers();
-        QCOMPARE(sentBy([&] { harness->click("#deleteUtente"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }), QStringList());
 
         QVERIFY(harness->click("#tableUtenti tr:nth-child(2) td:last-child"));
         QVERIFY(harness->click("#tableUtenti tr:nth-child(3) td:last-child"));
@@ -167,8 +155,9 @@ private slots:
         QCOMPARE(harness->js("location.pathname").toString(), QString("/users.html"));
         harness->screenshot("users_marked_en");
 
-        QCOMPARE(sentBy([&] { harness->click("#deleteUtente"); }),
-                 QStringList{"CANCELLA 1234 " + kGuard});
+        QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }),
+                 QStringList({"CANCELLA 1234 " + kGuard, "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
         QCOMPARE(rows(), QStringList({"MARIO|+393401111111|Administrator|",
                                       "LUCIA|" + kLucia + "|Standard|"}));
         QCOMPARE(harness->unit().configuration().utenti.size(), 2);
@@ -198,16 +187,18 @@ private slots:
         QCOMPARE(harness->value("#nome"), QString());
         QVERIFY(!harness->isVisible(".fHook_abilitazioni"));
         QVERIFY(harness->type("#nome", "ANNA_1"));
-        harness->js("$('#numero').val('+39333555'); $('#allarmi').val('3'); "
-                    "$('#livello').val('2').change();"
-                    "$('#availableInputs').val(['AI1', 'DO2']); $('#squillo_modo').val('1'); "
-                    "$('#squillo_n').val('4')");
+        harness->js(
+            "$('#numero').val('+39333555'); $('#allarmi').val('3'); "
+            "$('#livello').val('2').change();"
+            "$('#availableInputs').val(['AI1', 'DO2']); $('#squillo_modo').val('1').change(); "
+            "$('#squillo_n').val('4').change()");
         QVERIFY(harness->click(".multiBoxBody button:first-child"));
         QVERIFY(harness->click("#ring"));
         harness->screenshot("user_new_en");
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }),
-                 QStringList({"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2",
-                              "SQUILLO 1234 4 +39333555 1", "RING 1234 +39333555 ON"}));
+        QCOMPARE(
+            harness->sentBy([&] { harness->click("#saveUtente"); }),
+            QStringList({"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2", "SQUILLO 1234 4 +39333555 1",
+                         "RING 1234 +39333555 ON", "DEVCONF $$$$"}));
         QVERIFY(harness->isVisible("#command_sent_ok"));
         const UnitConfiguration &unit = harness->unit().configuration();
         QCOMPARE(unitUsers(unit).last(), QString("ANNA_1|+39333555|2|3|AI1 DO2|1"));
@@ -225,9 +216,8 @@ private slots:
                               "LUCIA_B|+393409999999|2|1|AI1 DI1,2 DO1,3|0"}));
         QCOMPARE(unitRing(unit, "+393409999999"), QString("2|1"));
 
-        // The unit's next dump agrees with the form.
-        QCOMPARE(sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
-                 QStringList{"DEVCONF $$$$"});
+        // The check of the save found the unit's dump in agreement with the form.
+        QVERIFY(harness->isVisible("#command_sent_ok"));
         const QVariantMap user = harness->js("TR850._findUtente('+393409999999')").toMap();
         for (const char *field : {"nome", "numero", "allarmi", "livello"})
             QCOMPARE(user.value(field).toString(), harness->value(QString("#") + field));
@@ -237,10 +227,11 @@ private slots:
                 .toStringList());
 
         harness->js("$('#allarmi').val('2')");
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
                  QStringList({"CANCELLA 1234 +393409999999",
                               "NUOVO 1234 +393409999999 LUCIA_B 2 2 AI1 DI1,2 DO1,3",
-                              "SQUILLO 1234 2 +393409999999 1", "RING 1234 +393409999999 OFF"}));
+                              "SQUILLO 1234 2 +393409999999 1", "RING 1234 +393409999999 OFF",
+                              "DEVCONF $$$$"}));
         QCOMPARE(harness->unit().configuration().utenti.size(), 3);
     }
 
@@ -264,7 +255,7 @@ private slots:
         openUser(kLucia);
         harness->js("$('#livello').val('1').change()");
         QVERIFY(!harness->isVisible(".fHook_abilitazioni"));
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }).value(1),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }).value(1),
                  QString("NUOVO 1234 %1 LUCIA 1 1 ").arg(kLucia));
         QCOMPARE(unitUsers(harness->unit().configuration()).last(),
                  QString("LUCIA|%1|1|1||0").arg(kLucia));
@@ -283,7 +274,7 @@ private slots:
         QFETCH(QString, filled);
         openUser(QString());
         QVERIFY(harness->type("#" + filled, "123"));
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }), QStringList());
         QCOMPARE(harness->js("document.activeElement.id").toString(), empty);
     }
 
@@ -294,7 +285,7 @@ private slots:
         QVERIFY(harness->click("#numero"));
         harness->window().triggerPageAction(QWebPage::Paste);
         QCOMPARE(harness->value("#numero"), QString("+39 333"));
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").contains("\"numero\""),
                  qPrintable(harness->text("#pageError")));
@@ -311,7 +302,7 @@ private slots:
         unit.setCommandHandler([firmware](const QString &line) {
             return line.startsWith("NUOVO") ? Reply() : firmware(line);
         });
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
                  QStringList({"CANCELLA 1234 " + kLucia,
                               "NUOVO 1234 " + kLucia + " LUCIA_2 2 1 AI1 DI1,2 DO1,3"}));
         QVERIFY(harness->isVisible("#pageError"));
@@ -324,9 +315,10 @@ private slots:
         harness->screenshot("user_not_on_unit_en");
 
         unit.setCommandHandler(firmware);
-        QCOMPARE(sentBy([&] { harness->click("#saveUtente"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
                  QStringList({"NUOVO 1234 " + kLucia + " LUCIA_2 2 1 AI1 DI1,2 DO1,3",
-                              "SQUILLO 1234 2 " + kLucia + " 3", "RING 1234 " + kLucia + " OFF"}));
+                              "SQUILLO 1234 2 " + kLucia + " 3", "RING 1234 " + kLucia + " OFF",
+                              "DEVCONF $$$$"}));
         QVERIFY(!harness->isVisible("#pageError"));
         QCOMPARE(unitUsers(unit.configuration()).last(),
                  QString("LUCIA_2|%1|2|1|AI1 DI1,2 DO1,3|0").arg(kLucia));
@@ -354,8 +346,8 @@ private slots:
         resetUnit();
         openUsers();
         QVERIFY(harness->click("#tableUtenti tr:nth-child(3) td:last-child"));
-        QCOMPARE(sentBy([&] { harness->click("#deleteUtente"); }),
-                 QStringList{"DELETE 1234 " + kGuard});
+        QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }),
+                 QStringList({"DELETE 1234 " + kGuard, "DEVCONF $$$$"}));
         QCOMPARE(changeLucia(), luciaChanged());
         QCOMPARE(unitUsers(harness->unit().configuration()),
                  QStringList({"MARIO|+393401111111|3|3||1",
