@@ -3,7 +3,8 @@
 #include <QTimer>
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
-    : QObject(parent), firmware(language, breaks), protocol(firmwareHandler()) {
+    : QObject(parent), firmware(language, breaks),
+      protocol([this](const QString &line) { return firmwareReply(line); }) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
 }
 
@@ -19,8 +20,8 @@ void SimulatedUnit::setCommandHandler(CommandHandler handler) {
     protocol.setHandler(std::move(handler));
 }
 
-CommandHandler SimulatedUnit::firmwareHandler() {
-    return [this](const QString &line) { return firmware.handle(line); };
+void SimulatedUnit::useFirmware() {
+    protocol.setHandler([this](const QString &line) { return firmwareReply(line); });
 }
 
 PortDescription SimulatedUnit::portDescription() const {

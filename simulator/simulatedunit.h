@@ -24,8 +24,10 @@ public:
     bool start(QString *errorText = nullptr);
     void hangUp();
     void setCommandHandler(CommandHandler handler);
-    // The unit's own firmware as a handler, for a test handler that passes most commands on.
-    CommandHandler firmwareHandler();
+    // Lets the firmware answer again, after a handler of a test's own.
+    void useFirmware();
+    // The firmware's answer, for a handler that changes only some of the unit's answers.
+    Reply firmwareReply(const QString &commandLine) { return firmware.handle(commandLine); }
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.

@@ -37,7 +37,7 @@ class TestExpansionsPages : public QObject {
     }
     void resetUnit() {
         SimulatedUnit &unit = harness->unit();
-        unit.setCommandHandler(unit.firmwareHandler());
+        unit.useFirmware();
         unit.configuration() = UnitConfiguration::factory(language);
         // The model the page would read from this unit, stored as its last dump left it.
         const QByteArray model =
@@ -136,10 +136,9 @@ private slots:
 
     void replyWithoutConfigurationLeavesTheFirstKind() {
         SimulatedUnit &unit = harness->unit();
-        CommandHandler firmware = unit.firmwareHandler();
-        unit.setCommandHandler([firmware](const QString &line) {
+        unit.setCommandHandler([&unit](const QString &line) {
             return line.startsWith("KM740GETCFG") ? completionReply(line, UnitLanguage::Italian)
-                                                  : firmware(line);
+                                                  : unit.firmwareReply(line);
         });
         QCOMPARE(openAddPage("12"), QStringList({"KM740REQCFG 1234 12", "KM740GETCFG 1234"}));
         QCOMPARE(inputs(), QStringList({"00", "00", "00", "00"}));

@@ -49,7 +49,7 @@ class TestUsersPages : public QObject {
     // The factory users on the unit (changed as the case needs) and in the page's model.
     void resetUnit(const std::function<void(UnitConfiguration &)> &change = {}) {
         SimulatedUnit &unit = harness->unit();
-        unit.setCommandHandler(unit.firmwareHandler());
+        unit.useFirmware();
         unit.configuration() = UnitConfiguration::factory(language);
         if (change)
             change(unit.configuration());
@@ -298,9 +298,8 @@ private slots:
         openUser(kLucia);
         harness->js("$('#nome').val('LUCIA_2')");
         SimulatedUnit &unit = harness->unit();
-        CommandHandler firmware = unit.firmwareHandler();
-        unit.setCommandHandler([firmware](const QString &line) {
-            return line.startsWith("NUOVO") ? Reply() : firmware(line);
+        unit.setCommandHandler([&unit](const QString &line) {
+            return line.startsWith("NUOVO") ? Reply() : unit.firmwareReply(line);
         });
         QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
                  QStringList({"CANCELLA 1234 " + kLucia,
@@ -314,7 +313,7 @@ private slots:
         QVERIFY(harness->js(QString("TR850._findUtente('%1') === undefined").arg(kLucia)).toBool());
         harness->screenshot("user_not_on_unit_en");
 
-        unit.setCommandHandler(firmware);
+        unit.useFirmware();
         QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
                  QStringList({"NUOVO 1234 " + kLucia + " LUCIA_2 2 1 AI1 DI1,2 DO1,3",
                               "SQUILLO 1234 2 " + kLucia + " 3", "RING 1234 " + kLucia + " OFF",
