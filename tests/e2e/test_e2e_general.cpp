@@ -1,8 +1,8 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
 
-#include <QClipboard>
 #include "testsupport.h"
+#include <QClipboard>
 
 namespace {
 
@@ -50,8 +50,9 @@ private slots:
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#numero"), QString("+393331234567"));
         QCOMPARE(harness->value("#centro"), QString("+393359609600"));
-        QVERIFY(harness->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
-                            "$('#conferma').prop('checked')")
+        QVERIFY(harness
+                    ->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
+                         "$('#conferma').prop('checked')")
                     .toBool());
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QCOMPARE(harness->value("#resetAllarmiPeriod"), QString("3600"));
@@ -89,9 +90,12 @@ private slots:
         QCOMPARE(unit.resetOnOff, QString("0"));
         QCOMPARE(harness->sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
                  QStringList{"DEVCONF $$$$"});
-        QCOMPARE(harness->js("[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
-                     .toString(),
-                 QString("CASA_2,+39555,0"));
+        QCOMPARE(
+            harness
+                ->js(
+                    "[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
+                .toString(),
+            QString("CASA_2,+39555,0"));
         QVERIFY(harness->open("general_basic.html"));
         QVERIFY(harness->waitFor("$('#nome').val() === 'CASA_2'"));
         QCOMPARE(harness->value("#numero"), QString("+39555"));
@@ -146,11 +150,13 @@ private slots:
         QVERIFY(harness->click("#nome"));
         harness->window().triggerPageAction(QWebPage::Paste);
         const QString shown = harness->value("#nome");
-        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7, qPrintable(shown));
+        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7,
+                 qPrintable(shown));
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QVERIFY2(harness->text("#pageError").contains("nome"), qPrintable(harness->text("#pageError")));
+        QVERIFY2(harness->text("#pageError").contains("nome"),
+                 qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
         harness->screenshot("general_basic_refused");
@@ -288,8 +294,8 @@ private slots:
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         // Typed once the dialog has faded in and slid into place.
-        QVERIFY(harness->waitFor(
-            "$('#serialPortModal').hasClass('in') && $('#serialPortModal').css('opacity') === '1'"));
+        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
+                                 "$('#serialPortModal').css('opacity') === '1'"));
         harness->js("$('#tr850password').val('')");
         QVERIFY(harness->type("#tr850password", "9999"));
         QCOMPARE(harness->value("#tr850password"), QString("9999"));
@@ -329,51 +335,46 @@ private slots:
         QVERIFY(harness->click("#conferma"));
         QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON ",
                                            "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
-        QCOMPARE(harness->text("#pageError"),
-                 QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
-                         "unit password in the port settings. The page shows the unit's values."));
+        QCOMPARE(
+            harness->text("#pageError"),
+            QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
+                    "unit password in the port settings. The page shows the unit's values."));
         QCOMPARE(harness->value("#nome"), QString("CASA_3"));
         QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
         QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());
         harness->screenshot("general_basic_step_refused");
     }
 
-    void incompleteConfigurationIsRefusedAndTheModelKept_data() {
-        QTest::addColumn<int>("percent");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("cut at 10 %") << 10 << QByteArray();
-        QTest::newRow("cut at 60 %") << 60 << QByteArray();
-        QTest::newRow("garbled line") << 0 << QByteArray("x'y'z\n");
-    }
+    // Each reply comes when the port dialog is confirmed again; none may replace the model.
     void incompleteConfigurationIsRefusedAndTheModelKept() {
-        QFETCH(int, percent);
-        QFETCH(QByteArray, reply);
         connectTo(UnitLanguage::Italian);
         const QVariant stored = harness->js("localStorage.getItem('tr850')");
-        if (percent > 0) {
-            const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
-                                        .write(harness->unit().configuration());
-            reply = dump.left(dump.size() * percent / 100);
+        const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
+                                    .write(harness->unit().configuration());
+        const QList<QPair<QString, QByteArray>> replies = {
+            {"cut_10", dump.left(dump.size() / 10)},
+            {"cut_60", dump.left(dump.size() * 6 / 10)},
+            {"garbled", "x'y'z\n"},
+        };
+        for (const auto &reply : replies) {
+            const QByteArray bytes = reply.second;
+            harness->unit().setCommandHandler([bytes](const QString &) {
+                return Reply{ReplyChunk{0, bytes}};
+            });
+            harness->js("PageMessage.hide()");
+            QVERIFY(harness->click("#openSerialPortModal"));
+            QVERIFY(harness->waitForDialog("#serialPortModal"));
+            QCOMPARE(harness->sentBy([&] { harness->click("#serialPortConfConnect"); }),
+                     QStringList{"DEVCONF $$$$"});
+            QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
+                     qPrintable(reply.first + ": " + harness->text("#pageError")));
+            QVERIFY(!harness->isVisible("#command_sent_ok"));
+            QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
+            QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
+            QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+            harness->screenshot("general_basic_incomplete_" + reply.first);
+            QCOMPARE(saveBasic(), QStringList());
         }
-        harness->unit().setCommandHandler([reply](const QString &) {
-            return Reply{ReplyChunk{0, reply}};
-        });
-        harness->unit().configuration().nome = "UNREAD";
-
-        // The port dialog confirmed again reads the configuration.
-        QVERIFY(harness->click("#openSerialPortModal"));
-        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in')"));
-        QCOMPARE(harness->sentBy([&] { harness->click("#serialPortConfConnect"); }),
-                 QStringList{"DEVCONF $$$$"});
-        QVERIFY(harness->waitFor("$('#pageError').is(':visible')"));
-        QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
-                 qPrintable(harness->text("#pageError")));
-        QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
-        QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
-        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
-        harness->screenshot(QString("general_basic_incomplete_%1").arg(percent));
-        QCOMPARE(saveBasic(), QStringList());
     }
 
     void pagesInItalian() {

@@ -238,6 +238,24 @@ for (const { name, signal, text, state, model, message } of LOADS) {
     });
 }
 
+test("a configuration that cannot be stored is not put in place", async () => {
+    const stored = JSON.stringify({ nome: "OLD", versione: { lang: "IT" }, utenti: [] });
+    const { T, serial, window, plain } = await loadModel({ storage: { tr850: stored } });
+    T.tr850 = JSON.parse(stored);
+    const setItem = window.Storage.prototype.setItem;
+    window.Storage.prototype.setItem = function (key, value) {
+        if (key === "tr850") {
+            throw new Error("quota exceeded");
+        }
+        return setItem.call(this, key, value);
+    };
+    const seen = watch(T.loadConfiguration());
+    serial.response.emit(reply(FULL_BODY));
+    assert.deepEqual([seen.state, seen.value], ["rejected", "The configuration could not be stored: quota exceeded"]);
+    assert.deepEqual(plain(T.tr850), JSON.parse(stored));
+    assert.equal(window.localStorage.getItem("tr850"), stored);
+});
+
 test("the model is in place and stored before the caller's continuation runs", async () => {
     const { T, serial, window } = await loadModel();
     const seen = [];

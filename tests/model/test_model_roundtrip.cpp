@@ -13,34 +13,6 @@ Q_DECLARE_METATYPE(LineBreaks)
 
 namespace {
 
-// Compares the model an operation left with the model a dump gave, as the pages compare
-// values: loosely (the number 1 and the text "1" are one value), and only the fields the
-// operation's model holds (a user added by a page has no "loop"). The current values
-// ("stato") are the unit's to report, not the operations' to set: a new counter start shows
-// as the current count only in the next dump. Gives the first path that differs, or "".
-const char *const kLooselyWithin = R"(
-window.looselyWithin = function (left, read, path) {
-    path = path || "";
-    if (left === null || typeof left !== "object") {
-        return left == read ? "" : path + ": " + JSON.stringify(left) + " / " + JSON.stringify(read);
-    }
-    if (read === null || typeof read !== "object" || Array.isArray(left) !== Array.isArray(read)
-            || (Array.isArray(left) && left.length !== read.length)) {
-        return path + ": " + JSON.stringify(left) + " / " + JSON.stringify(read);
-    }
-    for (var key in left) {
-        if (left[key] === undefined || key === "hex" || key === "stato") {
-            continue;
-        }
-        var difference = looselyWithin(left[key], read[key], path + "." + key);
-        if (difference !== "") {
-            return difference;
-        }
-    }
-    return "";
-};
-)";
-
 struct Operation {
     const char *name;
     const char *call;
@@ -137,7 +109,6 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     harness = std::make_unique<PageHarness>(options);
     if (!harness->start() || !harness->clearStorage())
         return false;
-    js(QString::fromUtf8(kLooselyWithin));
     capture->clear();
     return true;
 }
@@ -230,8 +201,9 @@ void ModelRoundTripTest::operationsReachTheUnit() {
         QCOMPARE(harness->outcomeOf(QStringLiteral("TR850.loadConfiguration()")),
                  QStringLiteral("done"));
         QCOMPARE(pageModel(), harness->unit().configuration().toModelJson());
+        // What a save's check compares: nothing the unit took may count as not taken.
         const QString difference =
-            js(QStringLiteral("looselyWithin(leftModel, TR850.tr850)")).toString();
+            js(QStringLiteral("TR850.differences(leftModel, TR850.tr850).join(', ')")).toString();
         QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
     }
     QCOMPARE(capture->scriptErrors(), QStringList());
