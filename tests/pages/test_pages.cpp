@@ -2,8 +2,6 @@
 #include "pageharness.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <memory>
 
 class PagesTest : public QObject {
@@ -24,25 +22,11 @@ private slots:
 
 private:
     QString text(const QString &script) { return harness->js(script).toString(); }
-    static QStringList bundlePages();
 
     // Made in initTestCase: the test runner installs its own message handler when it starts.
     std::unique_ptr<LogCapture> capture;
     std::unique_ptr<PageHarness> harness;
 };
-
-// The top-level pages that resources.qrc lists.
-QStringList PagesTest::bundlePages() {
-    QFile list(QStringLiteral(":/resources.qrc"));
-    if (!list.open(QIODevice::ReadOnly))
-        return {};
-    QStringList pages;
-    static const QRegularExpression entry(QStringLiteral("<file>([^/<]+\\.html)</file>"));
-    auto matches = entry.globalMatch(QString::fromUtf8(list.readAll()));
-    while (matches.hasNext())
-        pages << matches.next().captured(1);
-    return pages;
-}
 
 void PagesTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
