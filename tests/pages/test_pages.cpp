@@ -2,7 +2,6 @@
 #include "pageharness.h"
 #include "testsupport.h"
 
-#include <QDir>
 #include <memory>
 
 class PagesTest : public QObject {
@@ -23,17 +22,11 @@ private slots:
 
 private:
     QString text(const QString &script) { return harness->js(script).toString(); }
-    static QStringList bundlePages();
 
     // Made in initTestCase: the test runner installs its own message handler when it starts.
     std::unique_ptr<LogCapture> capture;
     std::unique_ptr<PageHarness> harness;
 };
-
-// The pages of the bundle.
-QStringList PagesTest::bundlePages() {
-    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files);
-}
 
 void PagesTest::initTestCase() {
     capture = std::make_unique<LogCapture>();

@@ -22,7 +22,8 @@ PageHarness::PageHarness() : PageHarness(Options()) {}
 PageHarness::PageHarness(const Options &options)
     : options(options),
       simulatedUnit(std::make_unique<SimulatedUnit>(options.language, options.breaks)),
-      portList(std::make_shared<SimulatedPortEnumerator>()) {}
+      portList(std::make_shared<SimulatedPortEnumerator>(
+          options.systemPorts ? std::make_shared<SystemPortEnumerator>() : nullptr)) {}
 
 PageHarness::~PageHarness() {
     mainWindow.reset();

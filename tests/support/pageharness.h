@@ -25,6 +25,7 @@ public:
         LineBreaks breaks = LineBreaks::Lf;
         bool firstStart = false;        // empty the settings store: the tutorial comes first
         bool screenshotEachPage = true; // save every page opened, as screenshot() does
+        bool systemPorts = false;       // list the system's serial ports too, as --simulate does
     };
 
     PageHarness();

@@ -116,6 +116,11 @@ QVariant evaluate(QWebView *view, const QString &script) {
             .arg(toScriptStringLiteral(script)));
 }
 
+QStringList bundlePages() {
+    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files,
+                                                QDir::Name);
+}
+
 void skipTutorialOnStart() {
     QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
         .setValue(QStringLiteral("showTutorialOnStart"), false);

@@ -55,6 +55,9 @@ bool waitForLoad(QWebView *view, int timeoutMs = 10000);
 // The value of a script in the view's page; a jQuery object or DOM node gives no value.
 QVariant evaluate(QWebView *view, const QString &script);
 
+// The pages at the top of the resource bundle ("general_basic.html", ...), sorted.
+QStringList bundlePages();
+
 // Stores the tutorial switch off, as after a first start: windows open on the general page.
 void skipTutorialOnStart();
 // A main window on the general page, shown and loaded; null when the page did not load.
