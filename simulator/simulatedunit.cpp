@@ -6,7 +6,7 @@
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
     : QObject(parent), firmware(language, breaks),
-      protocol([this](const QString &line) { return firmware.handle(line); }) {
+      protocol([this](const QString &line) { return firmwareReply(line); }) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
 }
 
@@ -20,6 +20,10 @@ void SimulatedUnit::hangUp() {
 
 void SimulatedUnit::setCommandHandler(CommandHandler handler) {
     protocol.setHandler(std::move(handler));
+}
+
+void SimulatedUnit::useFirmware() {
+    protocol.setHandler([this](const QString &line) { return firmwareReply(line); });
 }
 
 PortDescription SimulatedUnit::portDescription() const {

@@ -23,6 +23,10 @@ public:
     void setCommandHandler(CommandHandler handler);
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
     void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
+    // Lets the firmware answer again, after a handler of a test's own.
+    void useFirmware();
+    // The firmware's answer, for a handler that changes only some of the unit's answers.
+    Reply firmwareReply(const QString &commandLine) { return firmware.handle(commandLine); }
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
