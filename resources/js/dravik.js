@@ -1,5 +1,5 @@
 // Page preparation shared by every page, and the helpers the pages use for their
-// switches and for the expansion configuration byte.
+// switches, for what a save sends and for the expansion configuration byte.
 
 var Dravik = {
     // Prepares the page when its document is ready, in this order.
@@ -19,6 +19,7 @@ var Dravik = {
         $("input[type=text][data-filter]").each(function () {
             Dravik.attachKeyFilter(this);
         });
+        $(document).on("input change", "input, select, textarea", Dravik.markEdited);
         $(window).trigger("resize");
         Dravik.disableContextMenu();
     },
@@ -147,6 +148,33 @@ var Dravik = {
             return true;
         }
         return pattern.test(current + String.fromCharCode(event.which));
+    },
+
+    // A field the user typed, pasted, picked or ticked something in. Filling a form from the
+    // model sets values without events, so it marks nothing.
+    markEdited: function () {
+        $(this).data("edited", true);
+    },
+
+    edited: function (id) {
+        return Dravik.byId(id).data("edited") === true;
+    },
+
+    // Whether a form value goes to the unit: it differs (loosely) from what the model holds,
+    // or the model holds nothing for it, because the unit did not report it, and the user
+    // edited the field. What the unit did not report is never sent on the form's say-so.
+    changed: function (id, value, held) {
+        if (held === undefined || held === null) {
+            return Dravik.edited(id);
+        }
+        return value != held;
+    },
+
+    // The same for a switch (a checkbox, or its selector on a Mac): a model value that is
+    // no flag counts as not reported.
+    switchChanged: function (id, held) {
+        var flag = held === 0 || held === 1 || held === "0" || held === "1";
+        return Dravik.changed(id, getCheckboxVal(id), flag ? held : undefined);
     },
 
     isOn: function (val) {

@@ -74,10 +74,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Italian") << int(UnitLanguage::Italian)
                                  << QStringList{"NOME 1234 CASA_2", "NUMERO 1234 +39555",
-                                                "RESETALLARMI 1234 OFF"};
+                                                "RESETALLARMI 1234 OFF", "DEVCONF $$$$"};
         QTest::newRow("English") << int(UnitLanguage::English)
                                  << QStringList{"NAME 1234 CASA_2", "NUMBER 1234 +39555",
-                                                "RESETALARM 1234 OFF"};
+                                                "RESETALARM 1234 OFF", "DEVCONF $$$$"};
     }
     void basicSaveSendsOnlyWhatChanged() {
         QFETCH(int, language);
@@ -88,8 +88,10 @@ private slots:
         harness->js("$('#nome').val('CASA_2'); $('#numero').val('+39555')");
         QVERIFY(harness->click("#resetAllarmi"));
         QVERIFY(!harness->isVisible("#resetAllarmiPeriod"));
+        // Sent, then checked against the unit's configuration: it took everything.
         QCOMPARE(saveBasic(), expected);
         QVERIFY(harness->js("$('#command_sent_ok').is(':visible')").toBool());
+        QVERIFY(!harness->isVisible("#pageError"));
         harness->screenshot(QString("general_basic_saved_%1").arg(language));
 
         // The unit took it, and its next dump agrees with the page and the model.
@@ -117,7 +119,7 @@ private slots:
         QVERIFY(harness->click("#resetAllarmi"));
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QVERIFY(harness->type("#resetAllarmiPeriod", "600"));
-        QCOMPARE(saveBasic(), QStringList{"RESETALLARMI 1234 ON 600"});
+        QCOMPARE(saveBasic(), QStringList({"RESETALLARMI 1234 ON 600", "DEVCONF $$$$"}));
     }
 
     void keyFiltersActAsTheUserTypes() {
@@ -143,6 +145,8 @@ private slots:
         QTest::newRow("space") << "MY HOME";
         // A single-line field turns the break into a space.
         QTest::newRow("line break") << "MY\nHOME";
+        // The dump's field separator.
+        QTest::newRow("apostrophe") << "MY'HOME";
     }
     void pastedBadNameIsRefusedAtSave() {
         QFETCH(QString, pasted);
@@ -171,20 +175,21 @@ private slots:
         QVERIFY(harness->click("#statoBoot"));
         QVERIFY(harness->click("#soloModem"));
         QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }),
-                 QStringList({"ABILITATUTTI 1234 ON", "STATOBOOT 1234 OFF", "SOLOMODEM 1234 ON"}));
+                 QStringList({"ABILITATUTTI 1234 ON", "STATOBOOT 1234 OFF", "SOLOMODEM 1234 ON",
+                              "DEVCONF $$$$"}));
         QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
 
         // Unchanged, the RS-485 form still sends its port.
         QCOMPARE(harness->value("#rs485_baudrate"), QString("3"));
         QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
-                 QStringList{"SETPORT 1234 485 38400 E 8 1"});
+                 QStringList({"SETPORT 1234 485 38400 E 8 1", "DEVCONF $$$$"}));
         harness->js("$('#rs232_baudrate').val('5'); $('#rs232_parit\\u00e0').val('O');");
         QCOMPARE(sentBy([&] { harness->click("#saveRs232"); }),
-                 QStringList{"SETPORT 1234 232 115200 O 8 1"});
+                 QStringList({"SETPORT 1234 232 115200 O 8 1", "DEVCONF $$$$"}));
         QCOMPARE(harness->unit().configuration().rs232.baudrate, QString("5"));
         harness->screenshot("general_advanced_en");
 
-        // A single command that fails says why on the page.
+        // A single command that fails says why on the page; nothing is checked.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
         QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
                  QStringList{"SETPORT 1234 485 38400 E 8 1"});
@@ -210,7 +215,9 @@ private slots:
                     "$('#eseguiComando_HL').val('L');");
         QVERIFY(harness->type("#eseguiComando_comando", "OPEN GATE"));
         QCOMPARE(sentBy([&] { harness->click("#saveExecuteCommand"); }),
-                 QStringList{"RUN 1234 2 L LUCIA OPEN GATE"});
+                 QStringList({"RUN 1234 2 L LUCIA OPEN GATE", "DEVCONF $$$$"}));
+        // The unit keeps the user's number: the check takes it for the user named.
+        QVERIFY(harness->isVisible("#command_sent_ok"));
         QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393402222222"));
 
         // The model now holds the name: a later visit still preselects the user.
@@ -287,6 +294,100 @@ private slots:
         QCOMPARE(harness->value("#centro"), QString("+3999"));
         QCOMPARE(harness->js("TR850.tr850.nome").toString(), QString("TR850_SIM"));
         harness->screenshot("general_basic_unit_silent");
+    }
+
+    // The commonest field mistake: the unit answers every command, and takes none.
+    void saveAfterAWrongPasswordShowsWhatTheUnitDidNotTake() {
+        PageHarness::Options options;
+        harness = std::make_unique<PageHarness>(options);
+        QVERIFY(harness->start());
+        // Typed once the dialog has faded in and slid into place.
+        QVERIFY(harness->waitFor(
+            "$('#serialPortModal').hasClass('in') && $('#serialPortModal').css('opacity') === '1'"));
+        harness->js("$('#tr850password').val('')");
+        QVERIFY(harness->type("#tr850password", "9999"));
+        QCOMPARE(harness->value("#tr850password"), QString("9999"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
+
+        harness->js("$('#nome').val('CASA_2'); $('#centro').val('+3999')");
+        QCOMPARE(saveBasic(),
+                 QStringList({"NOME 9999 CASA_2", "CENTRO 9999 +3999", "DEVCONF $$$$"}));
+        const QString message = harness->text("#pageError");
+        QCOMPARE(message, QString("The unit did not take: nome, centro. Check the unit password in "
+                                  "the port settings. The page shows the unit's values."));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+        QCOMPARE(harness->value("#centro"), QString("+393359609600"));
+        QCOMPARE(harness->js("TR850.tr850.nome").toString(), QString("TR850_SIM"));
+        harness->screenshot("general_basic_not_taken");
+    }
+
+    // The unit refuses periodic alarms without a period, and takes the rest of the batch.
+    void batchNamesTheStepTheUnitRefused() {
+        PageHarness::Options options;
+        harness = std::make_unique<PageHarness>(options);
+        harness->unit().configuration().resetOnOff = "0";
+        QVERIFY(harness->start());
+        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
+
+        harness->js("$('#nome').val('CASA_3')");
+        QVERIFY(harness->click("#resetAllarmi"));
+        QCOMPARE(harness->value("#resetAllarmiPeriod"), QString());
+        QVERIFY(harness->click("#conferma"));
+        QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON ",
+                                           "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
+        QCOMPARE(harness->text("#pageError"),
+                 QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
+                         "unit password in the port settings. The page shows the unit's values."));
+        QCOMPARE(harness->value("#nome"), QString("CASA_3"));
+        QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
+        QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());
+        harness->screenshot("general_basic_step_refused");
+    }
+
+    void incompleteConfigurationIsRefusedAndTheModelKept_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("cut at 10 %") << 10 << QByteArray();
+        QTest::newRow("cut at 60 %") << 60 << QByteArray();
+        QTest::newRow("garbled line") << 0 << QByteArray("x'y'z\n");
+    }
+    void incompleteConfigurationIsRefusedAndTheModelKept() {
+        QFETCH(int, percent);
+        QFETCH(QByteArray, reply);
+        connectTo(UnitLanguage::Italian);
+        const QVariant stored = harness->js("localStorage.getItem('tr850')");
+        if (percent > 0) {
+            const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
+                                        .write(harness->unit().configuration());
+            reply = dump.left(dump.size() * percent / 100);
+        }
+        harness->unit().setCommandHandler([reply](const QString &) {
+            return Reply{ReplyChunk{0, reply}};
+        });
+        harness->unit().configuration().nome = "UNREAD";
+
+        // The port dialog confirmed again reads the configuration.
+        QVERIFY(harness->click("#openSerialPortModal"));
+        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in')"));
+        QCOMPARE(sentBy([&] { harness->click("#serialPortConfConnect"); }),
+                 QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#pageError').is(':visible')"));
+        QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
+        QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
+        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+        harness->screenshot(QString("general_basic_incomplete_%1").arg(percent));
+        QCOMPARE(saveBasic(), QStringList());
     }
 
     void pagesInItalian() {

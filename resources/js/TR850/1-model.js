@@ -97,14 +97,16 @@ var TR850 = {
         return TR850._loadConfigurationDeferred.promise();
     },
 
-    // Reads the unit's configuration and tells the pages listening to init how it went.
+    // Reads the unit's configuration and tells the pages listening to init how it went. Why a
+    // reading failed goes to whoever listens to "loadfailed" on TR850 (the page's message box).
     _reload: function () {
         TR850.loadConfiguration()
             .done(function () {
                 TR850._notifyLoaded(true);
             })
-            .fail(function () {
+            .fail(function (message) {
                 TR850._notifyLoaded(false);
+                $(TR850).triggerHandler("loadfailed", [message]);
             });
     },
 
