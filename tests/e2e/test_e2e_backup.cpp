@@ -107,6 +107,114 @@ private slots:
         QCOMPARE(harness->text("#backupOutcome"), harness->js("i18n.t('backup_same')").toString());
         harness->screenshot("backup_nothing_to_send");
     }
+
+    // Made on an English-firmware unit, cloned onto a second, Italian one: Italian commands,
+    // and the second unit keeps its name and number until the box is ticked.
+    void cloningKeepsTheTargetsIdentityUnlessAsked() {
+        openBackupTab(UnitLanguage::English, "english.json");
+        changeUnit("['setNome', 'setNumero', 'setCentro']",
+                   "[['UNIT_A'], ['+39000111'], ['+39111']]");
+        QCOMPARE(harness->unit().configuration().centro, QString("+39111"));
+        saveBackup();
+        harness.reset();
+
+        openBackupTab(UnitLanguage::Italian, "english.json");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QVERIFY(harness->isVisible("#copyIdentityRow"));
+        QCOMPARE(diffFields(), QStringList{"centro"});
+        harness->screenshot("backup_clone_it");
+        QCOMPARE(sentBy("#applyBackup"), QStringList({"CENTRO 1234 +39111", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
+
+        QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(harness->click("#copyIdentity"));
+        QCOMPARE(diffFields(), QStringList({"nome", "numero"}));
+        harness->screenshot("backup_clone_identity_it");
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"NOME 1234 UNIT_A", "NUMERO 1234 +39000111", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QCOMPARE(harness->unit().configuration().nome, QString("UNIT_A"));
+        QCOMPARE(harness->unit().configuration().numero, QString("+39000111"));
+    }
+
+    void aWrongPasswordIsNamedByTheCheck() {
+        openBackupTab(UnitLanguage::Italian, "unit.json");
+        saveBackup();
+        changeUnit("['setNome', 'setAllarmi']", "[['OTHER'], ['0']]");
+        harness->js("TR850.password = '9999'");
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 2"));
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"NOME 9999 TR850_SIM", "ALLARMI 9999 ON", "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: nome, allarmi."),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!harness->isVisible("#backupOutcome"));
+        harness->screenshot("backup_not_taken");
+    }
+
+    // Bad files are refused with their reason before anything is read from or sent to the unit.
+    void badFilesNeverReachTheUnit_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good =
+            QByteArray("{\"format\": \"pelinor3-tr850-backup\", \"version\": 1, ") +
+            "\"created\": \"2026-12-15T10:00:00Z\", \"unit\": {\"nome\": \"X\"}, "
+            "\"configuration\": ";
+        QTest::newRow("not JSON") << QByteArray("NOME 1234 X\n") << QString("it is not JSON");
+        QTest::newRow("cut short") << good + "{\"nome\": \"CA" << QString("cut short");
+        QTest::newRow("another format") << QByteArray("{\"format\": \"other\", \"version\": 1}")
+                                        << QString("not a backup of this tool");
+        QTest::newRow("newer version")
+            << QByteArray("{\"format\": \"pelinor3-tr850-backup\", \"version\": 7}")
+            << QString("newer version of the tool (format version 7)");
+        QTest::newRow("missing configuration")
+            << good + "null}" << QString("configuration is missing");
+    }
+    void badFilesNeverReachTheUnit() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        openBackupTab(UnitLanguage::Italian, "bad.json");
+        QFile file(dialogs->answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(sentBy("#restoreBackup"), QStringList());
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY2(harness->text("#pageError").contains(reason),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!harness->isVisible("#backupReview"));
+    }
+
+    // A backup holding values the command set refuses: a user name with an apostrophe, or
+    // with a line break that would start a second command.
+    void hostileValuesNeverReachTheUnit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("apostrophe") << QString("O'NEIL") << QString("nome holds an apostrophe");
+        QTest::newRow("line break")
+            << QString("X\\r\\nDEFAULT 1234") << QString("nome holds a control character");
+    }
+    void hostileValuesNeverReachTheUnit() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        openBackupTab(UnitLanguage::Italian, "hostile.json");
+        saveBackup();
+        harness->js(QString("(function () { var b = "
+                            "JSON.parse(JSON.stringify(BackupFile.make(TR850.tr850, new Date())));"
+                            " b.configuration.utenti[0].nome = \"%1\";"
+                            " mainWindow.saveTextFile('x.json', JSON.stringify(b)); })()")
+                        .arg(name));
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(sentBy("#restoreBackup"), QStringList());
+        QVERIFY2(harness->text("#pageError").contains("configuration.utenti[0]." + reason),
+                 qPrintable(harness->text("#pageError")));
+        harness->screenshot("backup_refused_it");
+    }
 };
 
 TR850_TEST_MAIN(TestBackupPage)
