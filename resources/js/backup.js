@@ -38,6 +38,9 @@ var BackupPage = {
         PageMessage.hide();
         TR850.readConfiguration()
             .done(function (model) {
+                // The page says itself what the reading led to; the link's alert would only
+                // say that the unit answered.
+                $("#command_sent_ok").hide();
                 var problem = TR850.takeConfiguration(model);
                 if (problem !== null) {
                     BackupPage.fail(problem);
