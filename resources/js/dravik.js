@@ -126,17 +126,38 @@ var Dravik = {
     // Refuses a typed character when the text it would give no longer matches the
     // pattern of the field's data-filter attribute.
     attachKeyFilter: function (input) {
-        var source = $(input).attr("data-filter");
-        var pattern;
-        try {
-            pattern = new RegExp("^(?:" + source + ")$");
-        } catch (e) {
-            console.error("Key filter of field " + input.id + " is not a valid pattern: " + source);
+        var pattern = Dravik.filterPattern(input);
+        if (pattern === null) {
+            console.error("Key filter of field " + input.id + " is not a valid pattern: " + $(input).attr("data-filter"));
             return;
         }
         $(input).on("keypress", function (event) {
             return Dravik.acceptsKey(pattern, input.value, event);
         });
+    },
+
+    // The whole-text pattern of a field's data-filter, or null when it is no valid pattern.
+    filterPattern: function (input) {
+        try {
+            return new RegExp("^(?:" + $(input).attr("data-filter") + ")$");
+        } catch (e) {
+            return null;
+        }
+    },
+
+    // Pasted text never meets the key filter, so a save checks every filtered field of the
+    // form again. Returns the message that names the first field its filter refuses, or null.
+    refusedByFilter: function (form) {
+        var message = null;
+        $(form).find("input[type=text][data-filter]").each(function () {
+            var pattern = Dravik.filterPattern(this);
+            if (pattern !== null && this.value !== "" && !pattern.test(this.value)) {
+                message = "The field \"" + this.id + "\" holds a character that is not allowed there";
+                return false;
+            }
+            return true;
+        });
+        return message;
     },
 
     acceptsKey: function (pattern, current, event) {

@@ -126,9 +126,9 @@ var SL = {
         SL._connections = [];
     },
 
-    // The password that the port dialog shows until the user types the unit's own: the
-    // main window's default password setting, else the unit's factory password.
-    // The default password is a native setting; no digits are built into the pages.
+    // The password that the port dialog shows until the user types the unit's own: the main
+    // window's default password setting. It is a native setting; no digits are built into the
+    // pages.
     _defaultPassword: function () {
         var published = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.defaultPassword : undefined;
         return typeof published === "string" ? published : "";

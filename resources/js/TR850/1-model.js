@@ -47,12 +47,6 @@ var TR850 = {
     _passwordKey: "password",
     _lastFilePathKey: "lastFilePath",
 
-    // The factory password comes from the native settings; the pages only read it.
-    _defaultPassword: function () {
-        var published = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.defaultPassword : undefined;
-        return typeof published === "string" ? published : "";
-    },
-
     _portRecord: function () {
         return { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" };
     },
@@ -147,7 +141,7 @@ var TR850 = {
         }
         TR850.tr850 = model;
         var password = sessionStorage.getItem(TR850._passwordKey);
-        TR850.password = password !== null ? password : TR850._defaultPassword();
+        TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
     },
 
@@ -210,4 +204,4 @@ var TR850 = {
 };
 
 TR850.tr850 = TR850._initialModel();
-TR850.password = TR850._defaultPassword();
+TR850.password = SL._defaultPassword();

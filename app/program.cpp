@@ -1,0 +1,95 @@
+#include "program.h"
+
+#include "main_window.h"
+#include "simulatedportenumerator.h"
+#include "simulatedunit.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTextStream>
+
+const char *const Program::kStartUrl = "qrc:/general_basic.html";
+
+Program::Program(const ProgramOptions &options) : options(options) {}
+
+Program::~Program() = default;
+
+bool Program::start(QString *errorText) {
+    std::shared_ptr<const PortEnumerator> ports = std::make_shared<SystemPortEnumerator>();
+    if (options.simulate) {
+        unit = std::make_unique<SimulatedUnit>(options.simulateEnglish ? UnitLanguage::English
+                                                                       : UnitLanguage::Italian);
+        if (!unit->start(errorText))
+            return false;
+        auto simulatedPorts = std::make_shared<SimulatedPortEnumerator>(ports);
+        simulatedPorts->addPort(unit->portDescription());
+        ports = simulatedPorts;
+    }
+    mainWindow = std::make_unique<MainWindow>(
+        nullptr, QUrl(QString::fromLatin1(kStartUrl), QUrl::TolerantMode), ports);
+    return true;
+}
+
+namespace {
+
+// The name under which the desktop entry and the icon theme know the program.
+const QString kDesktopName = QStringLiteral("pelinor3");
+
+QStringList argumentsOf(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Answers a command line that asks for something other than running the tool.
+int answer(const ProgramOptions &options) {
+    switch (options.request) {
+    case ProgramOptions::Request::Help:
+        QTextStream(stdout) << helpText();
+        return 0;
+    case ProgramOptions::Request::Version:
+        QTextStream(stdout) << versionText();
+        return 0;
+    case ProgramOptions::Request::Refused:
+        QTextStream(stderr) << "pelinor3: " << options.refusal << "\nTry 'pelinor3 --help'.\n";
+        return 2;
+    case ProgramOptions::Request::Run:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runProgram(int argc, char *argv[]) {
+    // --help and --version are answered before the application object exists, so they work
+    // without a display. Only the application object knows Qt's own options, so a command
+    // line refused here is read again once it exists.
+    const ProgramOptions early = ProgramOptions::fromArguments(argumentsOf(argc, argv));
+    if (early.request == ProgramOptions::Request::Help ||
+        early.request == ProgramOptions::Request::Version)
+        return answer(early);
+
+    QApplication app(argc, argv);
+    const ProgramOptions options = ProgramOptions::fromArguments(app.arguments());
+    if (options.request != ProgramOptions::Request::Run)
+        return answer(options);
+    // Ties the windows to the desktop entry and the icon the package installs.
+    QGuiApplication::setDesktopFileName(kDesktopName);
+    QApplication::setWindowIcon(QIcon::fromTheme(kDesktopName));
+
+    Program program(options);
+    QString errorText;
+    if (!program.start(&errorText)) {
+        QTextStream(stderr) << errorText << '\n';
+        return 1;
+    }
+    if (SimulatedUnit *unit = program.simulatedUnit()) {
+        QTextStream(stdout) << "Simulated TR850 with "
+                            << (options.simulateEnglish ? "English" : "Italian") << " firmware on "
+                            << unit->portPath() << Qt::endl;
+    }
+    program.window()->show();
+    return app.exec();
+}
