@@ -74,10 +74,10 @@ MasterThread::~MasterThread() {
     delete port;
 }
 
-void MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
+int MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
     qDebug() << "transaction" << portName << waitTimeout << maskPassword(request);
     QMutexLocker lock(&mutex);
-    Exchange exchange{portName, waitTimeout, request};
+    Exchange exchange{++lastExchange, portName, waitTimeout, request};
     if (isUSB) {
         exchange.portName = getPortByVendorIdProductId(unitVendorId, unitProductId);
         emit signalSetPortName(exchange.portName);
@@ -88,6 +88,7 @@ void MasterThread::transaction(const QString &portName, int waitTimeout, const Q
     else
         cond.wakeOne();
     qDebug() << "---end transaction";
+    return exchange.number;
 }
 
 void MasterThread::configurePort(const QString &baudRate, const QString &parity,
@@ -134,6 +135,7 @@ void MasterThread::run() {
     Exchange exchange;
     LineSettings settings;
     while (takeNextExchange(exchange, settings)) {
+        emit exchangeStarted(exchange.number);
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qDebug() << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());

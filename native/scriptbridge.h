@@ -9,8 +9,14 @@ class MainWindow;
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
 // thread's start or terminate). One is published per page load, so the handlers a page
 // connects end with the page.
+//
+// Both windows' pages receive every signal of the worker. So that a page can tell its own
+// exchanges from the other window's, `transaction` returns the exchange's number and
+// `exchange` holds, while a signal is delivered, the number of the exchange it belongs to
+// (0 for one that began before this object existed).
 class SerialBridge : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int exchange READ exchange)
 
 public:
     SerialBridge(MasterThread *worker, QObject *parent = nullptr);
@@ -19,9 +25,10 @@ public:
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    int exchange() const { return currentExchange; }
 
 public slots:
-    void transaction(const QString &portName, int waitTimeout, const QString &request);
+    int transaction(const QString &portName, int waitTimeout, const QString &request);
 
 signals:
     void response(const QString &s);
@@ -33,6 +40,7 @@ signals:
 
 private:
     MasterThread *worker;
+    int currentExchange = 0;
 };
 
 // What a main-window page sees as `mainWindow`.

@@ -77,6 +77,7 @@ private slots:
             timeout: typeof serial.timeout.connect, sending: typeof serial.sending.connect,
             progress: typeof serial.progress.connect,
             signalSetPortName: typeof serial.signalSetPortName.connect,
+            exchange: typeof serial.exchange, exchangeStarted: typeof serial.exchangeStarted,
             start: typeof serial.start, terminate: typeof serial.terminate,
             quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
             toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
@@ -96,6 +97,8 @@ private slots:
                                    {"sending", "function"},
                                    {"progress", "function"},
                                    {"signalSetPortName", "function"},
+                                   {"exchange", "number"},
+                                   {"exchangeStarted", "undefined"},
                                    {"start", "undefined"},
                                    {"terminate", "undefined"},
                                    {"quit", "undefined"},
@@ -145,12 +148,41 @@ private slots:
             serial.response.connect(second);
             serial.response.connect(second);
             window.returned = typeof serial.transaction("", 5000, "STATO");)");
-        QCOMPARE(evaluate(window.get(), "returned").toString(), QString("undefined"));
+        QCOMPARE(evaluate(window.get(), "returned").toString(), QString("number"));
         QVERIFY(waitForScript("seen.length >= 4"));
         QCOMPARE(
             json(window.get(), "seen"),
             QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
                     "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
+    }
+
+    // The number transaction returns is the one the exchange's signals are delivered with;
+    // a page loaded while an exchange runs gets that exchange's signals with no number.
+    void deliversEachSignalWithItsExchange() {
+        openWindow();
+        evaluate(window.get(), R"(
+            window.seen = [];
+            ["sending", "response", "timeout", "error"].forEach(function (name) {
+                serial[name].connect(function () { seen.push(name + " " + serial.exchange); });
+            });
+            window.numbers = [serial.transaction("", 5000, "STATO"), serial.transaction("", 5000, "STATO")];)");
+        QVERIFY(waitForScript("seen.length === 4"));
+        const QVariantList numbers = evaluate(window.get(), "numbers").toList();
+        QCOMPARE(numbers.size(), 2);
+        const int first = numbers.at(0).toInt();
+        QCOMPARE(numbers.at(1).toInt(), first + 1);
+        QCOMPARE(json(window.get(), "seen"),
+                 QString("[\"sending %1\",\"response %1\",\"sending %2\",\"response %2\"]")
+                     .arg(first)
+                     .arg(first + 1));
+
+        evaluate(window.get(), "serial.transaction('', 5000, 'STATO')");
+        navigate("location.reload()");
+        evaluate(window.get(), R"(
+            window.seen = [];
+            serial.response.connect(function () { seen.push(serial.exchange); });)");
+        QVERIFY(waitForScript("seen.length === 1"));
+        QCOMPARE(json(window.get(), "seen"), QString("[0]"));
     }
 
     void navigationRepublishesAndDropsOldHandlers() {
