@@ -5,6 +5,8 @@
 var SL = {
     waitTimeout: 5000,
     _d: undefined,
+    // The worker's number of the exchange that `_d` waits for.
+    _exchange: undefined,
 
     _confKey: "serialPortConf",
     _alertKey: "disableCommAlert",
@@ -60,7 +62,7 @@ var SL = {
         SL._d = d;
         d.done(SL._hideSpinner).fail(SL._hideSpinner);
         try {
-            serial.transaction(SL.getPortConf().portName, SL.waitTimeout, msg);
+            SL._exchange = serial.transaction(SL.getPortConf().portName, SL.waitTimeout, msg);
         } catch (e) {
             // A call the bridge refuses would otherwise block every later send of the page.
             d.reject(String(e && e.message ? e.message : e));
@@ -142,27 +144,32 @@ var SL = {
         localStorage.removeItem(SL._alertKey);
     },
 
-    // The signals carry no request identity: each settles whatever exchange is pending.
+    // Both windows' pages receive every signal of the worker, and the worker runs their
+    // requests in turn: a signal settles this page's exchange only when it belongs to it.
+    _ownExchange: function () {
+        return SL._d !== undefined && serial.exchange === SL._exchange;
+    },
+
     _signalResponse: function (s) {
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.resolve(s);
         }
     },
 
     _signalProgress: function (s) {
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.notify(s);
         }
     },
 
     _signalTimeout: function (s) {
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.reject(s);
         }
     },
 
     _signalError: function (s) {
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.reject(s);
         }
     },
