@@ -10,6 +10,7 @@ class MainWindowBridge;
 class PortEnumerator;
 class QWebPageCustom;
 class SerialBridge;
+class Tr850Console;
 
 // The main window: a web view showing the pages of the bundle, which reach the serial worker
 // and this window through the script objects `serial` and `mainWindow`.
@@ -31,6 +32,7 @@ public:
     QString defaultPassword() const;
 
     MasterThread *worker() const { return serialWorker.get(); }
+    Tr850Console *console() const { return consoleWindow.get(); }
 
     static const QString kSettingsOrganisation;
     static const QString kSettingsApplication;
@@ -40,13 +42,16 @@ signals:
     void consoleClosed();
     void consoleOpened();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void addJSObjects();
 
 private:
-    static void retire(QObject *bridge);
-
     std::unique_ptr<MasterThread> serialWorker;
+    // Declared after the worker: it goes first, with the page objects that use the worker.
+    std::unique_ptr<Tr850Console> consoleWindow;
     const QString settingsKey = QStringLiteral("showTutorialOnStart");
     const QString passwordKey = QStringLiteral("defaultPassword");
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));

@@ -1,5 +1,6 @@
 #include "scriptbridge.h"
 
+#include "console_window.h"
 #include "main_window.h"
 #include "masterthread.h"
 
@@ -59,4 +60,15 @@ void MainWindowBridge::setShowTutorialOnStart(bool show) {
 
 QString MainWindowBridge::defaultPassword() const {
     return window->defaultPassword();
+}
+
+ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, QObject *parent) : QObject(parent) {
+    connect(window, &Tr850Console::langChanged, this, &ConsoleWindowBridge::langChanged);
+}
+
+void retireBridge(QObject *bridge) {
+    if (!bridge)
+        return;
+    bridge->blockSignals(true);
+    bridge->deleteLater();
 }

@@ -5,6 +5,7 @@
 
 class MasterThread;
 class MainWindow;
+class Tr850Console;
 
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
 // thread's start or terminate). One is published per page load, so the handlers a page
@@ -66,3 +67,19 @@ signals:
 private:
     MainWindow *window;
 };
+
+// What the console page sees as `mainWindow`: the console window's language signal.
+class ConsoleWindowBridge : public QObject {
+    Q_OBJECT
+
+public:
+    ConsoleWindowBridge(Tr850Console *window, QObject *parent = nullptr);
+
+signals:
+    void langChanged(const QString &s);
+};
+
+// Takes a page's bridge object out of service when the next page is published. A handler of
+// the old page may be on the stack (a script that navigates from inside a signal handler), so
+// the object falls silent now and goes later.
+void retireBridge(QObject *bridge);

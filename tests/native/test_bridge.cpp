@@ -1,3 +1,4 @@
+#include "console_window.h"
 #include "main_window.h"
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
@@ -262,6 +263,71 @@ private slots:
         openWindow();
         QCOMPARE(window->size(), QSize(1100, 820));
         QCOMPARE(window->pos(), QPoint(0, 0));
+        QCOMPARE(window->console()->size(), QSize(512, 820));
+        QCOMPARE(window->console()->pos(), QPoint(1126, 0));
+        QVERIFY(!window->console()->isVisible());
+    }
+
+    // The console page's `mainWindow` is the console window, with its language signal only;
+    // its `serial` is the main window's worker.
+    void consolePublishesItsOwnContract() {
+        openWindow();
+        Tr850Console *console = window->console();
+        QVERIFY(waitUntil(
+            [&] { return evaluate(console, "typeof ConsolePage").toString() == "object"; }));
+        QCOMPARE(json(console, R"({
+            langChanged: typeof mainWindow.langChanged.connect, changeLang: typeof mainWindow.changeLang,
+            toggleConsole: typeof mainWindow.toggleConsole, consoleClosed: typeof mainWindow.consoleClosed,
+            showTutorialOnStart: typeof mainWindow.showTutorialOnStart, show: typeof mainWindow.show,
+            addJSObjects: typeof mainWindow.addJSObjects, transaction: typeof serial.transaction,
+            exchange: typeof serial.exchange, start: typeof serial.start})"),
+                 QString("{\"langChanged\":\"function\",\"changeLang\":\"undefined\","
+                         "\"toggleConsole\":\"undefined\",\"consoleClosed\":\"undefined\","
+                         "\"showTutorialOnStart\":\"undefined\",\"show\":\"undefined\","
+                         "\"addJSObjects\":\"undefined\",\"transaction\":\"function\","
+                         "\"exchange\":\"number\",\"start\":\"undefined\"}"));
+
+        // One worker: an exchange of the main window's page reaches both pages' handlers.
+        evaluate(console,
+                 "window.seen = []; serial.response.connect(function (s) { seen.push(s); });");
+        evaluate(window.get(),
+                 "window.seen = []; serial.response.connect(function (s) { seen.push(s); });"
+                 "serial.transaction('', 5000, 'STATO');");
+        QVERIFY(waitForScript("seen.length === 1"));
+        QVERIFY(waitUntil([&] { return evaluate(console, "seen.length").toInt() == 1; }));
+
+        evaluate(
+            console,
+            "window.codes = []; mainWindow.langChanged.connect(function (c) { codes.push(c); });");
+        evaluate(window.get(), "mainWindow.changeLang('it-IT')");
+        QCOMPARE(json(console, "codes"), QString("[\"it-IT\"]"));
+    }
+
+    void consoleIsShownAndHiddenOnRequest() {
+        openWindow();
+        window->show();
+        Tr850Console *console = window->console();
+        QSignalSpy opened(window.get(), &MainWindow::consoleOpened);
+        QSignalSpy closed(window.get(), &MainWindow::consoleClosed);
+        evaluate(window.get(), "mainWindow.toggleConsole()");
+        QVERIFY(console->isVisible());
+        evaluate(window.get(), "mainWindow.toggleConsole()");
+        QVERIFY(!console->isVisible());
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(closed.count(), 1);
+
+        // Its own close button hides it and tells the main window's page; it opens again.
+        evaluate(window.get(), "mainWindow.toggleConsole()");
+        QVERIFY(console->close());
+        QVERIFY(!console->isVisible());
+        QCOMPARE(closed.count(), 2);
+        evaluate(window.get(), "mainWindow.toggleConsole()");
+        QVERIFY(console->isVisible());
+        QCOMPARE(opened.count(), 3);
+
+        // Closing the main window closes the console first.
+        QVERIFY(window->close());
+        QVERIFY(!console->isVisible());
     }
 };
 
