@@ -23,21 +23,10 @@ class TestGeneralPages : public QObject {
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
-        harness->takeCommands();
-    }
-    // What one user action sent to the unit, once the page is idle again.
-    QStringList sentBy(const std::function<void()> &action) {
-        harness->takeCommands();
-        action();
-        harness->waitForIdle();
-        return harness->takeCommands();
+        QVERIFY(harness->connect());
     }
     QStringList saveBasic() {
-        return sentBy([&] { harness->click("#saveBasic"); });
+        return harness->sentBy([&] { harness->click("#saveBasic"); });
     }
 
 private slots:
@@ -52,7 +41,7 @@ private slots:
         QVERIFY(harness->start());
         QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
         QVERIFY(harness->open("general_basic.html"));
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
+        QVERIFY(harness->waitForDialog("#serialPortModal"));
         harness->screenshot("port_dialog");
         QVERIFY(harness->click("#serialPortConfConnect"));
         QVERIFY(harness->waitForModel());
@@ -96,7 +85,7 @@ private slots:
         const UnitConfiguration &unit = harness->unit().configuration();
         QCOMPARE(unit.nome, QString("CASA_2"));
         QCOMPARE(unit.resetOnOff, QString("0"));
-        QCOMPARE(sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
+        QCOMPARE(harness->sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
                  QStringList{"DEVCONF $$$$"});
         QCOMPARE(harness->js("[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
                      .toString(),
@@ -170,23 +159,23 @@ private slots:
         QVERIFY(harness->click("#abilitaTutti"));
         QVERIFY(harness->click("#statoBoot"));
         QVERIFY(harness->click("#soloModem"));
-        QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveAdvanced"); }),
                  QStringList({"ABILITATUTTI 1234 ON", "STATOBOOT 1234 OFF", "SOLOMODEM 1234 ON"}));
-        QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
 
         // Unchanged, the RS-485 form still sends its port.
         QCOMPARE(harness->value("#rs485_baudrate"), QString("3"));
-        QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
                  QStringList{"SETPORT 1234 485 38400 E 8 1"});
         harness->js("$('#rs232_baudrate').val('5'); $('#rs232_parit\\u00e0').val('O');");
-        QCOMPARE(sentBy([&] { harness->click("#saveRs232"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs232"); }),
                  QStringList{"SETPORT 1234 232 115200 O 8 1"});
         QCOMPARE(harness->unit().configuration().rs232.baudrate, QString("5"));
         harness->screenshot("general_advanced_en");
 
         // A single command that fails says why on the page.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
-        QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
                  QStringList{"SETPORT 1234 485 38400 E 8 1"});
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").startsWith("Wait read response timeout"),
@@ -203,13 +192,13 @@ private slots:
         QCOMPARE(harness->value("#eseguiComando_comando"), QString("ACCENDI POMPA"));
 
         harness->js("$('#eseguiComando_comando').val('')");
-        QCOMPARE(sentBy([&] { harness->click("#saveExecuteCommand"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveExecuteCommand"); }), QStringList());
         QVERIFY(harness->js("document.activeElement.id === 'eseguiComando_comando'").toBool());
 
         harness->js("$('#eseguiComando_utente').val('LUCIA'); $('#eseguiComando_n').val('2');"
                     "$('#eseguiComando_HL').val('L');");
         QVERIFY(harness->type("#eseguiComando_comando", "OPEN GATE"));
-        QCOMPARE(sentBy([&] { harness->click("#saveExecuteCommand"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveExecuteCommand"); }),
                  QStringList{"RUN 1234 2 L LUCIA OPEN GATE"});
         QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393402222222"));
 
@@ -232,13 +221,13 @@ private slots:
         harness->screenshot("info_en");
 
         harness->unit().configuration().segnale = "27";
-        QCOMPARE(sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
         QCOMPARE(harness->text("#segnale"), QString("27"));
 
         // A unit that does not answer: the values stay.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
         harness->unit().configuration().segnale = "5";
-        QCOMPARE(sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->js("$('#command_sent_error').is(':visible')").toBool());
         QCOMPARE(harness->text("#segnale"), QString("27"));
         QCOMPARE(harness->js("TR850.tr850.segnale").toString(), QString("27"));
@@ -249,22 +238,19 @@ private slots:
         harness->unit().configuration().nome = "CHANGED";
         QVERIFY(harness->open("factory_reset.html"));
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
+        QVERIFY(harness->waitForDialog("#modalDefault"));
         harness->screenshot("factory_reset_question_en");
-        QCOMPARE(sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
+        QVERIFY(harness->waitForDialogClosed("#modalDefault"));
 
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
-        QTest::keyClick(&harness->window(), Qt::Key_Escape);
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitForDialog("#modalDefault"));
+        harness->press(Qt::Key_Escape);
+        QVERIFY(harness->waitForDialogClosed("#modalDefault"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
+        QVERIFY(harness->waitForDialog("#modalDefault"));
         QVERIFY(harness->click("#modalDefaultYes"));
         // Closed at once, while the unit is still working.
         QVERIFY(harness->js("SL._d.state() === 'pending'").toBool());
@@ -295,7 +281,6 @@ private slots:
         for (const char *page : {"general_basic", "general_advanced", "info", "factory_reset"}) {
             QVERIFY(harness->open(QString(page) + ".html"));
             QVERIFY(harness->waitForIdle());
-            QTest::qWait(300);
             harness->screenshot(QString(page) + "_it");
         }
         QCOMPARE(harness->text("#modalDefaultYes"), QString::fromUtf8("S\u00ec"));

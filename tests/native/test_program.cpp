@@ -48,8 +48,8 @@ private slots:
                 serial[name].connect(function (s) { seen.push(name + " " + s.trim()); });
             });
             serial.transaction("", 5000, "ON 1");)");
+        // The response ends the exchange: nothing comes after it.
         QVERIFY(waitUntil([&] { return evaluate(window, "seen.length").toInt() >= 3; }));
-        QTest::qWait(50);
         QCOMPARE(evaluate(window, "seen").toStringList(),
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
