@@ -57,7 +57,7 @@ var ConsolePage = {
     messageCell: function (text) {
         var cell = $("<td class='consoleMessage'></td>");
         if (text.indexOf("DEVCONF") >= 0) {
-            return cell.text(text);
+            return cell.addClass("consoleDump").text(text);
         }
         var pieces = text.split(/[\r\n]+/);
         $.each(pieces, function (i, piece) {
@@ -72,7 +72,7 @@ var ConsolePage = {
 
     // The locale's time of day up to its first blank (so without an AM or PM after it).
     timeOfDay: function () {
-        return new Date().toLocaleTimeString().split(" ")[0];
+        return new Date().toLocaleTimeString().split(/\s/)[0];
     },
 
     log: function (sender, text) {
