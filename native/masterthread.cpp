@@ -1,10 +1,12 @@
 #include "masterthread.h"
 
+#include "diagnostics.h"
 #include "protocoltimings.h"
+#include "replycollector.h"
 #include "requestmask.h"
 
 #include <QDeadlineTimer>
-#include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QTime>
@@ -12,8 +14,6 @@
 const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
 
 namespace {
-
-const char kEscape = 0x1B;
 
 template <typename T> struct Choice {
     const char *text;
@@ -59,10 +59,7 @@ MasterThread::MasterThread(QObject *parent)
     : MasterThread(std::make_shared<SystemPortEnumerator>(), parent) {}
 
 MasterThread::MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent)
-    : QThread(parent), port(new QSerialPort), discovery(std::move(ports)) {
-    // Only the worker thread touches the port.
-    port->moveToThread(this);
-}
+    : QThread(parent), discovery(std::move(ports)) {}
 
 MasterThread::~MasterThread() {
     {
@@ -71,11 +68,10 @@ MasterThread::~MasterThread() {
         cond.wakeOne();
     }
     wait();
-    delete port;
 }
 
 int MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    qDebug() << "transaction" << portName << waitTimeout << maskPassword(request);
+    qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
     QMutexLocker lock(&mutex);
     Exchange exchange{++lastExchange, portName, waitTimeout, request};
     if (isUSB) {
@@ -87,22 +83,22 @@ int MasterThread::transaction(const QString &portName, int waitTimeout, const QS
         start(QThread::InheritPriority);
     else
         cond.wakeOne();
-    qDebug() << "---end transaction";
+    qCDebug(lcSerial) << "---end transaction";
     return exchange.number;
 }
 
 void MasterThread::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
     QMutexLocker lock(&mutex);
-    qDebug() << "configurePort";
-    qDebug() << baudRate << parity << dataBits << stopBits << isUSB;
+    qCDebug(lcSerial) << "configurePort";
+    qCDebug(lcSerial) << baudRate << parity << dataBits << stopBits << isUSB;
     applyChoice(kBaudRates, baudRate, this->baudRate);
     applyChoice(kParities, parity, this->parity);
     applyChoice(kDataBits, dataBits, this->dataBits);
     applyChoice(kStopBits, stopBits, this->stopBits);
     this->isUSB = isUSB;
     if (isUSB) {
-        qDebug() << "USB mode";
+        qCDebug(lcSerial) << "USB mode";
         this->baudRate = QSerialPort::Baud9600;
         this->parity = QSerialPort::NoParity;
         this->dataBits = QSerialPort::Data8;
@@ -132,31 +128,34 @@ QString MasterThread::getPortByVendorIdProductId(int vendorId, int productId) co
 }
 
 void MasterThread::run() {
+    // The port is created and destroyed on the worker thread, the only one that touches it.
+    QSerialPort serialPort;
+    port = &serialPort;
     Exchange exchange;
     LineSettings settings;
     while (takeNextExchange(exchange, settings)) {
         emit exchangeStarted(exchange.number);
         if (exchange.request.startsWith(kUpgradePrefix)) {
-            qDebug() << "_upgrade_fw";
+            qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
             upgradeFirmware();
         } else {
             sendCommand(exchange, settings);
         }
     }
-    port->close();
+    port = nullptr;
 }
 
 // Waits for the next stored request and copies it with the line settings, under the mutex,
 // so that calls arriving mid-exchange are neither lost nor disturb it. False when quitting:
 // an exchange already running finishes, none starts after the quit.
 bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) {
-    qDebug() << "---run lock";
+    qCDebug(lcSerial) << "---run lock";
     QMutexLocker lock(&mutex);
     while (!quit && requests.isEmpty()) {
-        qDebug() << "---run cond wait";
+        qCDebug(lcSerial) << "---run cond wait";
         cond.wait(&mutex);
-        qDebug() << "---run unlock";
+        qCDebug(lcSerial) << "---run unlock";
     }
     if (quit)
         return false;
@@ -176,7 +175,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     port->setDataBits(settings.dataBits);
     port->setStopBits(settings.stopBits);
     port->setPortName(exchange.portName);
-    qDebug() << exchange.portName;
+    qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
         emit error(QStringLiteral("Can't open %1, error code %2")
@@ -188,19 +187,19 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     // Bytes that came in between exchanges answer nothing asked now.
     port->clear(QSerialPort::Input);
     emit sending(maskPassword(exchange.request));
-    writeToPort((QString(QChar(kEscape)) + QStringLiteral("command") + exchange.request +
-                 QStringLiteral("\r\n"))
+    writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
+                 QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
 
-    QByteArray reply = collectReply(timings.replyWindowMs);
+    QByteArray reply = collectReply(timings);
     if (reply.isEmpty()) {
-        qDebug() << "Time out";
+        qCDebug(lcSerial) << "Time out";
         emit timeout(QStringLiteral("Wait read response timeout %1.")
                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
     }
 
-    writeToPort(QByteArray(1, kEscape));
+    writeToPort(QByteArray(1, kEscapeByte));
     msleep(ulong(timings.discardPauseMs));
     if (port->isOpen()) {
         // What came during the pause, buffered or still in the driver, is not the reply.
@@ -214,23 +213,28 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     emit response(QString::fromUtf8(reply));
 }
 
-// Collects every byte that arrives within the window. The window always runs its full
-// length; the thread sleeps in the port's wait instead of polling.
-QByteArray MasterThread::collectReply(int windowMs) {
-    QByteArray reply;
-    QDeadlineTimer deadline(windowMs);
-    while (!deadline.hasExpired()) {
-        if (port->waitForReadyRead(int(deadline.remainingTime()))) {
-            reply += port->readAll();
+// Collects the reply until the collector says it is complete. The thread sleeps in the
+// port's wait instead of polling.
+QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
+    ReplyCollector collector(timings);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 remainingMs;
+    while ((remainingMs = collector.endMs() - clock.elapsed()) > 0) {
+        if (port->waitForReadyRead(int(remainingMs))) {
+            collector.take(port->readAll(), clock.elapsed());
         } else if (port->error() != QSerialPort::NoError &&
                    port->error() != QSerialPort::TimeoutError) {
             // The device went away: nothing more can come, but the window keeps its length.
             reportPortError();
             port->close();
-            msleep(ulong(qMax<qint64>(0, deadline.remainingTime())));
+            msleep(ulong(qMax<qint64>(0, collector.endMs() - clock.elapsed())));
         }
     }
-    return reply;
+    if (collector.droppedBytes() > 0)
+        qCDebug(lcSerial) << "Reply limit" << kReplyLimitBytes << "bytes reached,"
+                          << collector.droppedBytes() << "bytes dropped";
+    return collector.reply();
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {
@@ -251,7 +255,7 @@ void MasterThread::reportPortError() {
     if (portErrorReported)
         return;
     portErrorReported = true;
-    qDebug() << "Port error" << uint(port->error()) << port->errorString();
+    qCDebug(lcSerial) << "Port error" << uint(port->error()) << port->errorString();
 }
 
 void MasterThread::upgradeFirmware() {

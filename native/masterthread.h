@@ -1,6 +1,8 @@
 #pragma once
 
 #include "portdiscovery.h"
+#include "protocoltimings.h"
+#include "unitinterface.h"
 
 #include <QMutex>
 #include <QQueue>
@@ -9,8 +11,6 @@
 #include <QVariantList>
 #include <QWaitCondition>
 #include <memory>
-
-class QSerialPort;
 
 // The one object that talks to the unit. Pages call it on the GUI thread; its own thread
 // owns the serial port and runs one exchange at a time, in the order the requests came.
@@ -69,7 +69,7 @@ private:
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware();
-    QByteArray collectReply(int windowMs);
+    QByteArray collectReply(const ProtocolTimings &timings);
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
 
@@ -83,14 +83,14 @@ private:
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort *port;
+    QSerialPort *port = nullptr; // exists while run() does, on the worker thread
     bool isUSB = true;
-    const quint16 unitVendorId = 0x1A6A;
-    const quint16 unitProductId = 0x2001;
-    const quint16 bootVendorIdB = 0x1F55;
-    const quint16 bootProductIdB = 0x0004;
-    const quint16 bootVendorIdA = 0x1A6A;
-    const quint16 bootProductIdA = 0x2020;
+    const quint16 unitVendorId = kUnitVendorId;
+    const quint16 unitProductId = kUnitProductId;
+    const quint16 bootVendorIdB = kBootVendorIdB;
+    const quint16 bootProductIdB = kBootProductIdB;
+    const quint16 bootVendorIdA = kBootVendorIdA;
+    const quint16 bootProductIdA = kBootProductIdA;
 
     PortDiscovery discovery;
     bool portErrorReported = false;

@@ -1,5 +1,7 @@
 #include "simulatedunit.h"
 
+#include "unitinterface.h"
+
 #include <QTimer>
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)

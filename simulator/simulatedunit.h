@@ -15,15 +15,14 @@ class SimulatedUnit : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr quint16 kUnitVendorId = 0x1A6A;
-    static constexpr quint16 kUnitProductId = 0x2001;
-
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
                            LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
 
     bool start(QString *errorText = nullptr);
     void hangUp();
     void setCommandHandler(CommandHandler handler);
+    // Replies leave at the speed of the serial line the tool set, as over RS-232.
+    void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.

@@ -45,6 +45,7 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const
     if (LogCapture *capture = active) {
         QMutexLocker lock(&capture->mutex);
         capture->captured << text;
+        capture->capturedCategories << QString::fromLatin1(context.category);
     }
     // Warnings and worse still reach the test output.
     if (type != QtDebugMsg && active && active->previous)
@@ -54,6 +55,11 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const
 QStringList LogCapture::lines() const {
     QMutexLocker lock(&mutex);
     return captured;
+}
+
+QStringList LogCapture::categories() const {
+    QMutexLocker lock(&mutex);
+    return capturedCategories;
 }
 
 bool LogCapture::contains(const QString &text) const {
@@ -77,6 +83,7 @@ QStringList LogCapture::scriptErrors() const {
 void LogCapture::clear() {
     QMutexLocker lock(&mutex);
     captured.clear();
+    capturedCategories.clear();
 }
 
 // The event loop blocks until something happens; the condition is looked at on a short
