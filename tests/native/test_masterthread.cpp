@@ -470,7 +470,11 @@ private slots:
     void finishesTheRunningExchangeAndNoOtherWhenDestroyed() {
         worker->transaction(QString(), 5000, "FIRST");
         worker->transaction(QString(), 5000, "SECOND");
-        QVERIFY(waitUntil([&] { return recorder->events.contains("sending:FIRST"); }));
+        // The unit answers on this thread, which the destruction blocks: let the answer out.
+        QVERIFY(waitUntil([&] {
+            return recorder->events.contains("sending:FIRST") &&
+                   unit->commands().contains("FIRST") && !unit->isAnswering();
+        }));
         worker.reset();
         QCoreApplication::processEvents();
         QCOMPARE(recorder->finals(), 1);
