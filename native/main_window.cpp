@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "console_window.h"
+#include "enginememory.h"
 #include "masterthread.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
@@ -33,6 +34,8 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     setPage(webPage.get());
     // The pages keep the port settings and the configuration model in local storage.
     QWebSettings::globalSettings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
+    EngineMemory::configure();
+    EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);

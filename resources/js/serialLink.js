@@ -270,7 +270,7 @@ var SL = {
         var skip = SL._translated($("<a href='#' id='serialPortConfSkip' class='pull-left'></a>"), "skip");
         var connect = $("<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'>")
             .val(i18n.t("connect"));
-        return $("<div id='serialPortModal' class='modal hide fade' tabindex='-1' role='dialog'></div>").append(
+        return $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'></div>").append(
             header,
             $("<div class='modal-body'></div>").append(form),
             $("<div class='modal-footer'></div>").append(skip, connect)
