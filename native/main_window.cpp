@@ -1,10 +1,13 @@
 #include "main_window.h"
 
 #include "filedialogs.h"
+#include "console_window.h"
+#include "enginememory.h"
 #include "masterthread.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
 
+#include <QCloseEvent>
 #include <QSettings>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -16,6 +19,10 @@ const QString MainWindow::kFactoryPassword = QStringLiteral("1234");
 namespace {
 constexpr int kWindowWidthPx = 1100;
 constexpr int kWindowHeightPx = 820;
+// The console stands to the right of the main window, as tall as it.
+constexpr int kConsoleOffsetXPx = 1126;
+constexpr int kConsoleWidthPx = 512;
+constexpr int kConsoleHeightPx = kWindowHeightPx;
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl)
@@ -28,12 +35,17 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     setPage(webPage.get());
     // The pages keep the port settings and the configuration model in local storage.
     QWebSettings::globalSettings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
+    EngineMemory::configure();
+    EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
     load(showTutorialOnStart() ? tutorialUrl : startUrl);
     resize(kWindowWidthPx, kWindowHeightPx);
     move(0, 0);
+    consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), this);
+    consoleWindow->move(mapToGlobal(pos()) + QPoint(kConsoleOffsetXPx, 0));
+    consoleWindow->resize(kConsoleWidthPx, kConsoleHeightPx);
 }
 
 MainWindow::~MainWindow() {
@@ -42,10 +54,15 @@ MainWindow::~MainWindow() {
     webPage.reset();
 }
 
+void MainWindow::closeEvent(QCloseEvent *event) {
+    consoleWindow->close();
+    QWebView::closeEvent(event);
+}
+
 // Each page load gets fresh script objects: whatever the old page connected goes with them.
 void MainWindow::addJSObjects() {
-    retire(pageSerial);
-    retire(pageWindow);
+    retireBridge(pageSerial);
+    retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), this);
     pageWindow = new MainWindowBridge(this, this);
     QWebFrame *frame = page()->mainFrame();
@@ -53,9 +70,20 @@ void MainWindow::addJSObjects() {
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);
 }
 
-void MainWindow::toggleConsole() {}
+void MainWindow::toggleConsole() {
+    if (consoleWindow->isVisible()) {
+        consoleWindow->hide();
+        emit consoleClosed();
+    } else {
+        consoleWindow->show();
+        emit consoleOpened();
+    }
+}
 
-void MainWindow::changeLang(const QString &) {}
+// This window's page has switched already; the console page follows.
+void MainWindow::changeLang(const QString &lang) {
+    emit consoleWindow->langChanged(lang);
+}
 
 bool MainWindow::showTutorialOnStart() const {
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -72,13 +100,4 @@ void MainWindow::setShowTutorialOnStart(bool show) {
 QString MainWindow::defaultPassword() const {
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     return settings.value(passwordKey, kFactoryPassword).toString();
-}
-
-// A handler of the old page may be on the stack (a script that navigates from inside a
-// signal handler), so the old objects fall silent now and go later.
-void MainWindow::retire(QObject *bridge) {
-    if (!bridge)
-        return;
-    bridge->blockSignals(true);
-    bridge->deleteLater();
 }

@@ -11,6 +11,7 @@ class MainWindowBridge;
 class PortEnumerator;
 class QWebPageCustom;
 class SerialBridge;
+class Tr850Console;
 
 // The main window: a web view showing the pages of the bundle, which reach the serial worker
 // and this window through the script objects `serial` and `mainWindow`.
@@ -37,6 +38,7 @@ public:
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
         dialogs = std::move(replacement);
     }
+    Tr850Console *console() const { return consoleWindow.get(); }
 
     static const QString kSettingsOrganisation;
     static const QString kSettingsApplication;
@@ -46,13 +48,16 @@ signals:
     void consoleClosed();
     void consoleOpened();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void addJSObjects();
 
 private:
-    static void retire(QObject *bridge);
-
     std::unique_ptr<MasterThread> serialWorker;
+    // Declared after the worker: it goes first, with the page objects that use the worker.
+    std::unique_ptr<Tr850Console> consoleWindow;
     const QString settingsKey = QStringLiteral("showTutorialOnStart");
     const QString passwordKey = QStringLiteral("defaultPassword");
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));

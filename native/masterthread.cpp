@@ -70,10 +70,10 @@ MasterThread::~MasterThread() {
     wait();
 }
 
-void MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
+int MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
     qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
     QMutexLocker lock(&mutex);
-    Exchange exchange{portName, waitTimeout, request};
+    Exchange exchange{++lastExchange, portName, waitTimeout, request};
     if (isUSB) {
         exchange.portName = getPortByVendorIdProductId(unitVendorId, unitProductId);
         emit signalSetPortName(exchange.portName);
@@ -84,6 +84,7 @@ void MasterThread::transaction(const QString &portName, int waitTimeout, const Q
     else
         cond.wakeOne();
     qCDebug(lcSerial) << "---end transaction";
+    return exchange.number;
 }
 
 void MasterThread::configurePort(const QString &baudRate, const QString &parity,
@@ -133,6 +134,7 @@ void MasterThread::run() {
     Exchange exchange;
     LineSettings settings;
     while (takeNextExchange(exchange, settings)) {
+        emit exchangeStarted(exchange.number);
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());

@@ -41,9 +41,13 @@ public:
     static const QString kUpgradePrefix;
 
 public slots:
-    void transaction(const QString &portName, int waitTimeout, const QString &request);
+    // Returns the number of the stored exchange: 1 for the first, then one more for each.
+    int transaction(const QString &portName, int waitTimeout, const QString &request);
 
 signals:
+    // Emitted on the worker thread as an exchange begins, before any other signal of it, so
+    // that a receiver can tell which exchange the following signals belong to.
+    void exchangeStarted(int exchange);
     void response(const QString &s);
     void error(const QString &s);
     void timeout(const QString &s);
@@ -57,6 +61,7 @@ protected:
 private:
     // One stored request, as transaction() received it (the port already looked up).
     struct Exchange {
+        int number = 0;
         QString portName;
         int waitTimeout = 0;
         QString request;
@@ -69,6 +74,7 @@ private:
     void reportPortError();
 
     QQueue<Exchange> requests;
+    int lastExchange = 0;
     QString firmwarePath;
     mutable QMutex mutex;
     QWaitCondition cond;

@@ -1,13 +1,17 @@
 #include "scriptbridge.h"
 
+#include "console_window.h"
 #include "main_window.h"
 #include "masterthread.h"
 #include "textfiles.h"
 
 SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     : QObject(parent), worker(worker) {
-    // The worker emits from its own thread: these arrive queued, in emission order.
+    // The worker emits from its own thread: these arrive queued, in emission order, so the
+    // start of an exchange arrives before its own signals and after the previous one's.
     // signalSetPortName is emitted on the caller's thread and so arrives directly.
+    connect(worker, &MasterThread::exchangeStarted, this,
+            [this](int exchange) { currentExchange = exchange; });
     connect(worker, &MasterThread::response, this, &SerialBridge::response);
     connect(worker, &MasterThread::error, this, &SerialBridge::error);
     connect(worker, &MasterThread::timeout, this, &SerialBridge::timeout);
@@ -29,8 +33,8 @@ QString SerialBridge::getPortNameBySystemLocation(const QString &systemLocation)
     return worker->getPortNameBySystemLocation(systemLocation);
 }
 
-void SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    worker->transaction(portName, waitTimeout, request);
+int SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {
+    return worker->transaction(portName, waitTimeout, request);
 }
 
 MainWindowBridge::MainWindowBridge(MainWindow *window, QObject *parent)
@@ -65,4 +69,15 @@ void MainWindowBridge::setShowTutorialOnStart(bool show) {
 
 QString MainWindowBridge::defaultPassword() const {
     return window->defaultPassword();
+}
+
+ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, QObject *parent) : QObject(parent) {
+    connect(window, &Tr850Console::langChanged, this, &ConsoleWindowBridge::langChanged);
+}
+
+void retireBridge(QObject *bridge) {
+    if (!bridge)
+        return;
+    bridge->blockSignals(true);
+    bridge->deleteLater();
 }

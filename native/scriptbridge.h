@@ -6,12 +6,19 @@
 
 class MasterThread;
 class MainWindow;
+class Tr850Console;
 
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
 // thread's start or terminate). One is published per page load, so the handlers a page
 // connects end with the page.
+//
+// Both windows' pages receive every signal of the worker. So that a page can tell its own
+// exchanges from the other window's, `transaction` returns the exchange's number and
+// `exchange` holds, while a signal is delivered, the number of the exchange it belongs to
+// (0 for one that began before this object existed).
 class SerialBridge : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int exchange READ exchange)
 
 public:
     SerialBridge(MasterThread *worker, QObject *parent = nullptr);
@@ -20,9 +27,10 @@ public:
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    int exchange() const { return currentExchange; }
 
 public slots:
-    void transaction(const QString &portName, int waitTimeout, const QString &request);
+    int transaction(const QString &portName, int waitTimeout, const QString &request);
 
 signals:
     void response(const QString &s);
@@ -34,6 +42,7 @@ signals:
 
 private:
     MasterThread *worker;
+    int currentExchange = 0;
 };
 
 // What a main-window page sees as `mainWindow`.
@@ -64,3 +73,19 @@ signals:
 private:
     MainWindow *window;
 };
+
+// What the console page sees as `mainWindow`: the console window's language signal.
+class ConsoleWindowBridge : public QObject {
+    Q_OBJECT
+
+public:
+    ConsoleWindowBridge(Tr850Console *window, QObject *parent = nullptr);
+
+signals:
+    void langChanged(const QString &s);
+};
+
+// Takes a page's bridge object out of service when the next page is published. A handler of
+// the old page may be on the stack (a script that navigates from inside a signal handler), so
+// the object falls silent now and goes later.
+void retireBridge(QObject *bridge);

@@ -43,8 +43,11 @@ void SimulatedUnit::take(const QByteArray &bytes) {
         emit commandReceived(protocol.commands().at(i));
     for (const Reply &reply : replies) {
         for (const ReplyChunk &chunk : reply) {
-            QTimer::singleShot(chunk.atMs, this,
-                               [this, bytes = chunk.bytes] { endpoint.write(bytes); });
+            ++chunksScheduled;
+            QTimer::singleShot(chunk.atMs, this, [this, bytes = chunk.bytes] {
+                --chunksScheduled;
+                endpoint.write(bytes);
+            });
         }
     }
 }

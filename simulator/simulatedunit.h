@@ -36,6 +36,8 @@ public:
     UnitConfiguration &configuration() { return firmware.configuration(); }
     QByteArray receivedBytes() const { return input; }
     LineState lineState() const { return endpoint.lineState(); }
+    // Whether some of an answer is still to reach the terminal (scheduled or not yet taken).
+    bool isAnswering() const { return chunksScheduled > 0 || endpoint.pendingBytes() > 0; }
 
 signals:
     void commandReceived(const QString &line);
@@ -44,6 +46,7 @@ private:
     void take(const QByteArray &bytes);
 
     PtyEndpoint endpoint;
+    int chunksScheduled = 0;
     UnitFirmware firmware;
     UnitProtocol protocol;
     QByteArray input;

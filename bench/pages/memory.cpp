@@ -1,6 +1,7 @@
 // Resident memory of the program in use, in the real web engine (offscreen) against the
 // simulated unit: after a configuration read, after a visit of each page, and after 100 and
-// 200 further navigations among the pages. The program's debug lines are dropped.
+// 200 further navigations among the pages. The system's serial ports are listed next to the
+// unit's (only the unit's with --unit-only); the program's debug lines are dropped.
 #include "measure.h"
 #include "pageharness.h"
 #include "testsupport.h"
@@ -23,7 +24,7 @@ int main(int argc, char *argv[]) {
 
     PageHarness::Options options;
     options.screenshotEachPage = false;
-    options.systemPorts = true;
+    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
     PageHarness harness(options);
     if (!harness.start() || !harness.connect()) {
         err << "the general page did not read the simulated unit\n";

@@ -3,9 +3,9 @@
 // bare reference page that loads only jQuery, the Bootstrap sheet and plugins, i18next and the
 // translation table, and translates 40 rows. The pages run as in use: the configuration was
 // read from the simulated unit (so the model and the port settings are stored) and the
-// system's serial ports are listed next to the unit's. Loads are interleaved, page after page,
-// round after round; the program's debug lines are dropped. Prints each page's median, the
-// reference's, and their ratio.
+// system's serial ports are listed next to the unit's (only the unit's with --unit-only).
+// Loads are interleaved, page after page, round after round; the program's debug lines are
+// dropped. Prints each page's median, the reference's, and their ratio.
 #include "measure.h"
 #include "pageharness.h"
 #include "testsupport.h"
@@ -84,7 +84,7 @@ int main(int argc, char *argv[]) {
 
     PageHarness::Options options;
     options.screenshotEachPage = false;
-    options.systemPorts = true;
+    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
     PageHarness harness(options);
     if (!harness.start() || !harness.connect()) {
         err << "the general page did not read the simulated unit\n";
@@ -121,10 +121,10 @@ int main(int argc, char *argv[]) {
     }
 
     const double reference = median(times.value(kReference));
-    out << QStringLiteral("navigation to document ready, median of %1 interleaved loads; %2 serial "
-                          "ports listed besides the simulated unit\n")
+    out << QStringLiteral("navigation to document ready, median of %1 interleaved loads; %2 system "
+                          "serial ports listed besides the simulated unit\n")
                .arg(kRounds)
-               .arg(QSerialPortInfo::availablePorts().size());
+               .arg(options.systemPorts ? QSerialPortInfo::availablePorts().size() : 0);
     out << QStringLiteral("  %1 %2 ms (reference)\n")
                .arg(kReference, -24)
                .arg(reference, 6, 'f', 1);

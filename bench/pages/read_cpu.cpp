@@ -1,7 +1,8 @@
 // CPU of the port dialog and of one configuration read through the page, in the real web
 // engine (offscreen) against the simulated unit, with the program's protocol waits. The
 // general page runs as in use: port settings and model stored, the system's serial ports
-// listed next to the unit's; the program's debug lines are dropped.
+// listed next to the unit's (only the unit's with --unit-only); the program's debug lines
+// are dropped.
 //
 // The dialog: the wrench opens it, the cross closes it, as the user does; prints the CPU of
 // each open-and-close pair (process and GUI thread) and the resident memory before the first
@@ -32,7 +33,7 @@ int main(int argc, char *argv[]) {
 
     PageHarness::Options options;
     options.screenshotEachPage = false;
-    options.systemPorts = true;
+    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
     PageHarness harness(options);
     if (!harness.start() || !harness.connect() ||
         !harness.open(QStringLiteral("general_basic.html"))) {

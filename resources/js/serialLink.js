@@ -5,6 +5,8 @@
 var SL = {
     waitTimeout: 5000,
     _d: undefined,
+    // The worker's number of the exchange that `_d` waits for.
+    _exchange: undefined,
 
     _confKey: "serialPortConf",
     _alertKey: "disableCommAlert",
@@ -60,7 +62,7 @@ var SL = {
         SL._d = d;
         d.done(SL._hideSpinner).fail(SL._hideSpinner);
         try {
-            serial.transaction(SL.getPortConf().portName, SL.waitTimeout, msg);
+            SL._exchange = serial.transaction(SL.getPortConf().portName, SL.waitTimeout, msg);
         } catch (e) {
             // A call the bridge refuses would otherwise block every later send of the page.
             d.reject(String(e && e.message ? e.message : e));
@@ -176,36 +178,41 @@ var SL = {
         $("#command_sent_error").toggle(!ok);
     },
 
-    // The signals carry no request identity: each settles whatever exchange is pending. The
-    // alert follows the signal before the exchange settles, so that the exchange's own
-    // continuations (a batch, a save being checked) have the last word on it.
+    // Both windows' pages receive every signal of the worker, and the worker runs their
+    // requests in turn: a signal settles this page's exchange only when it belongs to it.
+    _ownExchange: function () {
+        return SL._d !== undefined && serial.exchange === SL._exchange;
+    },
+
     _signalResponse: function (s) {
         SL._followSignal(true);
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.resolve(s);
         }
     },
 
     _signalProgress: function (s) {
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.notify(s);
         }
     },
 
     _signalTimeout: function (s) {
         SL._followSignal(false);
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.reject(s);
         }
     },
 
     _signalError: function (s) {
         SL._followSignal(false);
-        if (SL._d !== undefined) {
+        if (SL._ownExchange()) {
             SL._d.reject(s);
         }
     },
 
+    // The alert follows the signal before the exchange settles, so that the exchange's own
+    // continuations (a batch, a save being checked) have the last word on it.
     _followSignal: function (ok) {
         if (localStorage.getItem(SL._alertKey) === null) {
             SL._showCommAlert(ok);
@@ -308,7 +315,7 @@ var SL = {
         var skip = SL._translated($("<a href='#' id='serialPortConfSkip' class='pull-left'></a>"), "skip");
         var connect = $("<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'>")
             .val(i18n.t("connect"));
-        return $("<div id='serialPortModal' class='modal hide fade' tabindex='-1' role='dialog'></div>").append(
+        return $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'></div>").append(
             header,
             $("<div class='modal-body'></div>").append(form),
             $("<div class='modal-footer'></div>").append(skip, connect)

@@ -24,8 +24,8 @@ class TestGeneralPages : public QObject {
     }
 
 private slots:
-    // The simulated unit shares the GUI thread with page animations: leave it some room.
-    void initTestCase() { useShortProtocolTimings(1000, 50); }
+    // The simulated unit answers on the GUI thread, which it shares with the pages.
+    void initTestCase() { useShortProtocolTimings(600, 50); }
     void cleanup() { harness.reset(); }
 
     void firstStartReadsTheUnitIntoTheBasicPage() {

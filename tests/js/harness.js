@@ -63,9 +63,12 @@ function pageScripts(page, upTo) {
     return upTo === undefined ? scripts : scripts.slice(0, scripts.indexOf(upTo) + 1);
 }
 
+// `around(deliver)`, when given, runs the delivery to the handlers (the fake worker uses it to
+// say which exchange a signal belongs to while it is delivered).
 class FakeSignal {
-    constructor() {
+    constructor(around) {
         this.handlers = [];
+        this.around = around || ((deliver) => deliver());
     }
 
     connect(handler) {
@@ -81,20 +84,32 @@ class FakeSignal {
     }
 
     emit(...args) {
-        for (const handler of this.handlers.slice()) {
-            handler(...args);
-        }
+        this.around(() => {
+            for (const handler of this.handlers.slice()) {
+                handler(...args);
+            }
+        });
     }
 }
 
 // Ports: [{ location, name }]; usbPort: what the USB lookup reports in configurePort.
+// Like the worker, it numbers the exchanges it is given and runs them in turn: a signal
+// belongs to the oldest exchange not yet ended (none when there is none, number 0), and a
+// response, timeout or error ends it. A test that calls transaction itself plays the
+// other window's page.
 function fakeSerial({ ports = [], usbPort = "" } = {}) {
     const serial = {
         calls: [],
         ports,
         usbPort,
+        exchange: 0,
+        lastExchange: 0,
+        running: [],
         transaction(portName, waitTimeout, request) {
             serial.calls.push(["transaction", portName, waitTimeout, request]);
+            serial.lastExchange += 1;
+            serial.running.push(serial.lastExchange);
+            return serial.lastExchange;
         },
         configurePort(speed, parity, dataBits, stopBits, isUSB) {
             serial.calls.push(["configurePort", speed, parity, dataBits, stopBits, isUSB]);
@@ -110,9 +125,20 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
             return port ? port.name : "";
         },
     };
-    for (const name of ["response", "error", "timeout", "sending", "progress", "signalSetPortName"]) {
-        serial[name] = new FakeSignal();
+    const deliveredAs = (final) => (deliver) => {
+        serial.exchange = serial.running.length > 0 ? serial.running[0] : 0;
+        deliver();
+        if (final) {
+            serial.running.shift();
+        }
+    };
+    for (const name of ["response", "error", "timeout"]) {
+        serial[name] = new FakeSignal(deliveredAs(true));
     }
+    for (const name of ["sending", "progress"]) {
+        serial[name] = new FakeSignal(deliveredAs(false));
+    }
+    serial.signalSetPortName = new FakeSignal();
     return serial;
 }
 

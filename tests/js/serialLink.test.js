@@ -3,6 +3,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage, pageScripts, settle } = require("./harness");
+const { loadModel } = require("./fixtures/tr850");
 
 const BUSY = "An another command is already in progress";
 const STORED = JSON.stringify({
@@ -84,6 +85,52 @@ test("signals that arrive before the page sent anything are ignored", async () =
     }
     assert.equal(window.SL._d, undefined);
     assert.deepEqual(errors, []);
+});
+
+// The other window's page shares the worker: its exchanges run in turn with this page's, and
+// their signals reach this page too.
+for (const { signal, text } of SETTLING) {
+    test(`${signal} of the other page's exchange leaves this page's pending; its own settles it`, async () => {
+        const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+        serial.transaction("", 5000, "OTHER");
+        const seen = watch(window.SL.send("A"));
+        serial.sending.emit("OTHER");
+        serial.progress.emit("Erasing______0.1");
+        serial[signal].emit(text);
+        assert.deepEqual([seen.state, seen.progress], ["pending", []]);
+        assert.equal(window.SL.send("B").state(), "rejected", "still one pending exchange");
+        serial.response.emit("OWN");
+        assert.deepEqual([seen.state, seen.value], ["resolved", "OWN"]);
+    });
+}
+
+test("the other page's exchange queued after this one's does not settle this page's next", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    const first = watch(window.SL.send("A"));
+    serial.transaction("", 5000, "OTHER");
+    serial.response.emit("FOR A");
+    assert.deepEqual([first.state, first.value], ["resolved", "FOR A"]);
+    const second = watch(window.SL.send("B"));
+    serial.response.emit("FOR OTHER");
+    assert.equal(second.state, "pending");
+    serial.timeout.emit("Timeout");
+    assert.deepEqual([second.state, second.value], ["rejected", "Timeout"]);
+});
+
+test("a batch whose steps run in turn with the other page's commands gets each step's own reply", async () => {
+    const { window, serial } = await loadModel({ storage: { serialPortConf: STORED } });
+    const T = window.TR850;
+    T.tr850 = T._initialModel();
+    T.password = "1234";
+    const batch = watch(T.batch(["setNome", "setNumero"], [["HOME"], ["+39555"]]));
+    serial.transaction("", 5000, "STATO");
+    serial.response.emit("COMANDO [NOME] ESEGUITO");
+    serial.response.emit("STATO: OK");
+    assert.equal(batch.state, "pending");
+    serial.timeout.emit("Timeout");
+    assert.equal(batch.state, "rejected");
+    assert.deepEqual(JSON.parse(JSON.stringify(batch.value)), { 1: "Timeout" }, "the second step got no answer");
+    assert.deepEqual([T.tr850.nome, T.tr850.numero], ["HOME", ""]);
 });
 
 for (const outcome of ["response", "timeout"]) {

@@ -92,8 +92,8 @@ private:
 
 void ModelRoundTripTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
-    // The simulated unit shares the GUI thread with page animations: leave it some room.
-    useShortProtocolTimings(1000, 50);
+    // The simulated unit answers on the GUI thread, which it shares with the pages.
+    useShortProtocolTimings(600, 50);
 }
 
 void ModelRoundTripTest::cleanup() {

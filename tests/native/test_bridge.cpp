@@ -1,3 +1,4 @@
+#include "console_window.h"
 #include "masterthread.h"
 #include "pageharness.h"
 #include "testsupport.h"
@@ -32,6 +33,10 @@ class TestBridge : public QObject {
     QString json(const QString &expression) {
         return harness->js("JSON.stringify(" + expression + ")").toString();
     }
+    QString consoleJson(const QString &expression) {
+        return evaluate(harness->window().console(), "JSON.stringify(" + expression + ")")
+            .toString();
+    }
 
 private slots:
     void initTestCase() { useShortProtocolTimings(300, 20); }
@@ -47,6 +52,7 @@ private slots:
             timeout: typeof serial.timeout.connect, sending: typeof serial.sending.connect,
             progress: typeof serial.progress.connect,
             signalSetPortName: typeof serial.signalSetPortName.connect,
+            exchange: typeof serial.exchange, exchangeStarted: typeof serial.exchangeStarted,
             start: typeof serial.start, terminate: typeof serial.terminate,
             quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
             toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
@@ -66,6 +72,8 @@ private slots:
                                    {"sending", "function"},
                                    {"progress", "function"},
                                    {"signalSetPortName", "function"},
+                                   {"exchange", "number"},
+                                   {"exchangeStarted", "undefined"},
                                    {"start", "undefined"},
                                    {"terminate", "undefined"},
                                    {"quit", "undefined"},
@@ -114,12 +122,41 @@ private slots:
             serial.response.connect(second);
             serial.response.connect(second);
             window.returned = typeof serial.transaction("", 5000, "STATO");)");
-        QCOMPARE(harness->js("returned").toString(), QString("undefined"));
+        QCOMPARE(harness->js("returned").toString(), QString("number"));
         QVERIFY(harness->waitFor("seen.length >= 4"));
         QCOMPARE(
             json("seen"),
             QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
                     "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
+    }
+
+    // The number transaction returns is the one the exchange's signals are delivered with;
+    // a page loaded while an exchange runs gets that exchange's signals with no number.
+    void deliversEachSignalWithItsExchange() {
+        openWindow();
+        harness->js(R"(
+            window.seen = [];
+            ["sending", "response", "timeout", "error"].forEach(function (name) {
+                serial[name].connect(function () { seen.push(name + " " + serial.exchange); });
+            });
+            window.numbers = [serial.transaction("", 5000, "STATO"), serial.transaction("", 5000, "STATO")];)");
+        QVERIFY(harness->waitFor("seen.length === 4"));
+        const QVariantList numbers = harness->js("numbers").toList();
+        QCOMPARE(numbers.size(), 2);
+        const int first = numbers.at(0).toInt();
+        QCOMPARE(numbers.at(1).toInt(), first + 1);
+        QCOMPARE(json("seen"),
+                 QString("[\"sending %1\",\"response %1\",\"sending %2\",\"response %2\"]")
+                     .arg(first)
+                     .arg(first + 1));
+
+        harness->js("serial.transaction('', 5000, 'STATO')");
+        QVERIFY(harness->navigate([&] { harness->js("location.reload()"); }));
+        harness->js(R"(
+            window.seen = [];
+            serial.response.connect(function () { seen.push(serial.exchange); });)");
+        QVERIFY(harness->waitFor("seen.length === 1"));
+        QCOMPARE(json("seen"), QString("[0]"));
     }
 
     void navigationRepublishesAndDropsOldHandlers() {
@@ -194,6 +231,76 @@ private slots:
         openWindow();
         QCOMPARE(harness->window().size(), QSize(1100, 820));
         QCOMPARE(harness->window().pos(), QPoint(0, 0));
+        QCOMPARE(harness->window().console()->size(), QSize(512, 820));
+        QCOMPARE(harness->window().console()->pos(), QPoint(1126, 0));
+        QVERIFY(!harness->window().console()->isVisible());
+    }
+
+    // The console page's `mainWindow` is the console window, with its language signal only;
+    // its `serial` is the main window's worker.
+    void consolePublishesItsOwnContract() {
+        openWindow();
+        QVERIFY(waitUntil([&] { return consoleJson("typeof ConsolePage") == "\"object\""; }));
+        const QString shape = consoleJson(R"({
+            langChanged: typeof mainWindow.langChanged.connect, changeLang: typeof mainWindow.changeLang,
+            toggleConsole: typeof mainWindow.toggleConsole, consoleClosed: typeof mainWindow.consoleClosed,
+            showTutorialOnStart: typeof mainWindow.showTutorialOnStart, show: typeof mainWindow.show,
+            addJSObjects: typeof mainWindow.addJSObjects, transaction: typeof serial.transaction,
+            exchange: typeof serial.exchange, start: typeof serial.start})");
+        const QVariantMap expected{{"langChanged", "function"},
+                                   {"changeLang", "undefined"},
+                                   {"toggleConsole", "undefined"},
+                                   {"consoleClosed", "undefined"},
+                                   {"showTutorialOnStart", "undefined"},
+                                   {"show", "undefined"},
+                                   {"addJSObjects", "undefined"},
+                                   {"transaction", "function"},
+                                   {"exchange", "number"},
+                                   {"start", "undefined"}};
+        QVERIFY2(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap() == expected,
+                 qPrintable(shape));
+
+        // One worker: an exchange of the main window's page reaches both pages' handlers.
+        Tr850Console *console = harness->window().console();
+        evaluate(console,
+                 "window.seen = []; serial.response.connect(function (s) { seen.push(s); });");
+        harness->js("window.seen = []; serial.response.connect(function (s) { seen.push(s); });"
+                    "serial.transaction('', 5000, 'STATO');");
+        QVERIFY(harness->waitFor("seen.length === 1"));
+        QCOMPARE(consoleJson("seen"), json("seen"));
+
+        evaluate(
+            console,
+            "window.codes = []; mainWindow.langChanged.connect(function (c) { codes.push(c); });");
+        harness->js("mainWindow.changeLang('it-IT')");
+        QCOMPARE(consoleJson("codes"), QString("[\"it-IT\"]"));
+    }
+
+    void consoleIsShownAndHiddenOnRequest() {
+        openWindow();
+        MainWindow *window = &harness->window();
+        Tr850Console *console = window->console();
+        QSignalSpy opened(window, &MainWindow::consoleOpened);
+        QSignalSpy closed(window, &MainWindow::consoleClosed);
+        harness->js("mainWindow.toggleConsole()");
+        QVERIFY(console->isVisible());
+        harness->js("mainWindow.toggleConsole()");
+        QVERIFY(!console->isVisible());
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(closed.count(), 1);
+
+        // Its own close button hides it and tells the main window's page; it opens again.
+        harness->js("mainWindow.toggleConsole()");
+        QVERIFY(console->close());
+        QVERIFY(!console->isVisible());
+        QCOMPARE(closed.count(), 2);
+        harness->js("mainWindow.toggleConsole()");
+        QVERIFY(console->isVisible());
+        QCOMPARE(opened.count(), 3);
+
+        // Closing the main window closes the console first.
+        QVERIFY(window->close());
+        QVERIFY(!console->isVisible());
     }
 };
 

@@ -34,7 +34,8 @@ public:
     int finals() const {
         int count = 0;
         for (const QString &event : events) {
-            if (!event.startsWith("sending:") && !event.startsWith("port:"))
+            if (!event.startsWith("sending:") && !event.startsWith("port:") &&
+                !event.startsWith("started"))
                 ++count;
         }
         return count;
@@ -358,6 +359,24 @@ private slots:
                            {"sending", "response", "sending", "response", "sending", "response"}));
     }
 
+    // Each stored exchange has its number, and its start is reported before its own signals,
+    // also for an exchange that fails before anything is sent.
+    void numbersEachExchangeAndReportsItsStartFirst() {
+        connect(worker.get(), &MasterThread::exchangeStarted, recorder.get(),
+                [&](int exchange) { recorder->events << QString("started %1:").arg(exchange); });
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        const QList<int> numbers{worker->transaction(unit->portPath(), 5000, "ON 1"),
+                                 worker->transaction("/dev/tr850-no-such-port", 5000, "OFF 1"),
+                                 worker->transaction(unit->portPath(), 5000, "STATO")};
+        QCOMPARE(numbers, QList<int>({1, 2, 3}));
+        QVERIFY(recorder->waitForFinals(3, 15000));
+        QStringList kinds;
+        for (const QString &event : recorder->events)
+            kinds << event.section(':', 0, 0);
+        QCOMPARE(kinds, QStringList({"started 1", "sending", "response", "started 2", "error",
+                                     "started 3", "sending", "response"}));
+    }
+
     // A unit that vanishes mid-exchange still ends it with one final signal, after the
     // window, and the next unit is reached normally.
     void survivesTheUnitVanishing_data() {
@@ -451,7 +470,11 @@ private slots:
     void finishesTheRunningExchangeAndNoOtherWhenDestroyed() {
         worker->transaction(QString(), 5000, "FIRST");
         worker->transaction(QString(), 5000, "SECOND");
-        QVERIFY(waitUntil([&] { return recorder->events.contains("sending:FIRST"); }));
+        // The unit answers on this thread, which the destruction blocks: let the answer out.
+        QVERIFY(waitUntil([&] {
+            return recorder->events.contains("sending:FIRST") &&
+                   unit->commands().contains("FIRST") && !unit->isAnswering();
+        }));
         worker.reset();
         QCoreApplication::processEvents();
         QCOMPARE(recorder->finals(), 1);

@@ -60,6 +60,8 @@ void PagesTest::pageLoadsWithoutScriptError() {
     QVERIFY(harness->open(page));
     harness->screenshot(QStringLiteral("page_") + QString(page).remove(QStringLiteral(".html")));
     QCOMPARE(capture->scriptErrors(), QStringList());
+    // A fading dialog repaints the whole window on every frame of its animation.
+    QCOMPARE(harness->js(QStringLiteral("$('.modal.fade').length")).toInt(), 0);
 }
 
 void PagesTest::firstStartOpensPortDialog() {

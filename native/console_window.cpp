@@ -1,0 +1,46 @@
+#include "console_window.h"
+
+#include "main_window.h"
+#include "qwebpagecustom.h"
+#include "scriptbridge.h"
+
+#include <QCloseEvent>
+#include <QWebFrame>
+
+namespace {
+constexpr int kConsoleWidthPx = 512;
+constexpr int kConsoleHeightPx = 256;
+} // namespace
+
+Tr850Console::Tr850Console(MasterThread *worker, MainWindow *mainWindow, QWidget *parent)
+    : QWebView(parent), serialWorker(worker), mainWindow(mainWindow) {
+    webPage = std::make_unique<QWebPageCustom>();
+    setPage(webPage.get());
+    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            &Tr850Console::addJSObjects);
+    load(QUrl(QStringLiteral("qrc:/console.html")));
+    resize(kConsoleWidthPx, kConsoleHeightPx);
+}
+
+Tr850Console::~Tr850Console() {
+    // The view must let go of the page before the page goes.
+    setPage(nullptr);
+    webPage.reset();
+}
+
+// The console page's `mainWindow` is this window, with its own contract: only `langChanged`.
+void Tr850Console::addJSObjects() {
+    retireBridge(pageSerial);
+    retireBridge(pageWindow);
+    pageSerial = new SerialBridge(serialWorker, this);
+    pageWindow = new ConsoleWindowBridge(this, this);
+    QWebFrame *frame = page()->mainFrame();
+    frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
+    frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);
+}
+
+// The close button only hides the window; the main window's page switches its icon back.
+void Tr850Console::closeEvent(QCloseEvent *event) {
+    emit mainWindow->consoleClosed();
+    QWebView::closeEvent(event);
+}

@@ -1,0 +1,89 @@
+// Console page: one row per message exchanged with the unit, whichever window's page caused
+// it, and a command line that sends what the user types.
+
+var ConsolePage = {
+    unitSender: "TR850",
+    toolSender: "Pelinor 3",
+    scrollMs: 600,
+
+    start: function () {
+        SL.init();
+        $("#sendMessageButton").on("click", ConsolePage.send);
+        $("#sendMessageText").on("keypress", function (event) {
+            if (event.which === 13) {
+                event.preventDefault();
+                $("#sendMessageButton").click();
+            }
+        });
+        $.each(["response", "timeout", "error"], function (i, signal) {
+            serial[signal].connect(function (s) {
+                ConsolePage.log(ConsolePage.unitSender, s);
+            });
+        });
+        serial.sending.connect(function (s) {
+            ConsolePage.log(ConsolePage.toolSender, s);
+        });
+        // Only the console window publishes langChanged; elsewhere the page keeps its language.
+        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.langChanged) {
+            mainWindow.langChanged.connect(ConsolePage.changeLanguage);
+        }
+    },
+
+    // The main window's page shows no alert for the console's commands. A send refused
+    // because one of ours is still pending leaves the alerts to that one.
+    send: function () {
+        var input = $("#sendMessageText");
+        var text = input.val();
+        input.val("");
+        if (text === "") {
+            return;
+        }
+        SL.disableCommAlert();
+        SL.send(text).always(function () {
+            if (SL._d.state() !== "pending") {
+                SL.enableCommAlert();
+            }
+        });
+    },
+
+    changeLanguage: function (code) {
+        i18n.setLng(code);
+        Translation.translatePage();
+    },
+
+    // The message as text nodes and line breaks. A configuration dump stays one block; other
+    // texts show a line per piece between line ends, without empty lines, except that the
+    // last piece always comes.
+    messageCell: function (text) {
+        var cell = $("<td class='consoleMessage'></td>");
+        if (text.indexOf("DEVCONF") >= 0) {
+            return cell.addClass("consoleDump").text(text);
+        }
+        var pieces = text.split(/[\r\n]+/);
+        $.each(pieces, function (i, piece) {
+            if (i === pieces.length - 1) {
+                cell.append(document.createTextNode(piece));
+            } else if (piece !== "") {
+                cell.append(document.createTextNode(piece), "<br>");
+            }
+        });
+        return cell;
+    },
+
+    // The locale's time of day up to its first blank (so without an AM or PM after it).
+    timeOfDay: function () {
+        return new Date().toLocaleTimeString().split(/\s/)[0];
+    },
+
+    log: function (sender, text) {
+        var row = $("<tr></tr>").append(
+            $("<td></td>").text(ConsolePage.timeOfDay()),
+            $("<td></td>").text(sender),
+            ConsolePage.messageCell(String(text))
+        );
+        $("#serialLogsTable").append(row);
+        $("html, body").stop().animate({ scrollTop: $(document).height() }, ConsolePage.scrollMs);
+    }
+};
+
+$(ConsolePage.start);

@@ -1,0 +1,224 @@
+#include "console_window.h"
+#include "consoleview.h"
+#include "pageharness.h"
+#include "testsupport.h"
+
+namespace {
+
+Reply answer(const QByteArray &text) {
+    return Reply{ReplyChunk{0, text}};
+}
+
+// Rows of the console's log that are the given sender's.
+QStringList rowsOf(const QStringList &rows, const QString &sender) {
+    QStringList result;
+    for (const QString &row : rows) {
+        if (row.startsWith(sender + ": "))
+            result << row.mid(sender.size() + 2);
+    }
+    return result;
+}
+
+} // namespace
+
+// The console window next to the main window, against the simulated unit: it logs the
+// exchanges of both windows' pages, sends what the user types, and neither window's page
+// takes the other's replies for its own.
+class TestConsole : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PageHarness> harness;
+    std::unique_ptr<ConsoleView> console;
+
+    void startTool() {
+        harness = std::make_unique<PageHarness>();
+        QVERIFY(harness->start());
+        console = std::make_unique<ConsoleView>(harness->window());
+        QVERIFY(console->waitForPage());
+    }
+    // What the console page's own last send was settled with.
+    QString consoleOutcome() {
+        return console
+            ->js("(function () { var outcome = 'pending';"
+                 "  SL._d.done(function (r) { outcome = 'done: ' + r; })"
+                 "       .fail(function (m) { outcome = 'fail: ' + m; });"
+                 "  return outcome; })()")
+            .toString();
+    }
+
+private slots:
+    // The simulated unit shares the GUI thread with page animations: leave it some room.
+    void initTestCase() { useShortProtocolTimings(1000, 50); }
+    void cleanup() {
+        console.reset();
+        harness.reset();
+    }
+
+    void logsEveryExchangeAndSendsTypedCommands() {
+        startTool();
+        // The main window's traffic is logged while the console is hidden.
+        QVERIFY(harness->connect());
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(!console->window().isVisible());
+        QVERIFY(console->waitForRows(2));
+        QStringList rows = console->rows();
+        QCOMPARE(rows.first(), QString("Pelinor 3: DEVCONF $$$$"));
+        // The configuration dump stays one block.
+        QVERIFY2(rows.at(1).startsWith("TR850: ") && rows.at(1).contains("TR850_SIM") &&
+                     !rows.at(1).contains('\n'),
+                 qPrintable(rows.at(1)));
+
+        QVERIFY(harness->click("#serialConsole"));
+        QVERIFY(console->window().isVisible());
+        QVERIFY(harness->waitFor("$('#serialConsole i').hasClass('icon-eye-close')"));
+
+        harness->unit().setCommandHandler([](const QString &line) {
+            if (line == "STATO")
+                return answer("\r\nLINEA 1\r\n\r\nLINEA 2\r\n");
+            if (line == "ECHO")
+                return answer("<b>1</b> & <i>2");
+            return completionReply(line, UnitLanguage::Italian);
+        });
+        const QList<QPair<QString, QStringList>> exchanges{
+            {"NOME 1234 CASA", {"Pelinor 3: NOME **** CASA", "TR850: COMANDO [NOME] ESEGUITO\n"}},
+            {"STATO", {"Pelinor 3: STATO", "TR850: LINEA 1\nLINEA 2\n"}},
+            {"ECHO", {"Pelinor 3: ECHO", "TR850: <b>1</b> & <i>2"}},
+        };
+        for (const auto &exchange : exchanges) {
+            harness->takeCommands();
+            const int before = console->rows().size();
+            QVERIFY(console->send(exchange.first));
+            QCOMPARE(console->js("$('#sendMessageText').val()").toString(), QString());
+            QVERIFY(console->waitForRows(before + 2));
+            QCOMPARE(console->rows().mid(before), exchange.second);
+            QCOMPARE(harness->takeCommands(), QStringList{exchange.first});
+        }
+        QCOMPARE(console->js("$('#serialLogsTable b, #serialLogsTable i').length").toInt(), 0);
+        QCOMPARE(consoleOutcome(), QString("done: <b>1</b> & <i>2"));
+        // An empty command line sends nothing.
+        QVERIFY(console->click("#sendMessageButton"));
+        QCOMPARE(console->js("SL._d.state()").toString(), QString("resolved"));
+        QVERIFY(console->js("localStorage.getItem('disableCommAlert') === null").toBool());
+        console->screenshot("console_en");
+
+        // Closed with its own close button, opened again: the rows are still there.
+        rows = console->rows();
+        QVERIFY(console->window().close());
+        QVERIFY(harness->waitFor("$('#serialConsole i').hasClass('icon-eye-open')"));
+        QVERIFY(harness->click("#serialConsole"));
+        QVERIFY(console->window().isVisible());
+        QCOMPARE(console->rows(), rows);
+
+        // The main window's language switch reaches the console without a reload.
+        QCOMPARE(console->labels(), QStringList({"Time", "Sender", "Message", "Send"}));
+        console->js("window.notReloaded = true");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(console->labels(), QStringList({"Ora", "Mittente", "Messaggio", "Invia"}));
+        QVERIFY(console->js("window.notReloaded === true").toBool());
+        QCOMPARE(console->rows(), rows);
+        console->js("$('html, body').stop(); window.scrollTo(0, 0);");
+        console->screenshot("console_it");
+    }
+
+    // The console's command runs between two steps of a save batch of the main page. Each
+    // step is settled by its own reply, so the batch ends as the unit answered: its last
+    // step got no answer.
+    void consoleCommandDuringASaveBatch() {
+        startTool();
+        QVERIFY(harness->connect());
+        harness->unit().setCommandHandler([](const QString &line) {
+            if (line.startsWith("RESETALLARMI"))
+                return Reply();
+            return completionReply(line, UnitLanguage::Italian);
+        });
+        harness->js(R"(
+            window.batchOutcome = null;
+            var batch = TR850.batch;
+            TR850.batch = function () {
+                return batch.apply(TR850, arguments)
+                    .done(function (result) { batchOutcome = { successes: result[0] }; })
+                    .fail(function (failures, successes) {
+                        batchOutcome = { failures: failures, successes: successes };
+                    });
+            };
+            $('#nome').val('CASA_2'); $('#numero').val('+39555');)");
+        QVERIFY(harness->click("#resetAllarmi"));
+        const int rowsBefore = console->rows().size();
+        harness->takeCommands();
+
+        QVERIFY(harness->click("#saveBasic"));
+        QVERIFY(waitUntil([&] {
+            return !harness->unit().commands().isEmpty() &&
+                   harness->unit().commands().last().startsWith("NOME");
+        }));
+        QVERIFY(console->send("STATO"));
+        QVERIFY(harness->waitFor("batchOutcome !== null", 20000));
+
+        QCOMPARE(harness->takeCommands(),
+                 QStringList(
+                     {"NOME 1234 CASA_2", "STATO", "NUMERO 1234 +39555", "RESETALLARMI 1234 OFF"}));
+        const QVariantMap outcome = harness->js("batchOutcome").toMap();
+        const QVariantMap successes = outcome.value("successes").toMap();
+        const QVariantMap failures = outcome.value("failures").toMap();
+        QCOMPARE(successes.keys(), QStringList({"0", "1"}));
+        QVERIFY(successes.value("0").toString().contains("[NOME]"));
+        QVERIFY(successes.value("1").toString().contains("[NUMERO]"));
+        QCOMPARE(failures.keys(), QStringList{"2"});
+        QVERIFY(failures.value("2").toString().startsWith("Wait read response timeout"));
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->js("TR850.tr850.resetAllarmi.onoff").toString(), QString("1"));
+        QVERIFY(console->waitFor("SL._d.state() !== 'pending'"));
+        QVERIFY2(consoleOutcome().contains("[STATO]"), qPrintable(consoleOutcome()));
+
+        // The console logged both windows' traffic in the order it ran.
+        QVERIFY(console->waitForRows(rowsBefore + 8));
+        const QStringList rows = console->rows().mid(rowsBefore);
+        QCOMPARE(rowsOf(rows, "Pelinor 3"),
+                 QStringList(
+                     {"NOME **** CASA_2", "STATO", "NUMERO **** +39555", "RESETALLARMI **** OFF"}));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(rows.at(2 * i).startsWith("Pelinor 3: ") &&
+                         rows.at(2 * i + 1).startsWith("TR850: "),
+                     qPrintable(rows.join(" | ")));
+        QVERIFY(rows.at(3).contains("[STATO]"));
+        QVERIFY(rows.at(7).startsWith("TR850: Wait read response timeout"));
+        harness->screenshot("general_basic_batch_with_console");
+    }
+
+    // A console command next to the configuration read of Connect, before it or during it:
+    // the model is read from the unit's dump, and the console's command gets its own reply.
+    void consoleCommandAndConnect_data() {
+        QTest::addColumn<bool>("consoleFirst");
+        QTest::newRow("console command, then Connect") << true;
+        QTest::newRow("Connect, then console command") << false;
+    }
+    void consoleCommandAndConnect() {
+        QFETCH(bool, consoleFirst);
+        startTool();
+        auto unitGot = [&](const QString &command) {
+            return waitUntil([&] { return harness->unit().commands().contains(command); });
+        };
+        if (consoleFirst) {
+            QVERIFY(console->send("STATO"));
+            QVERIFY(unitGot("STATO"));
+        }
+        QVERIFY(harness->waitForDialog("#serialPortModal"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(unitGot("DEVCONF $$$$"));
+        if (!consoleFirst)
+            QVERIFY(console->send("STATO"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(harness->js("TR850.tr850.nome").toString(), QString("TR850_SIM"));
+        QCOMPARE(harness->js("TR850.tr850.versione.fw").toString(), QString("2.1.0"));
+        QVERIFY(console->waitFor("SL._d.state() !== 'pending'"));
+        const QString outcome = consoleOutcome();
+        QVERIFY2(outcome.startsWith("done: ") && outcome.contains("STATO") &&
+                     !outcome.contains("DEVCONF"),
+                 qPrintable(outcome));
+    }
+};
+
+TR850_TEST_MAIN(TestConsole)
+#include "test_e2e_console.moc"
