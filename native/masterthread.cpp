@@ -2,6 +2,7 @@
 
 #include "protocoltimings.h"
 #include "requestmask.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -137,7 +138,7 @@ void MasterThread::run() {
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qDebug() << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
-            upgradeFirmware();
+            upgradeFirmware(exchange);
         } else {
             sendCommand(exchange, settings);
         }
@@ -252,6 +253,18 @@ void MasterThread::reportPortError() {
     qDebug() << "Port error" << uint(port->error()) << port->errorString();
 }
 
-void MasterThread::upgradeFirmware() {
-    emit error(QStringLiteral("Firmware upgrade is not available in this version"));
+void MasterThread::upgradeFirmware(const Exchange &exchange) {
+    bool usb;
+    {
+        QMutexLocker lock(&mutex);
+        usb = isUSB;
+    }
+    const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
+                                                 {bootVendorIdA, bootProductIdA},
+                                                 {bootVendorIdB, bootProductIdB}};
+    FirmwareUpgrade::Reports reports{[this](const QString &s) { emit progress(s); },
+                                     [this](const QString &s) { emit response(s); },
+                                     [this](const QString &s) { emit error(s); }};
+    FirmwareUpgrade(*port, discovery, identities, std::move(reports))
+        .run(firmwarePath, exchange.portName, usb);
 }

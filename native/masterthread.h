@@ -63,7 +63,7 @@ private:
     };
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware();
+    void upgradeFirmware(const Exchange &exchange);
     QByteArray collectReply(int windowMs);
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
