@@ -53,7 +53,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         if (link == Link::Usb) {
             // A bootloader port that is there already belongs to an earlier power-on: it
             // has to go before the one of this power cycle can be recognised.
-            absenceSinceMs = outcome.nowMs;
+            absenceSinceUs = outcome.nowUs;
             return step(State::CheckingAbsence, Step::Kind::LookForBootloader);
         }
         qDebug() << configuredPort;
@@ -64,7 +64,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             pollsLeft = kBootPortPolls;
             return lookForPort();
         }
-        if (outcome.nowMs - absenceSinceMs >= timings.bootAbsenceLimitMs) {
+        if (outcome.nowUs - absenceSinceUs >= qint64(timings.bootAbsenceLimitMs) * 1000) {
             qDebug() << "Bootloader port never went away" << outcome.location;
             return fail(translated("Sync failed"));
         }
@@ -156,8 +156,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::LineReported:
         return writeLine();
     case State::LineWritten:
-        sendTimeMs = outcome.nowMs;
-        return awaitReply(outcome.nowMs);
+        sendTimeUs = outcome.nowUs;
+        return awaitReply(outcome.nowUs);
     case State::AwaitingReply:
         return judgeReply(outcome);
     case State::ErasePause:
@@ -165,7 +165,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return report(State::EraseReported, progressText(QStringLiteral("Erasing"), "0"));
     case State::EraseReported:
         // The erase report does not extend the line's reply window.
-        return awaitReply(outcome.nowMs);
+        return awaitReply(outcome.nowUs);
     case State::EndReported:
         return pause(State::RestartPause, timings.beforeRestartPauseMs);
     case State::RestartPause:
@@ -280,15 +280,15 @@ BootloaderDownload::Step BootloaderDownload::writeLine() {
     return write(State::LineWritten, line + '\r');
 }
 
-BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowMs) {
-    const qint64 elapsedMs = nowMs - sendTimeMs;
-    if (elapsedMs > replyWindowMs) {
+BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowUs) {
+    const qint64 leftUs = qint64(replyWindowMs) * 1000 - (nowUs - sendTimeUs);
+    if (leftUs < 0) {
         qDebug() << "Time out";
         lastReply = Reply::Silent;
         return nextLine();
     }
-    // One past the window, so that an empty read means the window has passed.
-    return read(State::AwaitingReply, 0, int(replyWindowMs - elapsedMs + 1));
+    // Up to a little past the window, so that an empty read means the window has passed.
+    return read(State::AwaitingReply, 0, int(leftUs / 1000 + 1));
 }
 
 // The first rule that the chunk meets decides.
@@ -308,7 +308,7 @@ BootloaderDownload::Step BootloaderDownload::judgeReply(const Outcome &outcome) 
         qDebug() << "Erasing";
         return pause(State::ErasePause, timings.erasePauseMs);
     }
-    return awaitReply(outcome.nowMs);
+    return awaitReply(outcome.nowUs);
 }
 
 BootloaderDownload::Step BootloaderDownload::endSequence() {

@@ -38,9 +38,9 @@ public:
         int maxBytes = 0;
     };
 
-    // How a step went, and when the worker finished it (milliseconds of a steady clock).
+    // How a step went, and when the worker finished it (microseconds of a steady clock).
     struct Outcome {
-        qint64 nowMs = 0;
+        qint64 nowUs = 0;
         QString location;    // LookForBootloader: the system location found, empty when none
         bool opened = false; // OpenPort
         QString portName;    // OpenPort: the port's name for the error text
@@ -113,7 +113,7 @@ private:
     Step nextLine();
     Step sendLine();
     Step writeLine();
-    Step awaitReply(qint64 nowMs);
+    Step awaitReply(qint64 nowUs);
     Step judgeReply(const Outcome &outcome);
     Step endSequence();
 
@@ -124,7 +124,7 @@ private:
     State state = State::Announced;
     Step ending; // the run's last step, once it has ended
 
-    qint64 absenceSinceMs = 0;
+    qint64 absenceSinceUs = 0;
     int pollsLeft = 0;
     bool promptSeen = false;
     QString foundLocation;
@@ -134,5 +134,5 @@ private:
     bool erasePending = true;
     int retries = 0;
     int replyWindowMs = 0;
-    qint64 sendTimeMs = 0;
+    qint64 sendTimeUs = 0;
 };

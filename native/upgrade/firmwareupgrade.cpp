@@ -77,7 +77,7 @@ Outcome FirmwareUpgrade::perform(const Step &step) {
         reports.error(step.text);
         break;
     }
-    outcome.nowMs = clock.elapsed();
+    outcome.nowUs = clock.nsecsElapsed() / 1000;
     return outcome;
 }
 
