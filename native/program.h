@@ -4,6 +4,7 @@
 #include <memory>
 
 class MainWindow;
+class MasterThread;
 class SimulatedPortEnumerator;
 class SimulatedUnit;
 
@@ -17,7 +18,8 @@ struct ProgramOptions {
     static ProgramOptions fromArguments(const QStringList &arguments);
 };
 
-// The program put together: the main window, and the simulated unit when asked for.
+// The program put together: the main window, and the simulated unit when asked for, which
+// then goes through the power cycles that a firmware upgrade asks for by itself.
 class Program {
 public:
     explicit Program(const ProgramOptions &options);
@@ -35,5 +37,10 @@ private:
     std::unique_ptr<SimulatedUnit> unit;
     std::unique_ptr<MainWindow> mainWindow;
 };
+
+// The simulated unit goes through a power cycle a moment after the worker asks the user for
+// one, so that a whole firmware upgrade runs without hardware.
+constexpr int kPowerCycleAfterRequestMs = 1500;
+void powerCycleOnRequest(MasterThread &worker, SimulatedUnit &unit);
 
 int runProgram(int argc, char *argv[]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloaderprotocol.h"
 #include "commandhandler.h"
 #include "portenumerator.h"
 #include "ptyendpoint.h"
@@ -7,41 +8,94 @@
 #include "unitprotocol.h"
 
 #include <QObject>
+#include <QTimer>
+#include <memory>
+
+class SimulatedPortEnumerator;
+
+// Which USB identity the bootloader's port shows.
+enum class BootIdentity { A, B };
 
 // A TR850 stand-in on a pseudo-terminal: answers command frames with its firmware (or a
 // handler a test puts in its place), each reply chunk at its own time, on the GUI thread's
-// event loop.
+// event loop. The pseudo-terminal is the unit's serial line: listed with the unit's USB
+// identity while the firmware runs (USB), or opened by its path (RS-232).
+//
+// A power cycle takes the unit's USB port away and starts the bootloader: its own USB port
+// (a second pseudo-terminal) appears with a bootloader identity, and its greeting goes out
+// on both; the bootloader then speaks on whichever of the two the tool uses.
+// "RST" brings the firmware back, with the version that the downloaded image carried.
 class SimulatedUnit : public QObject {
     Q_OBJECT
 
 public:
     static constexpr quint16 kUnitVendorId = 0x1A6A;
     static constexpr quint16 kUnitProductId = 0x2001;
+    static constexpr quint16 kBootVendorIdA = 0x1A6A;
+    static constexpr quint16 kBootProductIdA = 0x2020;
+    static constexpr quint16 kBootVendorIdB = 0x1F55;
+    static constexpr quint16 kBootProductIdB = 0x0004;
+    static constexpr int kPowerOffMs = 500;      // how long a power cycle leaves the unit off
+    static constexpr int kFirmwareStartMs = 300; // from "RST" until the unit's port is back
 
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
                            LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
+    ~SimulatedUnit() override;
 
     bool start(QString *errorText = nullptr);
+    // The port the tool talks to now goes away: the bootloader's while it runs, else the
+    // serial line.
     void hangUp();
     void setCommandHandler(CommandHandler handler);
+
+    // Keeps the unit's USB ports on this list as they come and go.
+    void listOn(std::shared_ptr<SimulatedPortEnumerator> ports);
+    // Power off at once, on again after `offMs`: the bootloader starts.
+    void powerCycle(int offMs = kPowerOffMs);
+    // The firmware starts, as after the bootloader's restart.
+    void restart();
+    void setBootIdentity(BootIdentity identity) { bootIdentity = identity; }
+    BootloaderProtocol &bootloader() { return boot; }
+    bool inBootloader() const { return mode == Mode::Bootloader; }
 
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
     PortDescription portDescription() const;
+    PortDescription bootPortDescription() const;
     QStringList commands() const { return protocol.commands(); }
     const UnitConfiguration &configuration() const { return firmware.configuration(); }
     UnitConfiguration &configuration() { return firmware.configuration(); }
     QByteArray receivedBytes() const { return input; }
+    // What the bootloader received on either port since its power-on.
+    QByteArray bootReceivedBytes() const { return bootInput; }
     LineState lineState() const { return endpoint.lineState(); }
 
 signals:
     void commandReceived(const QString &line);
+    void bootloaderStarted();
+    void firmwareStarted();
 
 private:
+    enum class Mode { Firmware, Off, Bootloader };
+
     void take(const QByteArray &bytes);
+    void takeForBootloader(PtyEndpoint *from, const QByteArray &bytes);
+    void send(PtyEndpoint *to, const Reply &reply);
+    void startBootloader();
+    void removeBootPort();
+    void list(const PortDescription &port);
+    void unlist(const QString &systemLocation);
 
     PtyEndpoint endpoint;
+    std::unique_ptr<PtyEndpoint> bootEndpoint;
     UnitFirmware firmware;
     UnitProtocol protocol;
+    BootloaderProtocol boot;
+    Mode mode = Mode::Firmware;
+    BootIdentity bootIdentity = BootIdentity::A;
+    std::shared_ptr<SimulatedPortEnumerator> ports;
+    QTimer powerOnTimer;
+    QTimer firmwareStartTimer;
     QByteArray input;
+    QByteArray bootInput;
 };

@@ -19,7 +19,7 @@ PageHarness::~PageHarness() {
 bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
-    ports->addPort(simulatedUnit->portDescription());
+    simulatedUnit->listOn(ports);
     if (!options.firstStart)
         skipTutorialOnStart();
     return restart();
