@@ -348,6 +348,16 @@ private slots:
         d.sent = {l0, l1, l2, l2};
         QTest::newRow("last line refused once") << d;
 
+        d.script.clear();
+        const QByteArray damaged = QByteArray(l1).replace(9, 1, l1.at(9) == '0' ? "1" : "0");
+        d.image = {l0, damaged, l2};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(12, kDownload);
+        d.final = kCommunicationError;
+        d.sent = QList<QByteArray>{l0} + times(12, damaged);
+        QTest::newRow("damaged record, refused by the bootloader") << d;
+
+        d.image = lines;
+        d.final = kRebooting;
         d.script = {{2, Reply()}};
         d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
         d.sent = lines;
