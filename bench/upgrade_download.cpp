@@ -10,6 +10,7 @@
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
+#include "unitinterface.h"
 #include "upgrade/bootloaderdownload.h"
 
 #include <QCoreApplication>
@@ -175,8 +176,8 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(300, &app, [&] {
             PortDescription port;
             port.systemLocation = bootloader.path;
-            port.vendorId = SimulatedUnit::kBootVendorIdA;
-            port.productId = SimulatedUnit::kBootProductIdA;
+            port.vendorId = kBootVendorIdA;
+            port.productId = kBootProductIdA;
             ports->addPort(port);
         });
     });

@@ -1,11 +1,11 @@
 #include "masterthread.h"
 
+#include "diagnostics.h"
 #include "protocoltimings.h"
 #include "requestmask.h"
 #include "upgrade/firmwareupgrade.h"
 
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QTime>
@@ -13,8 +13,6 @@
 const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
 
 namespace {
-
-const char kEscape = 0x1B;
 
 template <typename T> struct Choice {
     const char *text;
@@ -60,10 +58,7 @@ MasterThread::MasterThread(QObject *parent)
     : MasterThread(std::make_shared<SystemPortEnumerator>(), parent) {}
 
 MasterThread::MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent)
-    : QThread(parent), port(new QSerialPort), discovery(std::move(ports)) {
-    // Only the worker thread touches the port.
-    port->moveToThread(this);
-}
+    : QThread(parent), discovery(std::move(ports)) {}
 
 MasterThread::~MasterThread() {
     {
@@ -72,11 +67,10 @@ MasterThread::~MasterThread() {
         cond.wakeOne();
     }
     wait();
-    delete port;
 }
 
 void MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    qDebug() << "transaction" << portName << waitTimeout << maskPassword(request);
+    qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
     QMutexLocker lock(&mutex);
     Exchange exchange{portName, waitTimeout, request};
     if (isUSB) {
@@ -88,21 +82,21 @@ void MasterThread::transaction(const QString &portName, int waitTimeout, const Q
         start(QThread::InheritPriority);
     else
         cond.wakeOne();
-    qDebug() << "---end transaction";
+    qCDebug(lcSerial) << "---end transaction";
 }
 
 void MasterThread::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
     QMutexLocker lock(&mutex);
-    qDebug() << "configurePort";
-    qDebug() << baudRate << parity << dataBits << stopBits << isUSB;
+    qCDebug(lcSerial) << "configurePort";
+    qCDebug(lcSerial) << baudRate << parity << dataBits << stopBits << isUSB;
     applyChoice(kBaudRates, baudRate, this->baudRate);
     applyChoice(kParities, parity, this->parity);
     applyChoice(kDataBits, dataBits, this->dataBits);
     applyChoice(kStopBits, stopBits, this->stopBits);
     this->isUSB = isUSB;
     if (isUSB) {
-        qDebug() << "USB mode";
+        qCDebug(lcSerial) << "USB mode";
         this->baudRate = QSerialPort::Baud9600;
         this->parity = QSerialPort::NoParity;
         this->dataBits = QSerialPort::Data8;
@@ -132,30 +126,33 @@ QString MasterThread::getPortByVendorIdProductId(int vendorId, int productId) co
 }
 
 void MasterThread::run() {
+    // The port is created and destroyed on the worker thread, the only one that touches it.
+    QSerialPort serialPort;
+    port = &serialPort;
     Exchange exchange;
     LineSettings settings;
     while (takeNextExchange(exchange, settings)) {
         if (exchange.request.startsWith(kUpgradePrefix)) {
-            qDebug() << "_upgrade_fw";
+            qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
             upgradeFirmware(exchange);
         } else {
             sendCommand(exchange, settings);
         }
     }
-    port->close();
+    port = nullptr;
 }
 
 // Waits for the next stored request and copies it with the line settings, under the mutex,
 // so that calls arriving mid-exchange are neither lost nor disturb it. False when quitting:
 // an exchange already running finishes, none starts after the quit.
 bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) {
-    qDebug() << "---run lock";
+    qCDebug(lcSerial) << "---run lock";
     QMutexLocker lock(&mutex);
     while (!quit && requests.isEmpty()) {
-        qDebug() << "---run cond wait";
+        qCDebug(lcSerial) << "---run cond wait";
         cond.wait(&mutex);
-        qDebug() << "---run unlock";
+        qCDebug(lcSerial) << "---run unlock";
     }
     if (quit)
         return false;
@@ -175,7 +172,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     port->setDataBits(settings.dataBits);
     port->setStopBits(settings.stopBits);
     port->setPortName(exchange.portName);
-    qDebug() << exchange.portName;
+    qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
         emit error(QStringLiteral("Can't open %1, error code %2")
@@ -187,19 +184,19 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     // Bytes that came in between exchanges answer nothing asked now.
     port->clear(QSerialPort::Input);
     emit sending(maskPassword(exchange.request));
-    writeToPort((QString(QChar(kEscape)) + QStringLiteral("command") + exchange.request +
-                 QStringLiteral("\r\n"))
+    writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
+                 QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
 
     QByteArray reply = collectReply(timings.replyWindowMs);
     if (reply.isEmpty()) {
-        qDebug() << "Time out";
+        qCDebug(lcSerial) << "Time out";
         emit timeout(QStringLiteral("Wait read response timeout %1.")
                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
     }
 
-    writeToPort(QByteArray(1, kEscape));
+    writeToPort(QByteArray(1, kEscapeByte));
     msleep(ulong(timings.discardPauseMs));
     if (port->isOpen()) {
         // What came during the pause, buffered or still in the driver, is not the reply.
@@ -250,7 +247,7 @@ void MasterThread::reportPortError() {
     if (portErrorReported)
         return;
     portErrorReported = true;
-    qDebug() << "Port error" << uint(port->error()) << port->errorString();
+    qCDebug(lcSerial) << "Port error" << uint(port->error()) << port->errorString();
 }
 
 void MasterThread::upgradeFirmware(const Exchange &exchange) {

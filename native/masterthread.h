@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portdiscovery.h"
+#include "unitinterface.h"
 
 #include <QMutex>
 #include <QQueue>
@@ -9,8 +10,6 @@
 #include <QVariantList>
 #include <QWaitCondition>
 #include <memory>
-
-class QSerialPort;
 
 // The one object that talks to the unit. Pages call it on the GUI thread; its own thread
 // owns the serial port and runs one exchange at a time, in the order the requests came.
@@ -77,14 +76,14 @@ private:
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort *port;
+    QSerialPort *port = nullptr; // exists while run() does, on the worker thread
     bool isUSB = true;
-    const quint16 unitVendorId = 0x1A6A;
-    const quint16 unitProductId = 0x2001;
-    const quint16 bootVendorIdB = 0x1F55;
-    const quint16 bootProductIdB = 0x0004;
-    const quint16 bootVendorIdA = 0x1A6A;
-    const quint16 bootProductIdA = 0x2020;
+    const quint16 unitVendorId = kUnitVendorId;
+    const quint16 unitProductId = kUnitProductId;
+    const quint16 bootVendorIdB = kBootVendorIdB;
+    const quint16 bootProductIdB = kBootProductIdB;
+    const quint16 bootVendorIdA = kBootVendorIdA;
+    const quint16 bootProductIdA = kBootProductIdA;
 
     PortDiscovery discovery;
     bool portErrorReported = false;

@@ -1,10 +1,10 @@
 #include "portdiscovery.h"
 
-#include <QDebug>
+#include "diagnostics.h"
 
 namespace {
 void logPort(const PortDescription &port) {
-    qDebug() << port.systemLocation << port.vendorId << port.productId << port.busy;
+    qCDebug(lcSerial) << port.systemLocation << port.vendorId << port.productId << port.busy;
 }
 } // namespace
 

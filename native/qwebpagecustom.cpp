@@ -1,6 +1,6 @@
 #include "qwebpagecustom.h"
 
-#include <QDebug>
+#include "diagnostics.h"
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QNetworkRequest>
@@ -11,7 +11,7 @@ QWebPageCustom::QWebPageCustom(QObject *parent) : QWebPage(parent) {}
 bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest &request,
                                              NavigationType) {
     const QUrl url = request.url();
-    qDebug() << url;
+    qCDebug(lcPage) << url;
     if (url.scheme() == QLatin1String("qrc"))
         return true;
     // Web and mail links belong to the desktop's own programs; the window keeps its page.
@@ -20,10 +20,10 @@ bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest 
 }
 
 QString QWebPageCustom::chooseFile(QWebFrame *, const QString &suggestedFile) {
-    qDebug() << "chooseFile" << suggestedFile;
+    qCDebug(lcPage) << "chooseFile" << suggestedFile;
     const QString path = QFileDialog::getOpenFileName(
         nullptr, QStringLiteral("Open file"), QStringLiteral("."), QStringLiteral("Mhx (*.mhx)"));
-    qDebug() << "path =" << path;
+    qCDebug(lcPage) << "path =" << path;
     // The file input itself never reveals the full path to the page.
     mainFrame()->evaluateJavaScript(
         QStringLiteral("window.QWebPageCustomFilePath = %1;").arg(toScriptStringLiteral(path)));
@@ -32,7 +32,7 @@ QString QWebPageCustom::chooseFile(QWebFrame *, const QString &suggestedFile) {
 
 void QWebPageCustom::javaScriptConsoleMessage(const QString &message, int lineNumber,
                                               const QString &sourceID) {
-    qDebug() << "[" << sourceID << ":" << lineNumber << "]" << message;
+    qCDebug(lcPage) << "[" << sourceID << ":" << lineNumber << "]" << message;
 }
 
 QString toScriptStringLiteral(const QString &text) {

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-exec build/native/pelinor3 --simulate
+exec build/app/pelinor3 --simulate

@@ -1,8 +1,10 @@
 #include "simulatedunit.h"
 
 #include "simulatedportenumerator.h"
+#include "unitinterface.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 

@@ -29,12 +29,6 @@ class SimulatedUnit : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr quint16 kUnitVendorId = 0x1A6A;
-    static constexpr quint16 kUnitProductId = 0x2001;
-    static constexpr quint16 kBootVendorIdA = 0x1A6A;
-    static constexpr quint16 kBootProductIdA = 0x2020;
-    static constexpr quint16 kBootVendorIdB = 0x1F55;
-    static constexpr quint16 kBootProductIdB = 0x0004;
     static constexpr int kPowerOffMs = 500;      // how long a power cycle leaves the unit off
     static constexpr int kFirmwareStartMs = 300; // from "RST" until the unit's port is back
 

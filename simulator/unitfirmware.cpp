@@ -61,6 +61,16 @@ void UnitFirmware::add(const char *italian, const char *english, bool needsPassw
                     Command{needsPassword, minArguments, std::move(apply), std::move(report)});
 }
 
+QStringList UnitFirmware::commandWords(bool needsPassword) const {
+    QStringList words;
+    for (auto command = commands.cbegin(); command != commands.cend(); ++command) {
+        if (command->needsPassword == needsPassword)
+            words << command.key();
+    }
+    words.sort();
+    return words;
+}
+
 Reply UnitFirmware::handle(const QString &commandLine) {
     QStringList tokens = commandLine.split(QLatin1Char(' '));
     QString word = tokens.value(0).toUpper();

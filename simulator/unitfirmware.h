@@ -14,6 +14,10 @@ public:
     UnitFirmware(UnitLanguage language, LineBreaks breaks);
 
     Reply handle(const QString &commandLine);
+    // The command words this unit knows in its firmware language: those whose next token is
+    // the password, and the others.
+    QStringList passwordCommands() const { return commandWords(true); }
+    QStringList plainCommands() const { return commandWords(false); }
     const UnitConfiguration &configuration() const { return config; }
     UnitConfiguration &configuration() { return config; }
 
@@ -29,6 +33,7 @@ private:
     };
 
     void addCommands();
+    QStringList commandWords(bool needsPassword) const;
     void add(const char *italian, const char *english, bool needsPassword, int minArguments,
              Apply apply, Report report = {});
     QString execute(const QString &word, const QStringList &tokens, int argumentsFrom);

@@ -1,11 +1,12 @@
 #include "unitprotocol.h"
 
+#include "unitinterface.h"
+
 #include <QStringList>
 
 namespace {
-const char kEscape = 0x1B;
-const QByteArray kFrameHead = QByteArray(1, kEscape) + "command";
-const QByteArray kLineEnd = "\r\n";
+const QByteArray kFrameHead = QByteArray(1, kEscapeByte) + kFrameWord;
+const QByteArray kLineEnd = kFrameLineEnd;
 } // namespace
 
 UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
@@ -24,7 +25,7 @@ QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
 
 // Consumes one frame, or the noise before one; false when more bytes are needed.
 bool UnitProtocol::takeFrame(QList<Reply> &replies) {
-    const int start = pending.indexOf(kEscape);
+    const int start = pending.indexOf(kEscapeByte);
     if (start < 0) {
         pending.clear();
         return false;

@@ -1,11 +1,12 @@
 #include "bootloaderdownload.h"
 
+#include "diagnostics.h"
+#include "unitinterface.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace {
 
-const char kEscape = 0x1B;
 const char kPrompt = '>';
 const char kAcknowledge = 0x06;
 const char kRefusal = 'n';
@@ -41,7 +42,7 @@ QString BootloaderDownload::powerCycleRequest() {
 }
 
 BootloaderDownload::Step BootloaderDownload::start() {
-    qDebug() << "SYNC";
+    qCDebug(lcSerial) << "SYNC";
     return report(State::Announced, powerCycleRequest());
 }
 
@@ -56,8 +57,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             absenceSinceUs = outcome.nowUs;
             return step(State::CheckingAbsence, Step::Kind::LookForBootloader);
         }
-        qDebug() << configuredPort;
-        qDebug() << "Serial";
+        qCDebug(lcSerial) << configuredPort;
+        qCDebug(lcSerial) << "Serial";
         return pause(State::SerialOpenPause, timings.serialOpenPauseMs);
     case State::CheckingAbsence:
         if (outcome.location.isEmpty()) {
@@ -65,7 +66,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             return lookForPort();
         }
         if (outcome.nowUs - absenceSinceUs >= qint64(timings.bootAbsenceLimitMs) * 1000) {
-            qDebug() << "Bootloader port never went away" << outcome.location;
+            qCDebug(lcSerial) << "Bootloader port never went away" << outcome.location;
             return fail(translated("Sync failed"));
         }
         return pause(State::AbsencePause, timings.bootAbsencePollPauseMs);
@@ -74,7 +75,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::LookingForPort:
         if (!outcome.location.isEmpty()) {
             foundLocation = outcome.location;
-            qDebug() << "Port setted";
+            qCDebug(lcSerial) << "Port setted";
             return pause(State::PortFound, timings.bootPortOpenPauseMs);
         }
         if (pollsLeft == 0)
@@ -83,7 +84,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::PortPollPause:
         return lookForPort();
     case State::PortFound: {
-        qDebug() << "Try to open port";
+        qCDebug(lcSerial) << "Try to open port";
         Step open = step(State::OpeningUsb, Step::Kind::OpenPort);
         open.location = foundLocation;
         return open;
@@ -91,10 +92,10 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::OpeningUsb:
         if (!outcome.opened)
             return openFailed(outcome);
-        qDebug() << "Port opened";
+        qCDebug(lcSerial) << "Port opened";
         return escape();
     case State::SerialOpenPause: {
-        qDebug() << "Try to open port";
+        qCDebug(lcSerial) << "Try to open port";
         Step open = step(State::OpeningSerial, Step::Kind::OpenPort);
         open.location = configuredPort;
         return open;
@@ -102,31 +103,31 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::OpeningSerial:
         if (!outcome.opened)
             return openFailed(outcome);
-        qDebug() << "Port opened: " << true;
+        qCDebug(lcSerial) << "Port opened: " << true;
         pollsLeft = kGreetingPolls;
         return greetingPoll();
     case State::GreetingPause:
         return read(State::ReadingGreeting, 0, 0);
     case State::ReadingGreeting:
-        qDebug() << "ba : " << outcome.chunk.size();
+        qCDebug(lcSerial) << "ba : " << outcome.chunk.size();
         if (!outcome.chunk.isEmpty()) {
-            qDebug() << "READ: ";
-            qDebug() << QString::fromLatin1(textOf(outcome.chunk));
+            qCDebug(lcSerial) << "READ: ";
+            qCDebug(lcSerial) << QString::fromLatin1(textOf(outcome.chunk));
             if (textOf(outcome.chunk).contains(kGreeting)) {
-                qDebug() << "sync found";
+                qCDebug(lcSerial) << "sync found";
                 return escape();
             }
         }
         if (pollsLeft == 0) {
-            qDebug() << "Sync failed";
+            qCDebug(lcSerial) << "Sync failed";
             return fail(translated("Sync failed"));
         }
         return greetingPoll();
     case State::EscapePause:
-        qDebug() << "ESC";
-        return write(State::Escaped, QByteArray(1, kEscape));
+        qCDebug(lcSerial) << "ESC";
+        return write(State::Escaped, QByteArray(1, kEscapeByte));
     case State::Escaped:
-        qDebug() << "WAIT >";
+        qCDebug(lcSerial) << "WAIT >";
         pollsLeft = kPromptPolls;
         return promptPoll();
     case State::ReadingPrompt:
@@ -134,19 +135,19 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return pause(State::PromptPause, timings.promptPollPauseMs);
     case State::PromptPause:
         if (promptSeen) {
-            qDebug() << "GT ok";
+            qCDebug(lcSerial) << "GT ok";
             return pause(State::DownloadPause, timings.beforeDownloadPauseMs);
         }
         if (pollsLeft == 0) {
-            qDebug() << "GT not found";
+            qCDebug(lcSerial) << "GT not found";
             return fail(QStringLiteral("Sync failed"));
         }
         return promptPoll();
     case State::DownloadPause:
-        qDebug() << "HEXDWL";
+        qCDebug(lcSerial) << "HEXDWL";
         return write(State::DownloadModeSent, kDownloadMode);
     case State::DownloadModeSent:
-        qDebug() << "SEND FILE";
+        qCDebug(lcSerial) << "SEND FILE";
         lastReply = Reply::Accepted;
         erasePending = true;
         retries = 0;
@@ -171,7 +172,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
     case State::RestartPause:
         return step(State::Discarded, Step::Kind::Discard);
     case State::Discarded:
-        qDebug() << "RST";
+        qCDebug(lcSerial) << "RST";
         return write(State::RestartSent, kRestart);
     case State::RestartSent:
         return pause(State::RestartPausedAfter, timings.afterRestartPauseMs);
@@ -230,13 +231,13 @@ BootloaderDownload::Step BootloaderDownload::openFailed(const Outcome &outcome) 
 
 BootloaderDownload::Step BootloaderDownload::lookForPort() {
     --pollsLeft;
-    qDebug() << pollsLeft;
+    qCDebug(lcSerial) << pollsLeft;
     return step(State::LookingForPort, Step::Kind::LookForBootloader);
 }
 
 BootloaderDownload::Step BootloaderDownload::greetingPoll() {
     --pollsLeft;
-    qDebug() << "try sync : " << pollsLeft;
+    qCDebug(lcSerial) << "try sync : " << pollsLeft;
     return pause(State::GreetingPause, timings.greetingPollPauseMs);
 }
 
@@ -246,7 +247,7 @@ BootloaderDownload::Step BootloaderDownload::escape() {
 
 BootloaderDownload::Step BootloaderDownload::promptPoll() {
     --pollsLeft;
-    qDebug() << pollsLeft;
+    qCDebug(lcSerial) << pollsLeft;
     return read(State::ReadingPrompt, kPromptReadBytes, 0);
 }
 
@@ -259,7 +260,7 @@ BootloaderDownload::Step BootloaderDownload::nextLine() {
         line = image.nextLine();
         retries = 0;
     } else {
-        qDebug() << "Retry";
+        qCDebug(lcSerial) << "Retry";
         if (retries >= kLineSendings - 1)
             return fail(QStringLiteral("Communication error"));
         ++retries;
@@ -276,14 +277,14 @@ BootloaderDownload::Step BootloaderDownload::sendLine() {
 }
 
 BootloaderDownload::Step BootloaderDownload::writeLine() {
-    qDebug() << QString::fromLatin1(line);
+    qCDebug(lcSerial) << QString::fromLatin1(line);
     return write(State::LineWritten, line + '\r');
 }
 
 BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowUs) {
     const qint64 leftUs = qint64(replyWindowMs) * 1000 - (nowUs - sendTimeUs);
     if (leftUs < 0) {
-        qDebug() << "Time out";
+        qCDebug(lcSerial) << "Time out";
         lastReply = Reply::Silent;
         return nextLine();
     }
@@ -295,17 +296,17 @@ BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowUs) {
 BootloaderDownload::Step BootloaderDownload::judgeReply(const Outcome &outcome) {
     const QByteArray text = textOf(outcome.chunk);
     if (text.contains(kAcknowledge)) {
-        qDebug() << "ACK";
+        qCDebug(lcSerial) << "ACK";
         lastReply = Reply::Accepted;
         return nextLine();
     }
     if (text.contains(kRefusal)) {
-        qDebug() << "NAK";
+        qCDebug(lcSerial) << "NAK";
         lastReply = Reply::Refused;
         return nextLine();
     }
     if (text.contains(kEraseReport)) {
-        qDebug() << "Erasing";
+        qCDebug(lcSerial) << "Erasing";
         return pause(State::ErasePause, timings.erasePauseMs);
     }
     return awaitReply(outcome.nowUs);

@@ -1,11 +1,11 @@
 #include "firmwareupgrade.h"
 
+#include "diagnostics.h"
 #include "firmwareimage.h"
 #include "protocoltimings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QThread>
 
 using Step = BootloaderDownload::Step;
@@ -16,11 +16,11 @@ FirmwareUpgrade::FirmwareUpgrade(QSerialPort &port, const PortDiscovery &discove
     : port(port), discovery(discovery), identities(identities), reports(std::move(reports)) {}
 
 void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, bool usb) {
-    qDebug() << "upgradeFirmware";
-    qDebug() << "Open file";
+    qCDebug(lcSerial) << "upgradeFirmware";
+    qCDebug(lcSerial) << "Open file";
     FirmwareImage image;
     if (!image.open(firmwarePath)) {
-        qDebug() << "Can't open file";
+        qCDebug(lcSerial) << "Can't open file";
         reports.error(QCoreApplication::translate("MasterThread", "Can't open file"));
         return;
     }
@@ -100,7 +100,7 @@ QString FirmwareUpgrade::findBootloader() const {
 
 QString FirmwareUpgrade::lookUp(const UsbIdentity &identity) const {
     const QString location = discovery.systemLocationByIds(identity.vendorId, identity.productId);
-    qDebug() << location;
+    qCDebug(lcSerial) << location;
     return location;
 }
 
@@ -125,7 +125,7 @@ QByteArray FirmwareUpgrade::read(int maxBytes, int waitMs) {
         if (!port.waitForReadyRead(waitMs) && port.error() != QSerialPort::NoError &&
             port.error() != QSerialPort::TimeoutError) {
             // The device went away: nothing more can come, but the wait keeps its length.
-            qDebug() << "Port error" << uint(port.error()) << port.errorString();
+            qCDebug(lcSerial) << "Port error" << uint(port.error()) << port.errorString();
             port.close();
             QThread::msleep(ulong(qMax<qint64>(0, deadline.remainingTime())));
             return QByteArray();

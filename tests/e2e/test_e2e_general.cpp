@@ -4,12 +4,6 @@
 #include <QClipboard>
 #include "testsupport.h"
 
-namespace {
-
-const QString kPassword = QStringLiteral("1234");
-
-} // namespace
-
 // The general, info and factory reset pages, used as a technician uses them, against the
 // simulated unit.
 class TestGeneralPages : public QObject {

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -134,6 +135,26 @@ private slots:
             QVERIFY2(!line.contains("4711"), qPrintable(line));
         // The unit itself gets the password.
         QCOMPARE(unit->commands(), QStringList{"NOME 4711 Casa"});
+    }
+
+    // The worker's lines carry one named category, so a user can silence them by its name.
+    void diagnosticsFollowTheLoggingRules() {
+        LogCapture log;
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(log.contains("---end transaction"));
+        const QStringList categories = log.categories();
+        QCOMPARE(QSet<QString>(categories.begin(), categories.end()),
+                 QSet<QString>{"tr850.serial"});
+
+        log.clear();
+        QLoggingCategory::setFilterRules("tr850.serial.debug=false");
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(2));
+        worker.reset(); // every line the worker would write is behind us
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(log.lines(), QStringList());
+        QVERIFY(recorder->last().startsWith("response:"));
     }
 
     void collectsTheWholeWindowEvenWhenTheReplyIsImmediate() {

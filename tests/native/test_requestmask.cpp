@@ -1,5 +1,20 @@
 #include "requestmask.h"
 #include "testsupport.h"
+#include "unitfirmware.h"
+
+namespace {
+// The command words the simulated unit knows in both firmware languages, those that carry
+// the password or those that do not.
+QStringList unitCommands(bool carryingPassword) {
+    QStringList words;
+    for (UnitLanguage language : {UnitLanguage::Italian, UnitLanguage::English}) {
+        const UnitFirmware firmware(language, LineBreaks::Lf);
+        words << (carryingPassword ? firmware.passwordCommands() : firmware.plainCommands());
+    }
+    words.removeDuplicates();
+    return words;
+}
+} // namespace
 
 // Which requests carry the unit password, and that only the password is hidden.
 class TestRequestMask : public QObject {
@@ -10,15 +25,9 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("shown");
 
-        const QStringList carrying = {
-            "NOME",          "NAME",    "NUMERO",       "NUMBER",      "CENTRO",     "CENTER",
-            "ALLARMI",       "ALARM",   "RESETALLARMI", "RESETALARM",  "CONFERMA",   "CONFIRM",
-            "ABILITATUTTI",  "ALL",     "STATOBOOT",    "BOOT",        "SOLOMODEM",  "MODEMONLY",
-            "ESEGUICOMANDO", "RUN",     "SETPORT",      "DEFAULT",     "NUOVO",      "ADD",
-            "CANCELLA",      "DELETE",  "SQUILLO",      "ONRING",      "RING",       "CONF AI",
-            "CONF DI",       "CONF DO", "SETTERM",      "SETTHERM",    "ALLARMEAI",  "ALARMAI",
-            "CONTATORE",     "COUNTER", "ALLARMEDI",    "ALARMDI",     "ESPADD",     "EXPADD",
-            "ESPDEL",        "EXPDEL",  "KM740SETCFG",  "KM740REQCFG", "KM740GETCFG"};
+        // Every command on which the unit checks the password.
+        const QStringList carrying = unitCommands(true);
+        QVERIFY(carrying.size() > 20);
         for (const QString &word : carrying) {
             QTest::newRow(qPrintable(word)) << word + " 1234 1 ON" << word + " **** 1 ON";
         }
@@ -42,10 +51,11 @@ private slots:
 
     void leavesOtherRequestsAlone_data() {
         QTest::addColumn<QString>("request");
-        for (const char *request :
-             {"ON 1", "OFF 2", "START 1", "STOP 1", "TERMOSTATO 1 ON", "THERM 1 OFF",
-              "MESSTERM 1 ON", "MESSTHERM 1 ON", "STATO", "STAT", "DEVCONF $$$$", "",
-              "_upgrade_fw /home/tech/fw.mhx", "CONF 1234", "NOMEX 1234", "NOME", "ALLARMIX 1234"})
+        // The unit's quick commands carry no password: their arguments stay as typed.
+        for (const QString &word : unitCommands(false))
+            QTest::newRow(qPrintable(word)) << word + " 1 ON";
+        for (const char *request : {"DEVCONF $$$$", "", "_upgrade_fw /home/tech/fw.mhx",
+                                    "CONF 1234", "NOMEX 1234", "NOME", "ALLARMIX 1234"})
             QTest::newRow(request) << QString::fromLatin1(request);
     }
     void leavesOtherRequestsAlone() {

@@ -2,6 +2,7 @@
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
+#include "unitinterface.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
 
@@ -73,7 +74,7 @@ public:
             return list;
         QList<PortDescription> visible;
         for (const PortDescription &port : list) {
-            if (port.productId == SimulatedUnit::kUnitProductId)
+            if (port.productId == kUnitProductId)
                 visible << port;
         }
         return visible;

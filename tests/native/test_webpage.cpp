@@ -139,7 +139,9 @@ private slots:
     void logsScriptConsoleAndErrors() {
         LogCapture log;
         show("<script>\nconsole.log('hello');\nnoSuchFunction();\n</script>");
-        QVERIFY(log.contains("[ \"qrc:/webpage-test.html\" : 2 ] \"hello\""));
+        const int hello = log.lines().indexOf("[ \"qrc:/webpage-test.html\" : 2 ] \"hello\"");
+        QVERIFY(hello >= 0);
+        QCOMPARE(log.categories().at(hello), QString("tr850.page"));
         bool errorLogged = false;
         for (const QString &line : log.scriptErrors())
             errorLogged |= line.startsWith("[ \"qrc:/webpage-test.html\" : 3 ]") &&

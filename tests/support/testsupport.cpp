@@ -37,6 +37,7 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const
     if (LogCapture *capture = active) {
         QMutexLocker lock(&capture->mutex);
         capture->captured << text;
+        capture->capturedCategories << QString::fromLatin1(context.category);
     }
     // Warnings and worse still reach the test output.
     if (type != QtDebugMsg && active && active->previous)
@@ -46,6 +47,11 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const
 QStringList LogCapture::lines() const {
     QMutexLocker lock(&mutex);
     return captured;
+}
+
+QStringList LogCapture::categories() const {
+    QMutexLocker lock(&mutex);
+    return capturedCategories;
 }
 
 bool LogCapture::contains(const QString &text) const {
@@ -69,6 +75,7 @@ QStringList LogCapture::scriptErrors() const {
 void LogCapture::clear() {
     QMutexLocker lock(&mutex);
     captured.clear();
+    capturedCategories.clear();
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {

@@ -36,6 +36,7 @@ public:
     ~LogCapture();
 
     QStringList lines() const;
+    QStringList categories() const; // the logging category of each line, in the same order
     bool contains(const QString &text) const;
     QStringList scriptErrors() const; // lines that the pages' script console wrote
     void clear();
@@ -45,6 +46,7 @@ private:
     static LogCapture *active;
     mutable QMutex mutex;
     QStringList captured;
+    QStringList capturedCategories;
     QtMessageHandler previous;
 };
 
