@@ -2,9 +2,9 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { loadPage } = require("./harness");
+const { loadPage, pageScripts } = require("./harness");
 
-const SCRIPTS = ["resources/js/translation.js", "resources/js/dravik.js"];
+const SCRIPTS = pageScripts("general_basic.html", "js/dravik.js");
 
 function page(body, options = {}) {
     const html = `<!DOCTYPE html><html><body>

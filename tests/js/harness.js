@@ -3,23 +3,64 @@
 "use strict";
 
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
+const { spawnSync } = require("node:child_process");
 const { JSDOM, VirtualConsole } = require("jsdom");
 
 const ROOT = path.join(__dirname, "..", "..");
 
-const LIBRARIES = [
-    "node_modules/jquery/dist/jquery.min.js",
-    "node_modules/i18next-client/release/i18next-1.7.4.min.js",
-];
-// As the bundle's js/bootstrap.js joins them.
+// The libraries of the bundle, as build-assets.mjs copies or joins them from the packages.
 const BOOTSTRAP_PLUGINS = [
     "transition", "alert", "button", "carousel", "collapse", "dropdown", "modal",
     "tooltip", "popover", "scrollspy", "tab", "typeahead", "affix",
 ];
+const LIBRARIES = {
+    "js/jquery-1.12.4.min.js": () => read("node_modules/jquery/dist/jquery.min.js"),
+    "js/bootstrap.js": () => BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"),
+    "js/i18next-1.7.4.min.js": () => read("node_modules/i18next-client/release/i18next-1.7.4.min.js"),
+};
 
 function read(relative) {
     return fs.readFileSync(path.join(ROOT, relative), "utf8");
+}
+
+let bundleDir;
+
+// Our part of the bundle as the build assembles it, built once per test process.
+function bundle() {
+    if (bundleDir === undefined) {
+        bundleDir = fs.mkdtempSync(path.join(os.tmpdir(), "bundle-"));
+        process.on("exit", () => fs.rmSync(bundleDir, { recursive: true, force: true }));
+        const result = spawnSync(process.execPath, [path.join(ROOT, "resources", "tools", "build-pages.mjs"), bundleDir], { encoding: "utf8" });
+        if (result.status !== 0) {
+            throw new Error(`building the pages failed: ${result.stderr}`);
+        }
+    }
+    return bundleDir;
+}
+
+// A file of the bundle by its path there ("js/TR850.js").
+function readBundled(name) {
+    return fs.readFileSync(path.join(bundle(), name), "utf8");
+}
+
+// A script by its path in the bundle ("js/TR850.js"), or a file of the repository.
+function readScript(name) {
+    if (name in LIBRARIES) {
+        return LIBRARIES[name]();
+    }
+    return name.startsWith("js/") ? readBundled(name) : read(name);
+}
+
+function scriptTags(html) {
+    return Array.from(html.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1]);
+}
+
+// The scripts a page of the bundle loads, in its order; with `upTo`, only those up to that one.
+function pageScripts(page, upTo) {
+    const scripts = scriptTags(readBundled(page));
+    return upTo === undefined ? scripts : scripts.slice(0, scripts.indexOf(upTo) + 1);
 }
 
 class FakeSignal {
@@ -92,10 +133,11 @@ function fakeMainWindow() {
     return mainWindow;
 }
 
-// Options: html (page markup, default the general page), scripts (our scripts after the
-// libraries), storage (initial local storage), serial (fake serial options), mainWindow
-// (null for none, else members to override), platform and language (of the navigator), cookieJar (shared by the pages
-// of one run).
+// Options: page (a page of the bundle, default the general page) or html (other markup),
+// scripts (paths for readScript; default the page's own <script> tags, in their order),
+// storage (initial local storage), serial (fake serial options), mainWindow (null for none,
+// else members to override), platform and language (of the navigator), cookieJar (shared by
+// the pages of one run).
 async function loadPage(options = {}) {
     const errors = [];
     const virtualConsole = new VirtualConsole();
@@ -103,9 +145,10 @@ async function loadPage(options = {}) {
     virtualConsole.on("error", (...args) => errors.push(args.join(" ")));
     const logs = [];
     virtualConsole.on("log", (...args) => logs.push(args.join(" ")));
-    const html = options.html !== undefined ? options.html : read("resources/general_basic.html");
+    const page = options.page || "general_basic.html";
+    const html = options.html !== undefined ? options.html : readBundled(page);
     const dom = new JSDOM(html, {
-        url: "https://pages.test/general_basic.html",
+        url: `https://pages.test/${page}`,
         runScripts: "outside-only",
         pretendToBeVisual: true,
         virtualConsole,
@@ -123,16 +166,12 @@ async function loadPage(options = {}) {
     }
     window.serial = fakeSerial(options.serial);
     window.mainWindow = options.mainWindow === null ? undefined : Object.assign(fakeMainWindow(), options.mainWindow);
-    const scripts = options.scripts || ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js", "resources/js/TR850.js", "resources/js/general_basic.js"];
-    window.eval(read(LIBRARIES[0]));
-    window.eval(BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"));
-    // jsdom runs no CSS transitions, so the plugins must not wait for their end events.
-    window.eval("jQuery(function () { jQuery.support.transition = false; });");
-    // The pages load translation.js before the library, as here.
-    window.eval(read(scripts[0]));
-    window.eval(read(LIBRARIES[1]));
-    for (const script of scripts.slice(1)) {
-        window.eval(read(script));
+    for (const script of options.scripts || scriptTags(html)) {
+        window.eval(readScript(script));
+        if (script === "js/bootstrap.js") {
+            // jsdom runs no CSS transitions, so the plugins must not wait for their end events.
+            window.eval("jQuery(function () { jQuery.support.transition = false; });");
+        }
     }
     await settle(window);
     return { dom, window, $: window.jQuery, serial: window.serial, mainWindow: window.mainWindow, errors, logs };
@@ -143,4 +182,4 @@ function settle(window, ms = 0) {
     return new Promise((resolve) => window.setTimeout(resolve, ms));
 }
 
-module.exports = { ROOT, read, loadPage, settle, fakeSerial, FakeSignal };
+module.exports = { ROOT, read, bundle, readBundled, pageScripts, loadPage, settle, fakeSerial, FakeSignal };

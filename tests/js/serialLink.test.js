@@ -2,7 +2,7 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { loadPage, settle } = require("./harness");
+const { loadPage, pageScripts, settle } = require("./harness");
 
 const BUSY = "An another command is already in progress";
 const STORED = JSON.stringify({
@@ -325,7 +325,7 @@ test("the console button toggles the console and follows its state", async () =>
 
 test("the console page's client works without the page furniture", async () => {
     const html = "<!DOCTYPE html><html class='selectable'><body class='consoleBody'></body></html>";
-    const { window, serial } = await loadPage({ html, storage: { serialPortConf: STORED }, scripts: ["resources/js/translation.js", "resources/js/dravik.js", "resources/js/serialLink.js"] });
+    const { window, serial } = await loadPage({ html, storage: { serialPortConf: STORED }, scripts: pageScripts("general_basic.html", "js/serialLink.js") });
     window.SL.init();
     const seen = watch(window.SL.send("A"));
     serial.response.emit("OK");

@@ -2,7 +2,6 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { read } = require("./harness");
 const { MODEL_SCRIPTS, loadModel, watch, IDENTITY, FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
 
 const INITIAL = {
@@ -29,7 +28,7 @@ for (const [name, mainWindow] of [["no main window", null], ["a main window with
 }
 
 test("find and findIndex are installed where the engine lacks them", async () => {
-    const { window } = await loadModel({ scripts: ["tests/js/fixtures/withoutFind.js", ...MODEL_SCRIPTS.slice(1)] });
+    const { window } = await loadModel({ scripts: ["tests/js/fixtures/withoutFind.js", ...MODEL_SCRIPTS] });
     const result = window.eval(`[
         [5, 12, 8].find(function (x) { return x > 6; }),
         [5, 12, 8].findIndex(function (x) { return x > 6; }),
@@ -177,36 +176,9 @@ test("the factory reset reloads the configuration and tells the page", async () 
 });
 
 // Script sources of a page in the order the page loads them.
-function pageScripts(file) {
-    return Array.from(read(file).matchAll(/<script src="([^"]+)"/g), (m) => m[1]);
-}
-
-const FRAMEWORK = ["js/bootstrap.js", "js/translation.js", "js/dravik.js", "js/serialLink.js"];
-
-// Every page of the bundle that talks to the unit is a configuration page.
-function configurationPages() {
-    const pages = Array.from(read("resources/resources.qrc").matchAll(/<file>([^/<]+\.html)<\/file>/g), (m) => m[1]);
-    return pages.filter((page) => pageScripts(`resources/${page}`).includes("js/serialLink.js"));
-}
-
-test("configuration pages load the model after the page framework, their own script last", () => {
-    const pages = configurationPages();
-    assert.ok(pages.includes("general_basic.html"));
-    for (const page of pages) {
-        const scripts = pageScripts(`resources/${page}`);
-        const model = scripts.indexOf("js/TR850.js");
-        assert.ok(model >= 0, page);
-        for (const framework of [...FRAMEWORK, scripts.find((s) => /jquery/.test(s)), scripts.find((s) => /i18next/.test(s))]) {
-            assert.ok(scripts.indexOf(framework) < model, `${page}: ${framework} before the model`);
-        }
-        assert.equal(scripts.at(-1), `js/${page.replace(/\.html$/, ".js")}`, `${page}: its own script last`);
-    }
-    assert.ok(!pageScripts("resources/tutorial.html").includes("js/TR850.js"));
-});
-
 test("the general page starts the model", async () => {
     const { window, sent, serial } = await loadModel({
-        scripts: [...MODEL_SCRIPTS, "resources/js/general_basic.js"],
+        scripts: [...MODEL_SCRIPTS, "js/general_basic.js"],
         storage: { serialPortConf: CONF, tr850: JSON.stringify(FULL_MODEL) },
     });
     assert.equal(window.TR850._loadConfigurationDeferred.state(), "pending");

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { ROOT, read, loadPage } = require("./harness");
+const { bundle, readBundled, pageScripts, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -29,7 +29,7 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
     analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
 
 async function table() {
-    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: ["resources/js/translation.js"] });
+    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
     return window.resources;
 }
 
@@ -65,20 +65,17 @@ test("texts that other parts of the tool rely on", async () => {
     }
 });
 
-function pageFiles() {
-    return fs.readdirSync(path.join(ROOT, "resources")).filter((f) => f.endsWith(".html"));
-}
-
 function keysOfMarkup(text) {
     return Array.from(text.matchAll(/data-i18n=["']([^"']*)["']/g), (m) => m[1].replace(/^\[[^\]]*\]/, ""));
 }
 
-test("every data-i18n key of the bundle's pages and scripts is in the table", async () => {
+// The pages' own markup is checked by the bundle test.
+test("every data-i18n key in the bundle's scripts is in the table", async () => {
     const resources = await table();
-    const sources = [...pageFiles(), ...fs.readdirSync(path.join(ROOT, "resources", "js")).map((f) => `js/${f}`)];
-    for (const source of sources) {
-        for (const key of keysOfMarkup(read(`resources/${source}`))) {
-            assert.ok(key in resources.en.translation, `${source}: ${key}`);
+    const sources = fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)]);
+    for (const [name, text] of sources) {
+        for (const key of keysOfMarkup(text)) {
+            assert.ok(key in resources.en.translation, `${name}: ${key}`);
         }
     }
 });
@@ -135,8 +132,8 @@ test("the alerts keep the language the page started in", async () => {
 });
 
 test("without mainWindow the language still changes on the page", async () => {
-    const html = read("resources/general_basic.html");
-    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: ["resources/js/translation.js", "resources/js/dravik.js"] });
+    const html = readBundled("general_basic.html");
+    const { $, errors } = await loadPage({ html, mainWindow: null, scripts: pageScripts("general_basic.html", "js/dravik.js") });
     $("#lang_de").trigger("click");
     assert.equal($("#currentLang").text(), "de-DE");
     assert.deepEqual(errors, []);

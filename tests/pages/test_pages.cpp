@@ -4,8 +4,7 @@
 #include "simulatedunit.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <QDir>
 #include <QWebFrame>
 #include <memory>
 
@@ -37,17 +36,9 @@ private:
     std::unique_ptr<MainWindow> window;
 };
 
-// The top-level pages that resources.qrc lists.
+// The pages of the bundle.
 QStringList PagesTest::bundlePages() {
-    QFile list(QStringLiteral(":/resources.qrc"));
-    if (!list.open(QIODevice::ReadOnly))
-        return {};
-    QStringList pages;
-    static const QRegularExpression entry(QStringLiteral("<file>([^/<]+\\.html)</file>"));
-    auto matches = entry.globalMatch(QString::fromUtf8(list.readAll()));
-    while (matches.hasNext())
-        pages << matches.next().captured(1);
-    return pages;
+    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files);
 }
 
 void PagesTest::initTestCase() {

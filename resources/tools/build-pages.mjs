@@ -1,0 +1,176 @@
+// Writes our own pages and scripts of the bundle into the folder given as the only argument,
+// and lists them in <folder>/pages.qrc. Runs at CMake configure time from the repository root.
+//
+// Scripts: every resources/js/*.js goes in as it is; a folder resources/js/NAME/ is one
+// script, js/NAME.js, made of the folder's files joined in name order.
+//
+// Pages: every resources/pages/NAME.html is a page source that becomes NAME.html in its
+// frame (frame.mjs). It starts with a header, then holds the page's own markup:
+//
+//     <!--page
+//     frame: main            main (the default), console or tutorial
+//     title: general         translation key of the heading (not on the console)
+//     menu: general          menu entry marked current: general, users, io, expansions,
+//                            system or none (none on the console and the tutorial)
+//     pills: general         tab pills: general, system or none (the default)
+//     scripts: js/a.js       the page's own scripts, after the frame's, space separated
+//     -->
+//     <form ...>...</form>
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+import { FIXED_SCRIPTS, MENU, PILLS, framePage } from './frame.mjs';
+
+const TOOLS = dirname(fileURLToPath(import.meta.url));
+const RESOURCES = join(TOOLS, '..');
+const SCRIPTS = join(RESOURCES, 'js');
+const PAGES = join(RESOURCES, 'pages');
+
+function fail(message) {
+    console.error(`build-pages: ${message}`);
+    process.exit(1);
+}
+
+function sortedEntries(folder) {
+    return readdirSync(folder).sort();
+}
+
+// [bundle path, contents] of every script.
+function scripts() {
+    const list = [];
+    for (const entry of sortedEntries(SCRIPTS)) {
+        const path = join(SCRIPTS, entry);
+        if (statSync(path).isDirectory()) {
+            const parts = sortedEntries(path).filter((p) => p.endsWith('.js'));
+            if (parts.length === 0) {
+                fail(`${path} holds no script`);
+            }
+            list.push([`js/${entry}.js`, parts.map((p) => readFileSync(join(path, p), 'utf8')).join('\n')]);
+        } else if (entry.endsWith('.js')) {
+            list.push([`js/${entry}`, readFileSync(path, 'utf8')]);
+        }
+    }
+    return list;
+}
+
+// The English texts of the translation table, the pages' texts before translation.
+function englishTexts(scriptList) {
+    const table = scriptList.find(([path]) => path === 'js/translation.js');
+    if (!table) {
+        fail('js/translation.js is missing');
+    }
+    return vm.runInNewContext(`${table[1]}\n;resources.en.translation`, { $: () => {} });
+}
+
+const FIELDS = ['frame', 'title', 'menu', 'pills', 'scripts'];
+
+function readHeader(file, text) {
+    const match = /^<!--page\r?\n([\s\S]*?)^-->\r?\n?/m.exec(text);
+    if (!match || match.index !== 0) {
+        fail(`${file}: a page source starts with a "<!--page" header ended by "-->"`);
+    }
+    const header = {};
+    for (const line of match[1].split(/\r?\n/)) {
+        if (line.trim() === '') {
+            continue;
+        }
+        const field = /^\s*([a-z]+):\s*(.*?)\s*$/.exec(line);
+        if (!field || !FIELDS.includes(field[1])) {
+            fail(`${file}: "${line.trim()}" is no header field (fields: ${FIELDS.join(', ')})`);
+        }
+        if (field[1] in header) {
+            fail(`${file}: ${field[1]} is given twice`);
+        }
+        header[field[1]] = field[2];
+    }
+    return { header, content: text.slice(match[0].length) };
+}
+
+function oneOf(file, field, value, allowed) {
+    if (!allowed.includes(value)) {
+        fail(`${file}: ${field} "${value}" is not one of: ${allowed.join(', ')}`);
+    }
+}
+
+// A page source read and checked: the page's part and how it sits in its frame.
+function readPage(file, texts, scriptPaths) {
+    const name = basename(file);
+    const { header, content } = readHeader(name, readFileSync(file, 'utf8'));
+    const page = {
+        name,
+        frame: header.frame || 'main',
+        title: header.title,
+        menu: header.menu || 'none',
+        pills: header.pills || 'none',
+        scripts: (header.scripts || '').split(/\s+/).filter((s) => s !== ''),
+    };
+    oneOf(name, 'frame', page.frame, Object.keys(FIXED_SCRIPTS));
+    if (page.frame === 'console') {
+        if (page.title !== undefined) {
+            fail(`${name}: the console frame has no heading, so no title`);
+        }
+    } else if (!page.title || !(page.title in texts)) {
+        fail(`${name}: title "${page.title || ''}" is no key of the translation table`);
+    }
+    oneOf(name, 'menu', page.menu, page.frame === 'main' ? [...MENU.map(([entry]) => entry), 'none'] : ['none']);
+    oneOf(name, 'pills', page.pills, page.frame === 'main' ? [...Object.keys(PILLS), 'none'] : ['none']);
+    if (page.pills !== 'none' && !PILLS[page.pills].some(([target]) => target === name)) {
+        fail(`${name}: pills ${page.pills} have no pill for this page`);
+    }
+    for (const script of page.scripts) {
+        if (!scriptPaths.includes(script)) {
+            fail(`${name}: script ${script} is not in resources/js`);
+        }
+        if (FIXED_SCRIPTS[page.frame].includes(script)) {
+            fail(`${name}: script ${script} is one the frame loads already`);
+        }
+    }
+    page.titleText = page.title === undefined ? '' : texts[page.title];
+    page.content = content.replace(/\s+$/, '').split(/\r?\n/);
+    return page;
+}
+
+function pages(scriptList) {
+    if (!existsSync(PAGES)) {
+        return [];
+    }
+    const texts = englishTexts(scriptList);
+    const scriptPaths = scriptList.map(([path]) => path);
+    return sortedEntries(PAGES)
+        .filter((entry) => entry.endsWith('.html'))
+        .map((entry) => {
+            const page = readPage(join(PAGES, entry), texts, scriptPaths);
+            return [page.name, framePage(page)];
+        });
+}
+
+// Rewriting an unchanged file would make the resource compiler run again for nothing.
+function writeIfChanged(path, text) {
+    const bytes = Buffer.from(text);
+    if (existsSync(path) && readFileSync(path).equals(bytes)) {
+        return;
+    }
+    mkdirSync(dirname(path), { recursive: true });
+    writeFileSync(path, bytes);
+}
+
+function qrc(paths) {
+    const lines = paths.map((p) => `    <file>${p}</file>`);
+    return ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">', ...lines, '</qresource>', '</RCC>', ''].join('\n');
+}
+
+function main() {
+    const outDir = process.argv[2];
+    if (!outDir) {
+        fail('usage: node resources/tools/build-pages.mjs <output folder>');
+    }
+    const scriptList = scripts();
+    const files = [...pages(scriptList), ...scriptList];
+    for (const [path, text] of files) {
+        writeIfChanged(join(outDir, path), text);
+    }
+    writeIfChanged(join(outDir, 'pages.qrc'), qrc(files.map(([path]) => path)));
+}
+
+main();

@@ -1,0 +1,192 @@
+// The frame of every page of the bundle: head, top bar, left menu, heading with the pills,
+// footer and the fixed script list. A page source brings only its own part (see
+// build-pages.mjs); the three frames are the configuration pages' ("main"), the console
+// window's and the tutorial's.
+
+const LIBRARIES = ['js/jquery-1.12.4.min.js', 'js/bootstrap.js', 'js/translation.js', 'js/i18next-1.7.4.min.js', 'js/dravik.js'];
+
+// The scripts every page of a frame loads, in this order, before its own.
+export const FIXED_SCRIPTS = {
+    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    tutorial: LIBRARIES,
+};
+
+// The five entries of the left menu: [menu name, page, English text].
+export const MENU = [
+    ['general', 'general_basic.html', 'General'],
+    ['users', 'users.html', 'Users'],
+    ['io', 'io.html', 'I/0'],
+    ['expansions', 'expansions.html', 'Expansions'],
+    ['system', 'info.html', 'System'],
+];
+
+// The tab pills of the pages with sub-pages: [page, translation key, English text]. The
+// "Info" pill is a fixed text.
+export const PILLS = {
+    general: [
+        ['general_basic.html', 'basic', 'Basic'],
+        ['general_advanced.html', 'advanced', 'Advanced'],
+    ],
+    system: [
+        ['info.html', null, 'Info'],
+        ['upgrade.html', 'upgrade', 'Upgrade'],
+        ['factory_reset.html', 'factory_reset', 'Factory reset'],
+    ],
+};
+
+const HEAD = [
+    '<!DOCTYPE html>',
+    '<html%ROOT%>',
+    '<head>',
+    '<meta charset="utf-8">',
+    '<title>Pelinor 3</title>',
+    '<link rel="stylesheet" href="css/bootstrapTR870.css">',
+    '<link rel="stylesheet" href="css/dravik.css">',
+    '<link rel="stylesheet" href="css/webInterfaceTR870.css">',
+    '</head>',
+];
+
+const FOOTER = [
+    '<div id="footer">',
+    '    <div class="container">',
+    '        <strong>Dravik</strong><br>',
+    '        GSM remote control and telemetry<br>',
+    '        <a href="https://www.dravik.com/">www.dravik.com</a>',
+    '    </div>',
+    '</div>',
+];
+
+function indent(lines, spaces) {
+    const pad = ' '.repeat(spaces);
+    return lines.map((line) => (line === '' ? line : pad + line));
+}
+
+function attribute(name, value) {
+    return value ? ` ${name}="${value}"` : '';
+}
+
+function head(rootClass) {
+    return HEAD.map((line) => line.replace('%ROOT%', attribute('class', rootClass)));
+}
+
+// The language and help drop-downs, then the items that only this frame adds.
+function topBarItems(extraItems) {
+    return [
+        '<li class="dropdown">',
+        '    <a href="#" class="dropdown-toggle" data-toggle="dropdown"><i class="icon-flag icon-white"></i> <span id="currentLang"></span> <b class="caret"></b></a>',
+        '    <ul class="dropdown-menu">',
+        '        <li><a href="#" id="lang_en">English</a></li>',
+        '        <li><a href="#" id="lang_it">Italiano</a></li>',
+        '        <li><a href="#" id="lang_de">Deutsche</a></li>',
+        '    </ul>',
+        '</li>',
+        '<li class="dropdown">',
+        '    <a href="#" class="dropdown-toggle" data-toggle="dropdown"><i class="icon-question-sign icon-white"></i> <b class="caret"></b></a>',
+        '    <ul class="dropdown-menu">',
+        '        <li><a href="https://www.dravik.com/" data-i18n="web">Web</a></li>',
+        '        <li><a href="tutorial.html" data-i18n="tutorial">Tutorial</a></li>',
+        '    </ul>',
+        '</li>',
+        ...extraItems,
+    ];
+}
+
+function topBar({ id, brandLink, container, items }) {
+    const list = items === null
+        ? ['<ul class="nav pull-right" id="navBarTopRighCorner"></ul>']
+        : ['<ul class="nav pull-right" id="navBarTopRighCorner">', ...indent(items, 4), '</ul>'];
+    return [
+        `<div class="navbar navbar-inverse navbar-fixed-top"${attribute('id', id)}>`,
+        '    <div class="navbar-inner">',
+        `        <div class="${container}">`,
+        `            <a class="brand" href="${brandLink}" data-i18n="pelinor_version">PELINOR 3.9</a>`,
+        ...indent(list, 12),
+        '        </div>',
+        '    </div>',
+        '</div>',
+    ];
+}
+
+function menu(current, linked) {
+    return MENU.map(([name, page, text]) =>
+        `<li${attribute('class', name === current ? 'menu_current' : '')}><a href="${linked ? page : '#'}" data-i18n="${name}">${text}</a></li>`);
+}
+
+function pillList(group, page) {
+    if (group === 'none') {
+        return [];
+    }
+    const pills = PILLS[group].map(([target, key, text]) =>
+        `    <li${attribute('class', target === page ? 'active' : '')}><a href="${target}"${attribute('data-i18n', key)}>${text}</a></li>`);
+    return ['<ul class="nav nav-pills">', ...pills, '</ul>', '<hr>'];
+}
+
+// Left column with the logo and the menu, right column with the heading and the content.
+function columns({ menuEntries, title, titleText, pills, content }) {
+    return [
+        '<div class="container">',
+        '    <div class="row">',
+        '        <div class="span3">',
+        '            <div class="logoBox"><img src="img/logo21.png" alt="Dravik TR850"></div>',
+        '            <div class="sideBox">',
+        '                <ul class="nav nav-list" id="menu">',
+        ...indent(menuEntries, 20),
+        '                </ul>',
+        '            </div>',
+        '        </div>',
+        '        <div class="span9" id="mainContent">',
+        '            <div id="head-content">',
+        `                <h3 class="h3-top"><small>TR850</small><span data-i18n="${title}">${titleText}</span></h3>`,
+        ...indent(pills, 16),
+        '            </div>',
+        '            <div id="content-page">',
+        ...indent(content, 16),
+        '            </div>',
+        '        </div>',
+        '    </div>',
+        '</div>',
+    ];
+}
+
+function scriptTags(scripts) {
+    return scripts.map((src) => `<script src="${src}"></script>`);
+}
+
+// The whole page. `page`: name, frame, title (translation key), titleText (its English
+// text), menu, pills, scripts (the page's own) and content (lines).
+export function framePage(page) {
+    const scripts = scriptTags([...FIXED_SCRIPTS[page.frame], ...page.scripts]);
+    let body;
+    if (page.frame === 'console') {
+        body = [
+            '<body class="consoleBody">',
+            ...topBar({ brandLink: '#', container: 'container-fluid', items: null }),
+            '',
+            '<div class="container-fluid" id="content-page">',
+            ...indent(page.content, 4),
+            '</div>',
+        ];
+    } else {
+        const tutorial = page.frame === 'tutorial';
+        // On the tutorial the top bar and the menu are only shown, so nothing links anywhere.
+        const items = topBarItems(tutorial
+            ? ['<li><a href="#"><i class="icon-eye-open icon-white"></i></a></li>', '<li><a href="#"><i class="icon-wrench icon-white"></i></a></li>']
+            : []);
+        body = [
+            '<body>',
+            ...topBar({ id: tutorial ? 'page_top_bar' : '', brandLink: tutorial ? '#' : 'general_basic.html', container: 'container', items }),
+            '',
+            ...columns({
+                menuEntries: menu(page.menu, !tutorial),
+                title: page.title,
+                titleText: page.titleText,
+                pills: pillList(page.pills, page.name),
+                content: page.content,
+            }),
+            '',
+            ...FOOTER,
+        ];
+    }
+    return [...head(page.frame === 'console' ? 'selectable' : ''), ...body, '', ...scripts, '</body>', '</html>', ''].join('\n');
+}

@@ -1,0 +1,70 @@
+// The page tool on page sources of its own: the console frame, which no page of the bundle
+// uses yet, and the clear refusal of a bad source.
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { spawnSync } = require("node:child_process");
+const { JSDOM } = require("jsdom");
+const { ROOT, pageScripts } = require("./harness");
+
+// A copy of the repository's page inputs with one page source of the test's own.
+function build(source) {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pages-"));
+    process.on("exit", () => fs.rmSync(copy, { recursive: true, force: true }));
+    for (const folder of ["tools", "js"]) {
+        fs.cpSync(path.join(ROOT, "resources", folder), path.join(copy, "resources", folder), { recursive: true });
+    }
+    fs.mkdirSync(path.join(copy, "resources", "pages"));
+    fs.writeFileSync(path.join(copy, "resources", "pages", "console.html"), source);
+    const out = path.join(copy, "out");
+    const result = spawnSync(process.execPath, [path.join(copy, "resources", "tools", "build-pages.mjs"), out], { encoding: "utf8" });
+    return { result, out };
+}
+
+test("the console frame: selectable root, console body, the brand alone, the configuration pages' scripts", () => {
+    const { result, out } = build("<!--page\nframe: console\nscripts: js/tutorial.js\n-->\n<table id=\"log\"></table>\n");
+    assert.equal(result.status, 0, result.stderr);
+    const html = fs.readFileSync(path.join(out, "console.html"), "utf8");
+    const document = new JSDOM(html).window.document;
+    assert.ok(document.documentElement.classList.contains("selectable"));
+    assert.equal(document.body.className, "consoleBody");
+    assert.deepEqual(Array.from(document.querySelectorAll(".navbar a"), (a) => a.getAttribute("data-i18n")), ["pelinor_version"]);
+    assert.equal(document.getElementById("navBarTopRighCorner").children.length, 0);
+    for (const selector of ["#menu", ".logoBox", "#head-content", ".nav-pills", "#footer"]) {
+        assert.equal(document.querySelector(selector), null, selector);
+    }
+    assert.ok(document.querySelector("#content-page > #log"));
+    const frameScripts = pageScripts("general_basic.html").slice(0, -1);
+    assert.deepEqual(Array.from(document.querySelectorAll("script"), (s) => s.getAttribute("src")), [...frameScripts, "js/tutorial.js"]);
+});
+
+const BAD_SOURCES = [
+    ["no header", "<p>text</p>\n", /starts with a "<!--page" header/],
+    ["an unknown field", "<!--page\ntitle: general\ncolour: red\n-->\n", /"colour: red" is no header field/],
+    ["a field twice", "<!--page\ntitle: general\ntitle: users\n-->\n", /title is given twice/],
+    ["an unknown frame", "<!--page\nframe: wide\ntitle: general\n-->\n", /frame "wide" is not one of: main, console, tutorial/],
+    ["a title that is no translation key", "<!--page\ntitle: no_such_key\n-->\n", /title "no_such_key" is no key/],
+    ["no title", "<!--page\nmenu: io\n-->\n", /title "" is no key/],
+    ["a title on the console", "<!--page\nframe: console\ntitle: general\n-->\n", /console frame has no heading/],
+    ["an unknown menu entry", "<!--page\ntitle: general\nmenu: tools\n-->\n", /menu "tools" is not one of/],
+    ["a menu entry on the tutorial frame", "<!--page\nframe: tutorial\ntitle: general\nmenu: io\n-->\n", /menu "io" is not one of: none/],
+    ["pills without a pill for the page", "<!--page\ntitle: general\npills: system\n-->\n", /pills system have no pill for this page/],
+    ["a script that does not exist", "<!--page\ntitle: general\nscripts: js/nowhere.js\n-->\n", /script js\/nowhere.js is not in resources\/js/],
+    ["a script of the frame", "<!--page\ntitle: general\nscripts: js/TR850.js\n-->\n", /script js\/TR850.js is one the frame loads already/],
+];
+
+test("a bad page source stops the build with the reason and writes nothing", async (t) => {
+    for (const [name, source, message] of BAD_SOURCES) {
+        await t.test(name, () => {
+            const { result, out } = build(source);
+            assert.equal(result.status, 1);
+            assert.match(result.stderr, /^build-pages: console\.html: /);
+            assert.match(result.stderr, message);
+            assert.ok(!fs.existsSync(out));
+        });
+    }
+});
