@@ -13,7 +13,7 @@ const { bundle, readBundled, pageScripts } = require("./harness");
 // Pages that are linked already but not written yet. A page leaves this list when it is added.
 const PAGES_TO_COME = [
     "users.html", "user.html", "io.html", "ai.html", "ai_alarm.html", "di.html", "di_alarm.html",
-    "do.html", "expansions.html", "add_expansion.html", "upgrade.html", "console.html",
+    "do.html", "expansions.html", "add_expansion.html", "console.html",
 ];
 
 // Every page's place in the frame: [frame, current menu entry, title key, pills].
