@@ -2,10 +2,12 @@
 
 #include "diagnostics.h"
 #include "protocoltimings.h"
+#include "replycollector.h"
 #include "requestmask.h"
 #include "upgrade/firmwareupgrade.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QTime>
@@ -188,7 +190,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
                  QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
 
-    QByteArray reply = collectReply(timings.replyWindowMs);
+    QByteArray reply = collectReply(timings);
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
         emit timeout(QStringLiteral("Wait read response timeout %1.")
@@ -210,23 +212,28 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     emit response(QString::fromUtf8(reply));
 }
 
-// Collects every byte that arrives within the window. The window always runs its full
-// length; the thread sleeps in the port's wait instead of polling.
-QByteArray MasterThread::collectReply(int windowMs) {
-    QByteArray reply;
-    QDeadlineTimer deadline(windowMs);
-    while (!deadline.hasExpired()) {
-        if (port->waitForReadyRead(int(deadline.remainingTime()))) {
-            reply += port->readAll();
+// Collects the reply until the collector says it is complete. The thread sleeps in the
+// port's wait instead of polling.
+QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
+    ReplyCollector collector(timings);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 remainingMs;
+    while ((remainingMs = collector.endMs() - clock.elapsed()) > 0) {
+        if (port->waitForReadyRead(int(remainingMs))) {
+            collector.take(port->readAll(), clock.elapsed());
         } else if (port->error() != QSerialPort::NoError &&
                    port->error() != QSerialPort::TimeoutError) {
             // The device went away: nothing more can come, but the window keeps its length.
             reportPortError();
             port->close();
-            msleep(ulong(qMax<qint64>(0, deadline.remainingTime())));
+            msleep(ulong(qMax<qint64>(0, collector.endMs() - clock.elapsed())));
         }
     }
-    return reply;
+    if (collector.droppedBytes() > 0)
+        qCDebug(lcSerial) << "Reply limit" << kReplyLimitBytes << "bytes reached,"
+                          << collector.droppedBytes() << "bytes dropped";
+    return collector.reply();
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {

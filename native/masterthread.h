@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portdiscovery.h"
+#include "protocoltimings.h"
 #include "unitinterface.h"
 
 #include <QMutex>
@@ -63,7 +64,7 @@ private:
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange);
-    QByteArray collectReply(int windowMs);
+    QByteArray collectReply(const ProtocolTimings &timings);
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
 

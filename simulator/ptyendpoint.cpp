@@ -34,9 +34,15 @@ int speedOf(speed_t speed) {
     }
 }
 
+constexpr int kPaceTickMs = 10;
+constexpr int kPaceCatchUpMs = 1000;
+
 } // namespace
 
-PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {}
+PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {
+    pacer.setInterval(kPaceTickMs);
+    connect(&pacer, &QTimer::timeout, this, &PtyEndpoint::paceTick);
+}
 
 PtyEndpoint::~PtyEndpoint() {
     hangUp();
@@ -69,6 +75,7 @@ bool PtyEndpoint::open(QString *errorText) {
 }
 
 void PtyEndpoint::hangUp() {
+    pacer.stop();
     delete readNotifier;
     delete writeNotifier;
     readNotifier = writeNotifier = nullptr;
@@ -84,24 +91,63 @@ void PtyEndpoint::write(const QByteArray &bytes) {
     if (masterFd < 0)
         return;
     outgoing += bytes;
-    writePending();
+    if (!linePaced || lineBytesPerMs() <= 0) {
+        writePending();
+    } else if (!pacer.isActive()) {
+        paceCredit = 0;
+        paceClock.start();
+        pacer.start();
+    }
 }
 
-// Writes what the terminal takes now; the rest waits until the tool has read some.
+void PtyEndpoint::setLinePaced(bool paced) {
+    linePaced = paced;
+}
+
 void PtyEndpoint::writePending() {
-    while (masterFd >= 0 && !outgoing.isEmpty()) {
-        const ssize_t n = ::write(masterFd, outgoing.constData(), size_t(outgoing.size()));
-        if (n > 0)
+    writeSome(outgoing.size());
+}
+
+// Hands the terminal what the line could have carried since the last tick.
+void PtyEndpoint::paceTick() {
+    const double bytesPerMs = lineBytesPerMs();
+    // After a late tick the line catches up on what it would have carried meanwhile, but a
+    // tool that does not read does not let it run further ahead.
+    paceCredit =
+        qMin(paceCredit + double(paceClock.restart()) * bytesPerMs, kPaceCatchUpMs * bytesPerMs);
+    const int before = outgoing.size();
+    writeSome(int(paceCredit));
+    paceCredit -= before - outgoing.size();
+    if (outgoing.isEmpty())
+        pacer.stop();
+}
+
+double PtyEndpoint::lineBytesPerMs() const {
+    const LineState line = lineState();
+    const int bitsPerByte =
+        1 + line.dataBits + (line.parity == QLatin1String("none") ? 0 : 1) + line.stopBits;
+    return line.baudRate > 0 ? double(line.baudRate) / bitsPerByte / 1000 : 0;
+}
+
+// Writes what the terminal takes now, up to `limit` bytes; the rest waits until the tool has
+// read some.
+void PtyEndpoint::writeSome(int limit) {
+    int left = qMin(limit, outgoing.size());
+    while (masterFd >= 0 && left > 0 && !outgoing.isEmpty()) {
+        const ssize_t n = ::write(masterFd, outgoing.constData(), size_t(left));
+        if (n > 0) {
             outgoing.remove(0, int(n));
-        else if (n < 0 && errno == EINTR)
+            left -= int(n);
+        } else if (n < 0 && errno == EINTR)
             continue;
         else if (n < 0 && errno == EAGAIN)
             break;
         else
             outgoing.clear();
     }
+    // Paced bytes wait for the pacer, not for the terminal.
     if (writeNotifier)
-        writeNotifier->setEnabled(!outgoing.isEmpty());
+        writeNotifier->setEnabled(!outgoing.isEmpty() && !pacer.isActive());
 }
 
 void PtyEndpoint::readAvailable() {

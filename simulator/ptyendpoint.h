@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QSocketNotifier;
 
@@ -29,6 +31,12 @@ public:
     QString portPath() const { return path; }
     void write(const QByteArray &bytes);
     LineState lineState() const;
+    // Paced, bytes leave no faster than a serial line at the settings the tool left on the
+    // terminal could carry them (at 9600 baud, 8N1: 960 bytes a second); a terminal alone
+    // passes them at memory speed.
+    void setLinePaced(bool paced);
+    // Bytes written but not yet taken by the terminal.
+    int pendingBytes() const { return outgoing.size(); }
 
 signals:
     void received(const QByteArray &bytes);
@@ -36,6 +44,9 @@ signals:
 private:
     void readAvailable();
     void writePending();
+    void writeSome(int limit);
+    void paceTick();
+    double lineBytesPerMs() const;
 
     int masterFd = -1;
     int keepAliveFd = -1; // our own hold on the tool's end, so the pair never reports hang-up
@@ -43,4 +54,8 @@ private:
     QSocketNotifier *readNotifier = nullptr;
     QSocketNotifier *writeNotifier = nullptr;
     QByteArray outgoing;
+    bool linePaced = false;
+    QTimer pacer;
+    QElapsedTimer paceClock;
+    double paceCredit = 0; // bytes the line could have carried and has not yet
 };

@@ -41,6 +41,8 @@ public:
     // serial line.
     void hangUp();
     void setCommandHandler(CommandHandler handler);
+    // Replies leave at the speed of the serial line the tool set, as over RS-232.
+    void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
 
     // Keeps the unit's USB ports on this list as they come and go.
     void listOn(std::shared_ptr<SimulatedPortEnumerator> ports);

@@ -60,6 +60,100 @@ UnitConfiguration UnitConfiguration::factory(UnitLanguage language) {
     return c;
 }
 
+UnitConfiguration UnitConfiguration::maximal(UnitLanguage language) {
+    constexpr int kUsers = 30, kAnalogInputs = 8, kThermostats = 2, kDigitalInputs = 16,
+                  kOutputs = 8, kExpansions = 10;
+    UnitConfiguration c = factory(language);
+    c.nome = QStringLiteral("MAXUNIT_000001");
+    const auto phone = [](int user) {
+        return QStringLiteral("+3933300000%1").arg(user, 2, 10, QLatin1Char('0'));
+    };
+    const auto text = [](int i) { return QString::number(i); };
+
+    c.utenti.clear();
+    for (int u = 1; u <= kUsers; ++u) {
+        c.utenti << UnitUser{phone(u),
+                             QStringLiteral("USER_%1").arg(u),
+                             text(1 + u % 3),
+                             text(u % 4),
+                             "0",
+                             text(u % 2),
+                             QStringLiteral("AI1,2,3,4,5,6 DI1,2,3,4,5,6,7,8 DO1,2,3,4")};
+    }
+    c.ais.clear();
+    c.termostati.clear();
+    c.allarmiAi.clear();
+    for (int a = 1; a <= kAnalogInputs; ++a) {
+        if (a > kAnalogInputs - kThermostats) {
+            c.termostati << UnitThermostat{text(a), QStringLiteral("TEMP_%1").arg(a),
+                                           "700",   "-80",
+                                           "215",   text(a % kOutputs + 1),
+                                           text(a), "1",
+                                           "1",     "21.5"};
+        } else {
+            c.ais << UnitAnalogInput{
+                text(a), QStringLiteral("ANALOG_%1").arg(a), -1000, 10000, text(a % 4),
+                "bar",   QStringLiteral("%1.5").arg(a)};
+        }
+        for (const char *ab : {"A", "B"}) {
+            const bool high = QLatin1String(ab) == QLatin1String("A");
+            c.allarmiAi << UnitAnalogAlarm{
+                text(a),       ab,
+                text(100 * a), high ? "H" : "L",
+                "30",          text(a % kOutputs + 1),
+                "3",           QStringLiteral("ALARM %1 ON ANALOG INPUT %2").arg(ab).arg(a)};
+        }
+    }
+    c.dis.clear();
+    c.allarmiDi.clear();
+    for (int d = 1; d <= kDigitalInputs; ++d) {
+        if (d % 2 == 0) {
+            c.dis << UnitDigitalInput{text(d),
+                                      QStringLiteral("COUNTER_%1").arg(d),
+                                      "1",
+                                      "Stop",
+                                      "Run",
+                                      text(d * 100),
+                                      text(d * 100),
+                                      text(d * 60),
+                                      "65000",
+                                      text(d % kOutputs + 1),
+                                      "1"};
+        } else {
+            c.dis << UnitDigitalInput{text(d),  QStringLiteral("INPUT_%1").arg(d),
+                                      "0",      "Open",
+                                      "Closed", "1",
+                                      "",       "",
+                                      "",       "",
+                                      ""};
+        }
+        for (const char *hl : {"H", "L"}) {
+            const bool high = QLatin1String(hl) == QLatin1String("H");
+            c.allarmiDi << UnitDigitalAlarm{
+                text(d), hl, "10",
+                QStringLiteral("DIGITAL INPUT %1 %2").arg(d).arg(high ? "HIGH" : "LOW")};
+        }
+    }
+    c.dos.clear();
+    for (int o = 1; o <= kOutputs; ++o) {
+        c.dos << UnitDigitalOutput{text(o),     QStringLiteral("OUTPUT_%1").arg(o),
+                                   text(o % 4), "Off",
+                                   "On",        text(o * 10),
+                                   text(o % 2), text(o * 5)};
+    }
+    c.espansioni.clear();
+    const char *const types[] = {"1", "7", "8", "10", "9"};
+    for (int e = 1; e <= kExpansions; ++e)
+        c.espansioni << UnitExpansion{types[e % 5], text(e), QStringLiteral("00")};
+    c.eseguiComando = {true, "1", "H", phone(1), "ON 2"};
+    c.squilli.clear();
+    for (int o = 1; o <= kOutputs; ++o) {
+        for (int u = 1; u <= kUsers; ++u)
+            c.squilli << UnitRing{text(o), phone(u), text(u % 4)};
+    }
+    return c;
+}
+
 namespace {
 
 QJsonArray permissionList(const QString &text) {

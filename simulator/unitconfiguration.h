@@ -81,6 +81,9 @@ struct UnitConfiguration {
 
     // A unit as it leaves the factory: a little of everything configured.
     static UnitConfiguration factory(UnitLanguage language);
+    // The largest configuration the unit holds: every user, input, output, alarm, expansion
+    // and ring in use, with long texts. Its dump is the longest reply the unit sends.
+    static UnitConfiguration maximal(UnitLanguage language);
 
     // The configuration as the tool's model must read it from this unit's dump.
     QJsonObject toModelJson() const;

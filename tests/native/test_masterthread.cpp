@@ -1,11 +1,15 @@
+#include "dumpwriter.h"
 #include "masterthread.h"
+#include "replycollector.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -50,6 +54,50 @@ private:
 Reply chunks(std::initializer_list<ReplyChunk> list) {
     return Reply(list);
 }
+
+// The most memory this process has held so far, from the kernel's account.
+qint64 peakResidentBytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A peer that, once asked anything, writes without pause until stopped: a fresh 64 KiB block
+// whenever the terminal has taken the last one.
+class FloodingPeer : public QObject {
+public:
+    static constexpr int kBlockBytes = 64 * 1024;
+
+    FloodingPeer() {
+        connect(&endpoint, &PtyEndpoint::received, this, [this] { pump.start(0); });
+        connect(&pump, &QTimer::timeout, this, [this] {
+            if (endpoint.pendingBytes() < kBlockBytes)
+                endpoint.write(block(blocks++));
+        });
+    }
+    bool start() { return endpoint.open(nullptr); }
+    void stop() { pump.stop(); }
+    QString portPath() const { return endpoint.portPath(); }
+    qint64 deliveredBytes() const { return qint64(blocks) * kBlockBytes - endpoint.pendingBytes(); }
+    // Every block is one letter, the next in turn.
+    static QByteArray block(int index) { return QByteArray(kBlockBytes, char('a' + index % 26)); }
+    static QByteArray firstBytes(int count) {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < count; ++i)
+            bytes += block(i);
+        return bytes.left(count);
+    }
+
+private:
+    PtyEndpoint endpoint;
+    QTimer pump;
+    int blocks = 0;
+};
 
 } // namespace
 
@@ -184,6 +232,71 @@ private slots:
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
+    }
+
+    // At 9600 baud the largest dump takes many windows to arrive: it is collected whole. The
+    // quiet gap is widened here only so that a stall of this busy test process, which also
+    // plays the unit, does not pass for the end of the reply.
+    void collectsAMaximalDumpOnASlowLineWhole() {
+        ProtocolTimings timings;
+        timings.replyWindowMs = kWindowMs;
+        timings.replyQuietGapMs = 1500;
+        timings.discardPauseMs = kPauseMs;
+        setProtocolTimingsForTesting(timings);
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        SimulatedUnit slow;
+        QVERIFY(slow.start());
+        slow.configuration() = UnitConfiguration::maximal(UnitLanguage::Italian);
+        slow.setLinePaced(true);
+        ports->removePort(unit->portPath());
+        ports->addPort(slow.portDescription());
+        const QByteArray dump =
+            DumpWriter(LineBreaks::Lf, UnitLanguage::Italian).write(slow.configuration());
+        constexpr int kBytesPerSecondAt9600 = 960;
+        QVERIFY(dump.size() * 1000 / kBytesPerSecondAt9600 > 5 * kWindowMs);
+
+        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs));
+        QCOMPARE(slow.lineState().baudRate, 9600);
+        QCOMPARE(recorder->last(), "response:" + QString::fromUtf8(dump));
+        QCOMPARE(recorder->finals(), 1);
+    }
+
+    // A peer that never stops writing: the first bytes up to the limit are the response, the
+    // rest is dropped and logged, memory stays bounded, and one signal ends the exchange when
+    // the window does, long before the ceiling. The window has its full length here, so that
+    // even a busy machine floods well past the limit.
+    void boundsTheReplyOfAFloodingPeer() {
+        useShortProtocolTimings(kReplyWindowMs, kPauseMs);
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        FloodingPeer peer;
+        QVERIFY(peer.start());
+        ports->removePort(unit->portPath());
+        PortDescription description = unit->portDescription();
+        description.systemLocation = peer.portPath();
+        ports->addPort(description);
+        LogCapture log;
+        const qint64 peakBefore = peakResidentBytes();
+
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs / 2));
+        const qint64 elapsedMs = clock.elapsed();
+        peer.stop();
+        QTest::qWait(kPauseMs);
+
+        QCOMPARE(recorder->finals(), 1);
+        QVERIFY2(elapsedMs < kReplyCeilingMs / 2, qPrintable(QString::number(elapsedMs)));
+        QVERIFY2(peer.deliveredBytes() > kReplyLimitBytes,
+                 qPrintable(QString::number(peer.deliveredBytes())));
+        QVERIFY(recorder->last() ==
+                "response:" + QString::fromLatin1(FloodingPeer::firstBytes(kReplyLimitBytes)));
+        QVERIFY(log.contains("bytes dropped"));
+        const qint64 growth = peakResidentBytes() - peakBefore;
+        QVERIFY2(growth < 16 * kReplyLimitBytes, qPrintable(QString::number(growth)));
     }
 
     void cutsTheReplyAtTheFirstNul() {

@@ -204,6 +204,32 @@ private slots:
         QVERIFY(!log.contains("/dev/ttyACM1"));
     }
 
+    // Names come from the ports as last listed or looked up by USB identifiers; a location that
+    // listing lacks is looked for in a fresh one.
+    void namesComeFromTheLastListing() {
+        auto enumerator = listing({kModem, kUnit});
+        MasterThread thread(enumerator);
+        QCOMPARE(thread.availablePorts(), QVariantList({"/dev/ttyS0", "/dev/ttyACM0"}));
+        const auto replaceUnit = [&](const QString &name) {
+            enumerator->removePort("/dev/ttyACM0");
+            enumerator->addPort(port("/dev/ttyACM0", name, 0x1A6A, 0x2001));
+        };
+        replaceUnit("renamed");
+        QCOMPARE(thread.getPortNameBySystemLocation("/dev/ttyACM0"), QString("ttyACM0"));
+
+        enumerator->addPort(port("/dev/ttyUSB0", "ttyUSB0", 0, 0));
+        QCOMPARE(thread.getPortNameBySystemLocation("/dev/ttyUSB0"), QString("ttyUSB0"));
+        QCOMPARE(thread.getPortNameBySystemLocation("/dev/ttyACM0"), QString("renamed"));
+
+        replaceUnit("again");
+        QCOMPARE(thread.getPortByVendorIdProductId(0x1A6A, 0x2001), QString("/dev/ttyACM0"));
+        QCOMPARE(thread.getPortNameBySystemLocation("/dev/ttyACM0"), QString("again"));
+
+        replaceUnit("once more");
+        QCOMPARE(thread.availablePorts().size(), 3);
+        QCOMPARE(thread.getPortNameBySystemLocation("/dev/ttyACM0"), QString("once more"));
+    }
+
     void followsPortsThatComeAndGo() {
         auto enumerator = listing({kModem});
         MasterThread thread(enumerator);

@@ -1,0 +1,96 @@
+// How many times the system's serial ports are enumerated per page load, in the real main
+// window (offscreen) with eight ports listed: a first start (no stored port configuration, so
+// the port dialog opens), then each page with a stored configuration, then a press of the
+// wrench. Also prints what one enumeration of this machine's own ports costs. Run by hand.
+#include "main_window.h"
+#include "simulatedportenumerator.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <atomic>
+
+namespace {
+constexpr int kListedPorts = 8;
+constexpr int kSystemRuns = 20;
+
+// Counts the enumerations asked of the ports it passes on.
+class CountingPortEnumerator : public PortEnumerator {
+public:
+    explicit CountingPortEnumerator(std::shared_ptr<const PortEnumerator> inner)
+        : inner(std::move(inner)) {}
+    QList<PortDescription> ports() const override {
+        ++count;
+        return inner->ports();
+    }
+    mutable std::atomic<int> count{0};
+
+private:
+    std::shared_ptr<const PortEnumerator> inner;
+};
+
+PortDescription listedPort(int index) {
+    PortDescription port;
+    port.systemLocation = QStringLiteral("/dev/ttyUSB%1").arg(index);
+    port.portName = QStringLiteral("ttyUSB%1").arg(index);
+    return port;
+}
+
+bool portListFilled(MainWindow &window) {
+    return waitUntil([&window] {
+        return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
+                                                "jQuery('#serialPortConfPortName option').length"))
+                   .toInt() == kListedPorts;
+    });
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    IsolatedEnvironment environment;
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    QElapsedTimer clock;
+    clock.start();
+    int systemPorts = 0;
+    for (int run = 0; run < kSystemRuns; ++run)
+        systemPorts = SystemPortEnumerator().ports().size();
+    out << "one enumeration of this machine's " << systemPorts
+        << " ports: " << QString::number(double(clock.nsecsElapsed()) / kSystemRuns / 1e6, 'f', 2)
+        << " ms\n";
+
+    auto listed = std::make_shared<SimulatedPortEnumerator>();
+    for (int i = 0; i < kListedPorts; ++i)
+        listed->addPort(listedPort(i));
+    auto counting = std::make_shared<CountingPortEnumerator>(listed);
+
+    skipTutorialOnStart();
+    const std::unique_ptr<MainWindow> opened = openMainWindow(counting);
+    if (!opened || !portListFilled(*opened)) {
+        QTextStream(stderr) << "the general page did not load\n";
+        return 1;
+    }
+    MainWindow &window = *opened;
+    out << "enumerations with " << kListedPorts << " ports listed:\n";
+    out << "  first start, port dialog open: " << counting->count << '\n';
+    evaluate(
+        &window,
+        QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify(SL.getPortConf()))"));
+
+    for (const char *page :
+         {"general_basic.html", "general_advanced.html", "info.html", "factory_reset.html"}) {
+        counting->count = 0;
+        window.load(QUrl(QStringLiteral("qrc:/") + QLatin1String(page)));
+        if (!waitForLoad(&window) || !portListFilled(window)) {
+            QTextStream(stderr) << page << " did not load\n";
+            return 1;
+        }
+        out << "  " << page << " load: " << counting->count << '\n';
+    }
+    counting->count = 0;
+    evaluate(&window, QStringLiteral("jQuery('#openSerialPortModal').click()"));
+    out << "  wrench pressed: " << counting->count << '\n';
+    return 0;
+}
