@@ -85,8 +85,8 @@ void SimulatedUnit::startBootloader() {
         PtyEndpoint *port = bootEndpoint.get();
         connect(port, &PtyEndpoint::received, this,
                 [this, port](const QByteArray &bytes) { takeForBootloader(port, bytes); });
-        list(bootPortDescription());
         send(port, greeting);
+        list(bootPortDescription());
     } else {
         bootEndpoint.reset();
     }
@@ -146,8 +146,13 @@ void SimulatedUnit::takeForBootloader(PtyEndpoint *from, const QByteArray &bytes
         firmwareStartTimer.start(kFirmwareStartMs);
 }
 
+// A chunk due at once goes at once, so that it is on the line before anything that follows.
 void SimulatedUnit::send(PtyEndpoint *to, const Reply &reply) {
     for (const ReplyChunk &chunk : reply) {
+        if (chunk.atMs <= 0) {
+            to->write(chunk.bytes);
+            continue;
+        }
         QPointer<PtyEndpoint> target(to);
         QTimer::singleShot(chunk.atMs, this, [target, bytes = chunk.bytes] {
             if (target)

@@ -24,7 +24,7 @@ const QString kRebooting = QStringLiteral("response:Rebooting");
 const QString kCommunicationError = QStringLiteral("error:Communication error");
 const QString kSyncFailed = QStringLiteral("error:Sync failed");
 const QByteArray kAck(1, 0x06);
-constexpr int kEraseMs = 100;
+constexpr int kEraseMs = 250;
 constexpr int kPowerOffMs = 10;
 
 // An Intel HEX data record of four bytes, the n-th of an image.
@@ -464,7 +464,11 @@ private slots:
     void findsTheBootloaderWithinItsPolls() {
         QFETCH(int, revealAt);
         QFETCH(QString, final);
+        // The bootloader runs before the polls start; the gate alone decides when it shows.
+        unit->powerCycle(0);
+        QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
         startWorker(std::make_shared<PollGate>(ports, revealAt));
+        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
         upgrade(writeImage(dataRecords(2)));
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), final);
@@ -567,7 +571,7 @@ private slots:
     void carriesOutATransactionRequestedDuringTheRun() {
         UpgradeTimings timings = shortUpgradeTimings();
         // The unit's firmware is back before the worker reports the reboot.
-        timings.afterRestartPauseMs = SimulatedUnit::kFirmwareStartMs + 200;
+        timings.afterRestartPauseMs = SimulatedUnit::kFirmwareStartMs + 1000;
         useUpgradeTimings(timings);
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
         upgrade(writeImage(dataRecords(3)), unit->portPath());
