@@ -68,7 +68,7 @@ Outcome FirmwareUpgrade::perform(const Step &step) {
         outcome.chunk = read(step.maxBytes, step.ms);
         break;
     case Step::Kind::Discard:
-        read(0, 0);
+        discard();
         break;
     case Step::Kind::Succeed:
         reports.response(step.text);
@@ -132,6 +132,14 @@ QByteArray FirmwareUpgrade::read(int maxBytes, int waitMs) {
         }
     }
     return maxBytes > 0 ? port.read(maxBytes) : port.readAll();
+}
+
+// Drops what the port holds and what the system has received for it.
+void FirmwareUpgrade::discard() {
+    if (!port.isOpen())
+        return;
+    port.waitForReadyRead(0);
+    port.readAll();
 }
 
 void FirmwareUpgrade::write(const QByteArray &bytes) {

@@ -42,6 +42,7 @@ private:
     QString lookUp(const UsbIdentity &identity) const;
     bool open(const QString &location, BootloaderDownload::Outcome &outcome);
     QByteArray read(int maxBytes, int waitMs);
+    void discard();
     void write(const QByteArray &bytes);
     void restorePort(const QString &savedPortName);
 
