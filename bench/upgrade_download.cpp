@@ -4,7 +4,8 @@
 // - download time over summed wire time, from the first line after the erase to the last
 //   line's acknowledgement: what the worker adds to each line (a polling or sleeping wait
 //   for the acknowledgement shows here). The bootloader's thread may itself wake late from
-//   its wait; that lateness is printed too, and the ratio without it;
+//   its wait; that lateness is printed too, and the ratio without it. The same download by
+//   a bare client comes first, as the floor that the system itself sets on this machine;
 // - the program's CPU seconds per wall second over the whole run, power-cycle wait, pauses
 //   and restart included (the bootloader's own thread is not counted).
 #include "masterthread.h"
@@ -12,6 +13,7 @@
 #include "simulatedunit.h"
 #include "unitinterface.h"
 #include "upgrade/bootloaderdownload.h"
+#include "upgrade/firmwareimage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -150,6 +152,49 @@ private:
     std::atomic<bool> stop{false};
 };
 
+// The same download by a bare client: blocking reads and writes on the terminal, no Qt, no
+// progress, no log. What it adds to the wire time is the system's own share (the wake-ups and
+// the pseudo-terminal's hand-over), the floor under the program's figure.
+void downloadBare(const QString &path, const QString &imagePath) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return;
+    termios settings{};
+    tcgetattr(fd, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(fd, TCSANOW, &settings);
+    auto send = [fd](const QByteArray &bytes) {
+        ::write(fd, bytes.constData(), size_t(bytes.size()));
+    };
+    auto awaitByte = [fd](char wanted) {
+        char byte = 0;
+        while (byte != wanted) {
+            if (::read(fd, &byte, 1) < 0 && errno != EINTR)
+                return;
+        }
+    };
+    send(QByteArray(1, kEscapeByte));
+    awaitByte('>');
+    send("HEXDWL\r");
+    FirmwareImage image;
+    image.open(imagePath);
+    while (!image.atEnd()) {
+        send(image.nextLine() + '\r');
+        awaitByte('\x06');
+    }
+    send("RST\r");
+    ::close(fd);
+}
+
+void printDownload(QTextStream &out, const char *who, const PacedBootloader &bootloader) {
+    const double wire = double(bootloader.wireNs);
+    out << who << ": " << bootloader.lines << " lines, download "
+        << double(bootloader.downloadNs) / 1e9 << " s, wire " << wire / 1e9
+        << " s: download/wire = " << double(bootloader.downloadNs) / wire
+        << "; without the bootloader's own lateness (" << double(bootloader.lateNs) / 1e9
+        << " s) = " << double(bootloader.downloadNs - bootloader.lateNs) / wire << '\n';
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -161,6 +206,16 @@ int main(int argc, char *argv[]) {
         QTextStream(stderr) << "No image at " << image << '\n';
         return 1;
     }
+    QTextStream out(stdout);
+
+    PacedBootloader floor;
+    if (!floor.open()) {
+        QTextStream(stderr) << "Cannot create a pseudo-terminal\n";
+        return 1;
+    }
+    downloadBare(floor.path, image);
+    floor.close();
+    printDownload(out, "bare client", floor);
 
     PacedBootloader bootloader;
     if (!bootloader.open()) {
@@ -201,16 +256,9 @@ int main(int argc, char *argv[]) {
     const double processCpu = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
     bootloader.close();
 
+    printDownload(out, "program", bootloader);
     const double cpu = processCpu - bootloader.cpuSeconds;
-    QTextStream out(stdout);
-    out << "outcome: " << outcome << ", " << bootloader.lines << " lines\n";
-    const double wire = double(bootloader.wireNs);
-    out << "download " << double(bootloader.downloadNs) / 1e9 << " s, wire " << wire / 1e9
-        << " s: download/wire = " << double(bootloader.downloadNs) / wire << '\n';
-    out << "acknowledgements late by " << double(bootloader.lateNs) / 1e9
-        << " s in all: download/wire without it = "
-        << double(bootloader.downloadNs - bootloader.lateNs) / wire << '\n';
-    out << "whole run " << seconds << " s wall, " << cpu << " s CPU: CPU/wall = " << cpu / seconds
-        << Qt::endl;
+    out << "program's whole run (" << outcome << "): " << seconds << " s wall, " << cpu
+        << " s CPU: CPU/wall = " << cpu / seconds << Qt::endl;
     return outcome == QLatin1String("Rebooting") ? 0 : 1;
 }
