@@ -91,7 +91,6 @@ void SimulatedUnit::startBootloader() {
         bootEndpoint.reset();
     }
     send(&endpoint, greeting);
-    emit bootloaderStarted();
 }
 
 void SimulatedUnit::restart() {
@@ -103,7 +102,6 @@ void SimulatedUnit::restart() {
         firmware.configuration().fw = version;
     mode = Mode::Firmware;
     list(portDescription());
-    emit firmwareStarted();
 }
 
 void SimulatedUnit::removeBootPort() {

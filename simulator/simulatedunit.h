@@ -57,7 +57,6 @@ public:
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
     PortDescription portDescription() const;
-    PortDescription bootPortDescription() const;
     QStringList commands() const { return protocol.commands(); }
     const UnitConfiguration &configuration() const { return firmware.configuration(); }
     UnitConfiguration &configuration() { return firmware.configuration(); }
@@ -68,8 +67,6 @@ public:
 
 signals:
     void commandReceived(const QString &line);
-    void bootloaderStarted();
-    void firmwareStarted();
 
 private:
     enum class Mode { Firmware, Off, Bootloader };
@@ -77,6 +74,7 @@ private:
     void take(const QByteArray &bytes);
     void takeForBootloader(PtyEndpoint *from, const QByteArray &bytes);
     void send(PtyEndpoint *to, const Reply &reply);
+    PortDescription bootPortDescription() const;
     void startBootloader();
     void removeBootPort();
     void list(const PortDescription &port);
