@@ -7,23 +7,11 @@
 #include "upgrade/bootloaderdownload.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTextStream>
 #include <QTimer>
 
 const char *const Program::kStartUrl = "qrc:/general_basic.html";
-
-ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
-    ProgramOptions options;
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--simulate") || argument == QLatin1String("--simulate=IT")) {
-            options.simulate = true;
-        } else if (argument == QLatin1String("--simulate=EN")) {
-            options.simulate = true;
-            options.simulateEnglish = true;
-        }
-    }
-    return options;
-}
 
 Program::Program(const ProgramOptions &options) : options(options) {}
 
@@ -54,13 +42,65 @@ void powerCycleOnRequest(MasterThread &worker, SimulatedUnit &unit) {
     });
 }
 
+namespace {
+
+// The name under which the desktop entry and the icon theme know the program.
+const QString kDesktopName = QStringLiteral("pelinor3");
+
+QStringList argumentsOf(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Answers a command line that asks for something other than running the tool.
+int answer(const ProgramOptions &options) {
+    switch (options.request) {
+    case ProgramOptions::Request::Help:
+        QTextStream(stdout) << helpText();
+        return 0;
+    case ProgramOptions::Request::Version:
+        QTextStream(stdout) << versionText();
+        return 0;
+    case ProgramOptions::Request::Refused:
+        QTextStream(stderr) << "pelinor3: " << options.refusal << "\nTry 'pelinor3 --help'.\n";
+        return 2;
+    case ProgramOptions::Request::Run:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
 int runProgram(int argc, char *argv[]) {
+    // --help and --version are answered before the application object exists, so they work
+    // without a display. Only the application object knows Qt's own options, so a command
+    // line refused here is read again once it exists.
+    const ProgramOptions early = ProgramOptions::fromArguments(argumentsOf(argc, argv));
+    if (early.request == ProgramOptions::Request::Help ||
+        early.request == ProgramOptions::Request::Version)
+        return answer(early);
+
     QApplication app(argc, argv);
-    Program program(ProgramOptions::fromArguments(app.arguments()));
+    const ProgramOptions options = ProgramOptions::fromArguments(app.arguments());
+    if (options.request != ProgramOptions::Request::Run)
+        return answer(options);
+    // Ties the windows to the desktop entry and the icon the package installs.
+    QGuiApplication::setDesktopFileName(kDesktopName);
+    QApplication::setWindowIcon(QIcon::fromTheme(kDesktopName));
+
+    Program program(options);
     QString errorText;
     if (!program.start(&errorText)) {
         QTextStream(stderr) << errorText << '\n';
         return 1;
+    }
+    if (SimulatedUnit *unit = program.simulatedUnit()) {
+        QTextStream(stdout) << "Simulated TR850 with "
+                            << (options.simulateEnglish ? "English" : "Italian") << " firmware on "
+                            << unit->portPath() << Qt::endl;
     }
     program.window()->show();
     return app.exec();

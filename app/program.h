@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include "commandline.h"
+
 #include <memory>
 
 class MainWindow;
 class MasterThread;
 class SimulatedPortEnumerator;
 class SimulatedUnit;
-
-// What the command line asks for. "--simulate" is the one option: the tool then talks to a
-// simulated unit started inside it, listed with the unit's USB identifiers. "--simulate=EN"
-// gives that unit English firmware; Italian is the default.
-struct ProgramOptions {
-    bool simulate = false;
-    bool simulateEnglish = false;
-
-    static ProgramOptions fromArguments(const QStringList &arguments);
-};
 
 // The program put together: the main window, and the simulated unit when asked for, which
 // then goes through the power cycles that a firmware upgrade asks for by itself.

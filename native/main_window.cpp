@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "filedialogs.h"
 #include "masterthread.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
@@ -22,7 +23,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl)
 
 MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
                        std::shared_ptr<const PortEnumerator> ports)
-    : QWebView(parent) {
+    : QWebView(parent), dialogs(std::make_shared<NativeFileDialogs>()) {
     webPage = std::make_unique<QWebPageCustom>();
     setPage(webPage.get());
     // The pages keep the port settings and the configuration model in local storage.

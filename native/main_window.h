@@ -5,6 +5,7 @@
 #include <QWebView>
 #include <memory>
 
+class FileDialogs;
 class MasterThread;
 class MainWindowBridge;
 class PortEnumerator;
@@ -31,6 +32,11 @@ public:
     QString defaultPassword() const;
 
     MasterThread *worker() const { return serialWorker.get(); }
+    // The dialogs through which pages save and open files; tests put in their own.
+    FileDialogs &fileDialogs() const { return *dialogs; }
+    void setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+        dialogs = std::move(replacement);
+    }
 
     static const QString kSettingsOrganisation;
     static const QString kSettingsApplication;
@@ -51,6 +57,7 @@ private:
     const QString passwordKey = QStringLiteral("defaultPassword");
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
     std::unique_ptr<QWebPageCustom> webPage;
+    std::shared_ptr<FileDialogs> dialogs;
     QPointer<SerialBridge> pageSerial;
     QPointer<MainWindowBridge> pageWindow;
 };

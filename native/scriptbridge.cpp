@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "masterthread.h"
+#include "textfiles.h"
 
 SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     : QObject(parent), worker(worker) {
@@ -44,6 +45,14 @@ void MainWindowBridge::toggleConsole() {
 
 void MainWindowBridge::changeLang(const QString &lang) {
     window->changeLang(lang);
+}
+
+QVariantMap MainWindowBridge::saveTextFile(const QString &suggestedName, const QString &text) {
+    return TextFiles(window->fileDialogs()).save(suggestedName, text);
+}
+
+QVariantMap MainWindowBridge::openTextFile() {
+    return TextFiles(window->fileDialogs()).open();
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {

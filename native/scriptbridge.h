@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 class MasterThread;
 class MainWindow;
@@ -46,6 +47,11 @@ public:
 
     Q_INVOKABLE void toggleConsole();
     Q_INVOKABLE void changeLang(const QString &lang);
+    // A configuration backup written where the user chooses in the save dialog: gives
+    // { path, error }, path empty when cancelled.
+    Q_INVOKABLE QVariantMap saveTextFile(const QString &suggestedName, const QString &text);
+    // A backup file the user chooses in the open dialog: gives { path, text, error }.
+    Q_INVOKABLE QVariantMap openTextFile();
 
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing the tool needs on Debian 12: the Debian packages that are
-# missing, then the front-end packages pinned by package-lock.json.
+# missing, then the front-end packages pinned by package-lock.json. The last line of packages
+# makes and checks the Debian package: dependencies computed from the executable, the desktop
+# entry, the udev rule and lintian's verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ make cmake pkg-config qtbase5-dev libqt5webkit5-dev libqt5serialport5-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          dpkg-dev lintian desktop-file-utils udev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 

@@ -21,7 +21,7 @@ PortDescription describe(const QString &path, quint16 vendorId, quint16 productI
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
     : QObject(parent), firmware(language, breaks),
-      protocol([this](const QString &line) { return firmware.handle(line); }) {
+      protocol([this](const QString &line) { return firmwareReply(line); }) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
     powerOnTimer.setSingleShot(true);
     connect(&powerOnTimer, &QTimer::timeout, this, &SimulatedUnit::startBootloader);
@@ -56,6 +56,10 @@ void SimulatedUnit::listOn(std::shared_ptr<SimulatedPortEnumerator> list) {
         this->list(portDescription());
     else if (bootEndpoint)
         this->list(bootPortDescription());
+}
+
+void SimulatedUnit::useFirmware() {
+    protocol.setHandler([this](const QString &line) { return firmwareReply(line); });
 }
 
 PortDescription SimulatedUnit::portDescription() const {

@@ -43,6 +43,10 @@ public:
     void setCommandHandler(CommandHandler handler);
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
     void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
+    // Lets the firmware answer again, after a handler of a test's own.
+    void useFirmware();
+    // The firmware's answer, for a handler that changes only some of the unit's answers.
+    Reply firmwareReply(const QString &commandLine) { return firmware.handle(commandLine); }
 
     // Keeps the unit's USB ports on this list as they come and go.
     void listOn(std::shared_ptr<SimulatedPortEnumerator> ports);

@@ -153,12 +153,18 @@ void UnitFirmware::addCommands() {
     add("ABILITATUTTI", "ALL", true, 1, setFlag(&UnitConfiguration::abilitaTutti));
     add("STATOBOOT", "BOOT", true, 1, setFlag(&UnitConfiguration::statoBoot));
     add("SOLOMODEM", "MODEMONLY", true, 1, setFlag(&UnitConfiguration::soloModem));
+    // Switched on, the alarms are sent again every period: the unit needs one.
     add("RESETALLARMI", "RESETALARM", true, 1, [](UnitFirmware &f, A a) {
         if (!isOnOff(a.at(0)))
             return false;
-        f.config.resetOnOff = flag(a.at(0));
-        if (isOn(a.at(0)) && a.size() > 1)
+        if (isOn(a.at(0))) {
+            bool number = false;
+            a.value(1).toUInt(&number);
+            if (!number)
+                return false;
             f.config.resetPeriod = a.at(1);
+        }
+        f.config.resetOnOff = flag(a.at(0));
         return true;
     });
     add("ESEGUICOMANDO", "RUN", true, 4, [](UnitFirmware &f, A a) {

@@ -1,17 +1,29 @@
-// How long the general page takes from the start of a navigation until its document-ready
-// handlers have run, in the real web engine (offscreen). Prints the median of 20 loads.
-#include "main_window.h"
-#include "simulatedportenumerator.h"
+// How long each page of the bundle takes from the start of a navigation until its
+// document-ready handlers have run, in the real web engine (offscreen), side by side with a
+// bare reference page that loads only jQuery, the Bootstrap sheet and plugins, i18next and the
+// translation table, and translates 40 rows. The pages run as in use: the configuration was
+// read from the simulated unit (so the model and the port settings are stored) and the
+// system's serial ports are listed next to the unit's. Loads are interleaved, page after page,
+// round after round; the program's debug lines are dropped. Prints each page's median, the
+// reference's, and their ratio.
+#include "measure.h"
+#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QSerialPortInfo>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebFrame>
-#include <algorithm>
 
 namespace {
-constexpr int kLoads = 20;
+
+constexpr int kRounds = 20;
+constexpr int kLoadLimitMs = 20000;
+const QString kReference = QStringLiteral("bench_reference.html");
 
 // Told by the page when DOMContentLoaded reaches the window: jQuery runs the ready handlers
 // from its listener on the document, which the event passes first.
@@ -19,72 +31,110 @@ class ReadyProbe : public QObject {
     Q_OBJECT
 
 public:
-    bool seen = false;
-    bool frameBuilt = false;
-    qint64 elapsedNs = 0;
     QElapsedTimer clock;
+    qint64 elapsedNs = 0;
+    bool handlersRan = false;
 
 public slots:
-    void ready(bool built) {
+    void ready(bool ran) {
         elapsedNs = clock.nsecsElapsed();
-        frameBuilt = built;
-        seen = true;
+        handlersRan = ran;
+        emit seen();
     }
+
+signals:
+    void seen();
 };
+
+// Loads the page and returns the milliseconds until its ready handlers had run, or -1. The
+// event loop runs undisturbed until the page has both reported ready and finished loading.
+double readyMs(MainWindow &window, ReadyProbe &probe, const QString &page) {
+    QEventLoop loop;
+    bool ready = false;
+    bool finished = false;
+    const auto readyLink = QObject::connect(&probe, &ReadyProbe::seen, &loop, [&] {
+        ready = true;
+        if (finished)
+            loop.quit();
+    });
+    const auto loadLink = QObject::connect(&window, &QWebView::loadFinished, &loop, [&] {
+        finished = true;
+        if (ready)
+            loop.quit();
+    });
+    QTimer::singleShot(kLoadLimitMs, &loop, &QEventLoop::quit);
+    probe.handlersRan = false;
+    probe.clock.start();
+    window.load(QUrl(QStringLiteral("qrc:/") + page));
+    loop.exec();
+    QObject::disconnect(readyLink);
+    QObject::disconnect(loadLink);
+    return ready && finished && probe.handlersRan ? probe.elapsedNs / 1e6 : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    skipTutorialOnStart();
-    const std::unique_ptr<MainWindow> opened =
-        openMainWindow(std::make_shared<SimulatedPortEnumerator>());
-    if (!opened) {
-        QTextStream(stderr) << "the general page did not load\n";
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    PageHarness::Options options;
+    options.screenshotEachPage = false;
+    options.systemPorts = true;
+    PageHarness harness(options);
+    if (!harness.start() || !harness.connect()) {
+        err << "the general page did not read the simulated unit\n";
         return 1;
     }
-    MainWindow &window = *opened;
-    // A stored port configuration, as on every start after the first.
-    evaluate(
-        &window,
-        QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify(SL.getPortConf()))"));
 
     ReadyProbe probe;
-    QWebFrame *frame = window.page()->mainFrame();
+    QWebFrame *frame = harness.window().page()->mainFrame();
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &probe, [frame, &probe] {
         frame->addToJavaScriptWindowObject(QStringLiteral("readyProbe"), &probe);
         frame->evaluateJavaScript(
             QStringLiteral("window.addEventListener('DOMContentLoaded', function () {"
-                           "  readyProbe.ready(typeof jQuery !== 'undefined' && jQuery.isReady"
-                           "                   && jQuery('#openSerialPortModal').length === 1);"
+                           "  readyProbe.ready(typeof jQuery !== 'undefined' && jQuery.isReady);"
                            "});"));
     });
 
-    QList<double> millis;
-    for (int i = 0; i <= kLoads; ++i) {
-        probe.seen = false;
-        QSignalSpy loaded(&window, &QWebView::loadFinished);
-        probe.clock.start();
-        window.load(QUrl(QStringLiteral("qrc:/general_basic.html")));
-        if (!waitUntil([&probe] { return probe.seen; }, 20000) || !probe.frameBuilt) {
-            QTextStream(stderr) << "load " << i << ": the page's ready handlers did not run\n";
-            return 1;
+    QStringList pages = bundlePages();
+    pages.removeAll(kReference);
+    const QStringList targets = QStringList{kReference} + pages;
+    QHash<QString, QList<double>> times;
+    // Round 0 warms the engine's caches and is not counted.
+    for (int round = 0; round <= kRounds; ++round) {
+        for (int i = 0; i < targets.size(); ++i) {
+            // Each round starts one page further on, so no page always follows the same one.
+            const QString &page = targets.at((i + round) % targets.size());
+            const double ms = readyMs(harness.window(), probe, page);
+            if (ms < 0) {
+                err << page << ": the page's ready handlers did not run\n";
+                return 1;
+            }
+            if (round > 0)
+                times[page] << ms;
         }
-        if (loaded.isEmpty())
-            loaded.wait(20000);
-        if (i > 0) // the first load warms the engine's caches
-            millis << probe.elapsedNs / 1e6;
     }
-    std::sort(millis.begin(), millis.end());
-    const double median = (millis[kLoads / 2 - 1] + millis[kLoads / 2]) / 2;
-    QTextStream(stdout) << QStringLiteral(
-                               "general_basic.html navigation to document ready: median %1 ms "
-                               "over %2 loads (min %3 ms, max %4 ms)\n")
-                               .arg(median, 0, 'f', 1)
-                               .arg(kLoads)
-                               .arg(millis.first(), 0, 'f', 1)
-                               .arg(millis.last(), 0, 'f', 1);
+
+    const double reference = median(times.value(kReference));
+    out << QStringLiteral("navigation to document ready, median of %1 interleaved loads; %2 serial "
+                          "ports listed besides the simulated unit\n")
+               .arg(kRounds)
+               .arg(QSerialPortInfo::availablePorts().size());
+    out << QStringLiteral("  %1 %2 ms (reference)\n")
+               .arg(kReference, -24)
+               .arg(reference, 6, 'f', 1);
+    for (const QString &page : pages) {
+        const double ms = median(times.value(page));
+        out << QStringLiteral("  %1 %2 ms  ratio %3\n")
+                   .arg(page, -24)
+                   .arg(ms, 6, 'f', 1)
+                   .arg(ms / reference, 0, 'f', 2);
+    }
     return 0;
 }
 

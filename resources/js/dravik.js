@@ -1,5 +1,5 @@
 // Page preparation shared by every page, and the helpers the pages use for their
-// switches and for the expansion configuration byte.
+// switches, for what a save sends and for the expansion configuration byte.
 
 var Dravik = {
     // Prepares the page when its document is ready, in this order.
@@ -19,6 +19,7 @@ var Dravik = {
         $("input[type=text][data-filter]").each(function () {
             Dravik.attachKeyFilter(this);
         });
+        $(document).on("input change", "input, select, textarea", Dravik.markEdited);
         $(window).trigger("resize");
         Dravik.disableContextMenu();
     },
@@ -125,17 +126,38 @@ var Dravik = {
     // Refuses a typed character when the text it would give no longer matches the
     // pattern of the field's data-filter attribute.
     attachKeyFilter: function (input) {
-        var source = $(input).attr("data-filter");
-        var pattern;
-        try {
-            pattern = new RegExp("^(?:" + source + ")$");
-        } catch (e) {
-            console.error("Key filter of field " + input.id + " is not a valid pattern: " + source);
+        var pattern = Dravik.filterPattern(input);
+        if (pattern === null) {
+            console.error("Key filter of field " + input.id + " is not a valid pattern: " + $(input).attr("data-filter"));
             return;
         }
         $(input).on("keypress", function (event) {
             return Dravik.acceptsKey(pattern, input.value, event);
         });
+    },
+
+    // The whole-text pattern of a field's data-filter, or null when it is no valid pattern.
+    filterPattern: function (input) {
+        try {
+            return new RegExp("^(?:" + $(input).attr("data-filter") + ")$");
+        } catch (e) {
+            return null;
+        }
+    },
+
+    // Pasted text never meets the key filter, so a save checks every filtered field of the
+    // form again. Returns the message that names the first field its filter refuses, or null.
+    refusedByFilter: function (form) {
+        var message = null;
+        $(form).find("input[type=text][data-filter]").each(function () {
+            var pattern = Dravik.filterPattern(this);
+            if (pattern !== null && this.value !== "" && !pattern.test(this.value)) {
+                message = "The field \"" + this.id + "\" holds a character that is not allowed there";
+                return false;
+            }
+            return true;
+        });
+        return message;
     },
 
     acceptsKey: function (pattern, current, event) {
@@ -147,6 +169,33 @@ var Dravik = {
             return true;
         }
         return pattern.test(current + String.fromCharCode(event.which));
+    },
+
+    // A field the user typed, pasted, picked or ticked something in. Filling a form from the
+    // model sets values without events, so it marks nothing.
+    markEdited: function () {
+        $(this).data("edited", true);
+    },
+
+    edited: function (id) {
+        return Dravik.byId(id).data("edited") === true;
+    },
+
+    // Whether a form value goes to the unit: it differs (loosely) from what the model holds,
+    // or the model holds nothing for it, because the unit did not report it, and the user
+    // edited the field. What the unit did not report is never sent on the form's say-so.
+    changed: function (id, value, held) {
+        if (held === undefined || held === null) {
+            return Dravik.edited(id);
+        }
+        return value != held;
+    },
+
+    // The same for a switch (a checkbox, or its selector on a Mac): a model value that is
+    // no flag counts as not reported.
+    switchChanged: function (id, held) {
+        var flag = held === 0 || held === 1 || held === "0" || held === "1";
+        return Dravik.changed(id, getCheckboxVal(id), flag ? held : undefined);
     },
 
     isOn: function (val) {

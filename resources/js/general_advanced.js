@@ -70,13 +70,12 @@ var GeneralAdvanced = {
         var names = [];
         var args = [];
         $.each(GeneralAdvanced.switches, function (i, id) {
-            var value = getCheckboxVal(id);
-            if (value != TR850.tr850[id]) {
+            if (Dravik.switchChanged(id, TR850.tr850[id])) {
                 names.push(GeneralAdvanced.switchSetters[id]);
-                args.push([value]);
+                args.push([getCheckboxVal(id)]);
             }
         });
-        PageMessage.follow(TR850.batch(names, args));
+        PageMessage.save(names, args);
     },
 
     saveExecuteCommand: function (event) {
@@ -94,7 +93,7 @@ var GeneralAdvanced = {
         if (!rule.n || !rule.HL || !rule.utente) {
             return;
         }
-        PageMessage.follow(TR850.eseguicomando(rule));
+        PageMessage.save(["eseguicomando"], [[rule]]);
     },
 
     // The port command goes out even when nothing changed.
@@ -104,7 +103,7 @@ var GeneralAdvanced = {
         $.each(GeneralAdvanced.portFields, function (i, field) {
             port[field] = Dravik.byId(name + "_" + field).val();
         });
-        PageMessage.follow(TR850.setport(name, port));
+        PageMessage.save(["setport"], [[name, port]]);
     }
 };
 

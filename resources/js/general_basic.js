@@ -1,5 +1,5 @@
 // General settings, basic page: the unit's name, numbers and alarm behaviour. A save sends
-// only what differs from the model, in a fixed order, as one batch.
+// only what the user changed, in a fixed order, as one batch that the unit is asked to confirm.
 
 var GeneralBasic = {
     switches: ["allarmi", "resetAllarmi", "conferma"],
@@ -32,7 +32,8 @@ var GeneralBasic = {
         setCheckbox("conferma", model.conferma);
     },
 
-    // The setters for what the form changed, in the order the unit expects them.
+    // The setters for what the user changed, in the order the unit expects them. A field
+    // whose value the unit did not report goes only when the user edited it.
     changes: function () {
         var model = TR850.tr850;
         var names = [];
@@ -44,35 +45,32 @@ var GeneralBasic = {
         var nome = $("#nome").val();
         var numero = $("#numero").val();
         var centro = $("#centro").val();
-        var allarmi = getCheckboxVal("allarmi");
-        var resetAllarmi = getCheckboxVal("resetAllarmi");
-        var conferma = getCheckboxVal("conferma");
-        if (nome != model.nome && nome !== "") {
+        if (nome !== "" && Dravik.changed("nome", nome, model.nome)) {
             add("setNome", [nome]);
         }
-        if (numero != model.numero && numero !== "") {
+        if (numero !== "" && Dravik.changed("numero", numero, model.numero)) {
             add("setNumero", [numero]);
         }
-        if (centro != model.centro) {
+        if (Dravik.changed("centro", centro, model.centro)) {
             add("setCentro", [centro]);
         }
-        if (allarmi != model.allarmi) {
-            add("setAllarmi", [allarmi]);
+        if (Dravik.switchChanged("allarmi", model.allarmi)) {
+            add("setAllarmi", [getCheckboxVal("allarmi")]);
         }
-        if (resetAllarmi != model.resetAllarmi.onoff) {
-            add("setResetAllarmi", [resetAllarmi, $("#resetAllarmiPeriod").val()]);
+        if (Dravik.switchChanged("resetAllarmi", model.resetAllarmi.onoff)) {
+            add("setResetAllarmi", [getCheckboxVal("resetAllarmi"), $("#resetAllarmiPeriod").val()]);
         }
-        if (conferma != model.conferma) {
-            add("setConferma", [conferma]);
+        if (Dravik.switchChanged("conferma", model.conferma)) {
+            add("setConferma", [getCheckboxVal("conferma")]);
         }
         return { names: names, args: args };
     },
 
-    // The form stays as typed, whatever the outcome; the page never reloads.
+    // The form stays as typed, unless the unit did not take the save; the page never reloads.
     save: function (event) {
         event.preventDefault();
         var changes = GeneralBasic.changes();
-        PageMessage.follow(TR850.batch(changes.names, changes.args));
+        PageMessage.save(changes.names, changes.args);
     }
 };
 

@@ -18,9 +18,11 @@ var Info = {
         });
     },
 
-    // A failed reading leaves the model, and so the cells, as they were.
+    // A failed reading leaves the model, and so the cells, as they were, and says why.
     refresh: function () {
-        TR850.loadConfiguration().done(Info.fill);
+        var reading = TR850.loadConfiguration();
+        PageMessage.follow(reading);
+        reading.done(Info.fill);
     }
 };
 

@@ -126,9 +126,9 @@ var SL = {
         SL._connections = [];
     },
 
-    // The password that the port dialog shows until the user types the unit's own: the
-    // main window's default password setting, else the unit's factory password.
-    // The default password is a native setting; no digits are built into the pages.
+    // The password that the port dialog shows until the user types the unit's own: the main
+    // window's default password setting. It is a native setting; no digits are built into the
+    // pages.
     _defaultPassword: function () {
         var published = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.defaultPassword : undefined;
         return typeof published === "string" ? published : "";
@@ -142,8 +142,45 @@ var SL = {
         localStorage.removeItem(SL._alertKey);
     },
 
-    // The signals carry no request identity: each settles whatever exchange is pending.
+    // Holds the alerts back while several exchanges make one outcome. Returns the function
+    // that lets them go again and shows that outcome: true the success alert, false the
+    // error alert, nothing neither. Held already, they stay with the outer hold, which
+    // shows the outcome of the whole.
+    holdCommAlerts: function () {
+        if (localStorage.getItem(SL._alertKey) !== null) {
+            return function () {};
+        }
+        SL.disableCommAlert();
+        var held = true;
+        return function (ok) {
+            if (!held) {
+                return;
+            }
+            held = false;
+            SL.enableCommAlert();
+            if (ok === true || ok === false) {
+                SL._showCommAlert(ok);
+            }
+        };
+    },
+
+    // Whether the link failed the last exchange (an error or a time-out), as opposed to a
+    // command refused before it was sent or one still pending.
+    lastExchangeFailed: function () {
+        return SL._d !== undefined && SL._d.state() === "rejected";
+    },
+
+    // Shows the success or the error alert, on pages that have them.
+    _showCommAlert: function (ok) {
+        $("#command_sent_ok").toggle(ok);
+        $("#command_sent_error").toggle(!ok);
+    },
+
+    // The signals carry no request identity: each settles whatever exchange is pending. The
+    // alert follows the signal before the exchange settles, so that the exchange's own
+    // continuations (a batch, a save being checked) have the last word on it.
     _signalResponse: function (s) {
+        SL._followSignal(true);
         if (SL._d !== undefined) {
             SL._d.resolve(s);
         }
@@ -156,14 +193,22 @@ var SL = {
     },
 
     _signalTimeout: function (s) {
+        SL._followSignal(false);
         if (SL._d !== undefined) {
             SL._d.reject(s);
         }
     },
 
     _signalError: function (s) {
+        SL._followSignal(false);
         if (SL._d !== undefined) {
             SL._d.reject(s);
+        }
+    },
+
+    _followSignal: function (ok) {
+        if (localStorage.getItem(SL._alertKey) === null) {
+            SL._showCommAlert(ok);
         }
     },
 
@@ -334,23 +379,6 @@ var SL = {
         var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
         var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
         $("#content-page").prepend(ok, error);
-        var alertsOn = function () {
-            return localStorage.getItem(SL._alertKey) === null;
-        };
-        SL._connect(serial.response, function () {
-            if (alertsOn()) {
-                ok.show();
-                error.hide();
-            }
-        });
-        var failed = function () {
-            if (alertsOn()) {
-                ok.hide();
-                error.show();
-            }
-        };
-        SL._connect(serial.timeout, failed);
-        SL._connect(serial.error, failed);
         SL._connect(serial.sending, function () {
             ok.hide();
             error.hide();

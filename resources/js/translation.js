@@ -162,7 +162,22 @@ var resources = {
             ai2: "Analog input 2",
             ai3: "Analog input 3",
             ai4: "Analog input 4",
-            modify_expansion: "Modify expansion"
+            modify_expansion: "Modify expansion",
+            backup: "Backup",
+            backup_desc: "Keep a copy of the unit's configuration in a file, put it back, or copy it to another unit.",
+            save_backup: "Save backup",
+            restore: "Restore",
+            clone: "Clone",
+            copy_identity: "Also copy the unit's name and phone number",
+            field: "Field",
+            unit_value: "Unit's value",
+            file_value: "File's value",
+            apply: "Apply",
+            cancel: "Cancel",
+            backup_saved: "Backup saved:",
+            backup_same: "The unit already holds this configuration: nothing to send.",
+            backup_restored: "The unit took the whole configuration from the file.",
+            backup_user_lost: "Removed to be rewritten and not on the unit now (press Apply again to add them back):"
         }
     },
     it: {
@@ -324,7 +339,22 @@ var resources = {
             ai2: "Ingresso analogico 2",
             ai3: "Ingresso analogico 3",
             ai4: "Ingresso analogico 4",
-            modify_expansion: "Modifica espansione"
+            modify_expansion: "Modifica espansione",
+            backup: "Backup",
+            backup_desc: "Conserva una copia della configurazione del TR850 in un file, ripristinala o copiala su un altro TR850.",
+            save_backup: "Salva backup",
+            restore: "Ripristina",
+            clone: "Clona",
+            copy_identity: "Copia anche il nome e il numero di telefono",
+            field: "Campo",
+            unit_value: "Valore del TR850",
+            file_value: "Valore del file",
+            apply: "Applica",
+            cancel: "Annulla",
+            backup_saved: "Backup salvato:",
+            backup_same: "Il TR850 ha già questa configurazione: niente da inviare.",
+            backup_restored: "Il TR850 ha preso tutta la configurazione del file.",
+            backup_user_lost: "Cancellati per essere riscritti e ora assenti dal TR850 (premi di nuovo Applica per aggiungerli):"
         }
     },
     de: {
@@ -486,7 +516,22 @@ var resources = {
             ai2: "Analogeingang 2",
             ai3: "Analogeingang 3",
             ai4: "Analogeingang 4",
-            modify_expansion: "Erweiterung ändern"
+            modify_expansion: "Erweiterung ändern",
+            backup: "Sicherung",
+            backup_desc: "Die Konfiguration des Geräts in einer Datei sichern, zurückspielen oder auf ein anderes Gerät kopieren.",
+            save_backup: "Sicherung speichern",
+            restore: "Wiederherstellen",
+            clone: "Klonen",
+            copy_identity: "Auch Name und Telefonnummer kopieren",
+            field: "Feld",
+            unit_value: "Wert im Gerät",
+            file_value: "Wert in der Datei",
+            apply: "Anwenden",
+            cancel: "Abbrechen",
+            backup_saved: "Sicherung gespeichert:",
+            backup_same: "Das Gerät hat diese Konfiguration bereits: nichts zu senden.",
+            backup_restored: "Das Gerät hat die ganze Konfiguration aus der Datei übernommen.",
+            backup_user_lost: "Zum Neuschreiben gelöscht und jetzt nicht im Gerät (erneut Anwenden drücken, um sie hinzuzufügen):"
         }
     }
 };

@@ -1,9 +1,10 @@
 // Writes the third-party and drawn files of the page bundle into the folder given as
 // the only argument, and lists them in <folder>/assets.qrc. Runs at CMake configure
 // time from the repository root, after `npm ci`.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeIfChanged } from './files.mjs';
 import { IMAGES } from './images.mjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
@@ -75,15 +76,6 @@ function assetList() {
         ['img/glyphicons-halflings-white.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings-white.png')],
         ...IMAGES,
     ];
-}
-
-// Rewriting an unchanged file would make the resource compiler run again for nothing.
-function writeIfChanged(path, bytes) {
-    if (existsSync(path) && readFileSync(path).equals(bytes)) {
-        return;
-    }
-    mkdirSync(dirname(path), { recursive: true });
-    writeFileSync(path, bytes);
 }
 
 function qrc(paths) {

@@ -32,6 +32,7 @@ export const PILLS = {
         ['info.html', null, 'Info'],
         ['upgrade.html', 'upgrade', 'Upgrade'],
         ['factory_reset.html', 'factory_reset', 'Factory reset'],
+        ['backup.html', 'backup', 'Backup'],
     ],
 };
 

@@ -8,16 +8,26 @@ const BLUE = [0, 123, 197];
 const DARK = [51, 51, 51];
 const WHITE = [255, 255, 255];
 
-// Logo of the side column: a signal badge and the maker's name over the model name.
+// The signal badge: a blue rounded square with a transmitter dot and two waves, drawn on a
+// 56-unit grid scaled to `size` pixels with its top left corner at (x, y). The waves keep at
+// least 1.25 pixels of width, so they still show at menu icon sizes.
+function signalBadge(c, x, y, size) {
+    const unit = size / 56;
+    const at = (v) => v * unit;
+    const wave = Math.max(at(3), 1.25);
+    c.fill(roundedRect(x, y, x + size, y + size, at(10)), BLUE);
+    c.fill(circle(x + at(28), y + at(42), at(4)), WHITE);
+    for (const radius of [12, 21]) {
+        c.fill(arc(x + at(28), y + at(42), at(radius) - wave, at(radius), (-3 * Math.PI) / 4, -Math.PI / 4), WHITE);
+    }
+}
+
+// Logo of the side column: the signal badge and the maker's name over the model name.
 function logo() {
     const width = 200;
     const height = 64;
     const c = new Canvas(width, height);
-    c.fill(roundedRect(2, 4, 58, 60, 10), BLUE);
-    c.fill(circle(30, 46, 4), WHITE);
-    for (const radius of [12, 21]) {
-        c.fill(arc(30, 46, radius - 3, radius, (-3 * Math.PI) / 4, -Math.PI / 4), WHITE);
-    }
+    signalBadge(c, 2, 4, 56);
     c.fill(textShape('DRAVIK', 68, 10, 3.5), DARK);
     const model = 'TR850';
     c.fill(textShape(model, 68 + textWidth('DRAVIK', 3.5) - textWidth(model, 3), 40, 3), BLUE);
@@ -76,3 +86,14 @@ export const IMAGES = [
     ['img/icon-radio-checked.png', () => radioMarker(true)],
     ['img/ajax-loader.gif', spinner],
 ];
+
+// The application icon, for the desktop's menu and windows: the signal badge alone, with a
+// margin of one sixteenth so it sits like the other icons of the theme.
+export const APP_ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256];
+
+export function appIcon(size) {
+    const c = new Canvas(size, size);
+    const margin = size / 16;
+    signalBadge(c, margin, margin, size - 2 * margin);
+    return encodePng(size, size, c.rgba);
+}

@@ -1,8 +1,8 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
 
-#include <QClipboard>
 #include "testsupport.h"
+#include <QClipboard>
 
 // The general, info and factory reset pages, used as a technician uses them, against the
 // simulated unit.
@@ -17,21 +17,10 @@ class TestGeneralPages : public QObject {
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
-        harness->takeCommands();
-    }
-    // What one user action sent to the unit, once the page is idle again.
-    QStringList sentBy(const std::function<void()> &action) {
-        harness->takeCommands();
-        action();
-        harness->waitForIdle();
-        return harness->takeCommands();
+        QVERIFY(harness->connect());
     }
     QStringList saveBasic() {
-        return sentBy([&] { harness->click("#saveBasic"); });
+        return harness->sentBy([&] { harness->click("#saveBasic"); });
     }
 
 private slots:
@@ -46,7 +35,7 @@ private slots:
         QVERIFY(harness->start());
         QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
         QVERIFY(harness->open("general_basic.html"));
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
+        QVERIFY(harness->waitForDialog("#serialPortModal"));
         harness->screenshot("port_dialog");
         QVERIFY(harness->click("#serialPortConfConnect"));
         QVERIFY(harness->waitForModel());
@@ -55,8 +44,9 @@ private slots:
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#numero"), QString("+393331234567"));
         QCOMPARE(harness->value("#centro"), QString("+393359609600"));
-        QVERIFY(harness->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
-                            "$('#conferma').prop('checked')")
+        QVERIFY(harness
+                    ->js("$('#allarmi').prop('checked') && $('#resetAllarmi').prop('checked') && "
+                         "$('#conferma').prop('checked')")
                     .toBool());
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QCOMPARE(harness->value("#resetAllarmiPeriod"), QString("3600"));
@@ -68,10 +58,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Italian") << int(UnitLanguage::Italian)
                                  << QStringList{"NOME 1234 CASA_2", "NUMERO 1234 +39555",
-                                                "RESETALLARMI 1234 OFF"};
+                                                "RESETALLARMI 1234 OFF", "DEVCONF $$$$"};
         QTest::newRow("English") << int(UnitLanguage::English)
                                  << QStringList{"NAME 1234 CASA_2", "NUMBER 1234 +39555",
-                                                "RESETALARM 1234 OFF"};
+                                                "RESETALARM 1234 OFF", "DEVCONF $$$$"};
     }
     void basicSaveSendsOnlyWhatChanged() {
         QFETCH(int, language);
@@ -82,19 +72,24 @@ private slots:
         harness->js("$('#nome').val('CASA_2'); $('#numero').val('+39555')");
         QVERIFY(harness->click("#resetAllarmi"));
         QVERIFY(!harness->isVisible("#resetAllarmiPeriod"));
+        // Sent, then checked against the unit's configuration: it took everything.
         QCOMPARE(saveBasic(), expected);
         QVERIFY(harness->js("$('#command_sent_ok').is(':visible')").toBool());
+        QVERIFY(!harness->isVisible("#pageError"));
         harness->screenshot(QString("general_basic_saved_%1").arg(language));
 
         // The unit took it, and its next dump agrees with the page and the model.
         const UnitConfiguration &unit = harness->unit().configuration();
         QCOMPARE(unit.nome, QString("CASA_2"));
         QCOMPARE(unit.resetOnOff, QString("0"));
-        QCOMPARE(sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
+        QCOMPARE(harness->sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
                  QStringList{"DEVCONF $$$$"});
-        QCOMPARE(harness->js("[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
-                     .toString(),
-                 QString("CASA_2,+39555,0"));
+        QCOMPARE(
+            harness
+                ->js(
+                    "[TR850.tr850.nome, TR850.tr850.numero, TR850.tr850.resetAllarmi.onoff].join()")
+                .toString(),
+            QString("CASA_2,+39555,0"));
         QVERIFY(harness->open("general_basic.html"));
         QVERIFY(harness->waitFor("$('#nome').val() === 'CASA_2'"));
         QCOMPARE(harness->value("#numero"), QString("+39555"));
@@ -111,7 +106,7 @@ private slots:
         QVERIFY(harness->click("#resetAllarmi"));
         QVERIFY(harness->isVisible("#resetAllarmiPeriod"));
         QVERIFY(harness->type("#resetAllarmiPeriod", "600"));
-        QCOMPARE(saveBasic(), QStringList{"RESETALLARMI 1234 ON 600"});
+        QCOMPARE(saveBasic(), QStringList({"RESETALLARMI 1234 ON 600", "DEVCONF $$$$"}));
     }
 
     void keyFiltersActAsTheUserTypes() {
@@ -137,6 +132,8 @@ private slots:
         QTest::newRow("space") << "MY HOME";
         // A single-line field turns the break into a space.
         QTest::newRow("line break") << "MY\nHOME";
+        // The dump's field separator.
+        QTest::newRow("apostrophe") << "MY'HOME";
     }
     void pastedBadNameIsRefusedAtSave() {
         QFETCH(QString, pasted);
@@ -147,11 +144,13 @@ private slots:
         QVERIFY(harness->click("#nome"));
         harness->window().triggerPageAction(QWebPage::Paste);
         const QString shown = harness->value("#nome");
-        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7, qPrintable(shown));
+        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7,
+                 qPrintable(shown));
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QVERIFY2(harness->text("#pageError").contains("nome"), qPrintable(harness->text("#pageError")));
+        QVERIFY2(harness->text("#pageError").contains("nome"),
+                 qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
         harness->screenshot("general_basic_refused");
@@ -164,23 +163,24 @@ private slots:
         QVERIFY(harness->click("#abilitaTutti"));
         QVERIFY(harness->click("#statoBoot"));
         QVERIFY(harness->click("#soloModem"));
-        QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }),
-                 QStringList({"ABILITATUTTI 1234 ON", "STATOBOOT 1234 OFF", "SOLOMODEM 1234 ON"}));
-        QCOMPARE(sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveAdvanced"); }),
+                 QStringList({"ABILITATUTTI 1234 ON", "STATOBOOT 1234 OFF", "SOLOMODEM 1234 ON",
+                              "DEVCONF $$$$"}));
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
 
         // Unchanged, the RS-485 form still sends its port.
         QCOMPARE(harness->value("#rs485_baudrate"), QString("3"));
-        QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
-                 QStringList{"SETPORT 1234 485 38400 E 8 1"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
+                 QStringList({"SETPORT 1234 485 38400 E 8 1", "DEVCONF $$$$"}));
         harness->js("$('#rs232_baudrate').val('5'); $('#rs232_parit\\u00e0').val('O');");
-        QCOMPARE(sentBy([&] { harness->click("#saveRs232"); }),
-                 QStringList{"SETPORT 1234 232 115200 O 8 1"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs232"); }),
+                 QStringList({"SETPORT 1234 232 115200 O 8 1", "DEVCONF $$$$"}));
         QCOMPARE(harness->unit().configuration().rs232.baudrate, QString("5"));
         harness->screenshot("general_advanced_en");
 
-        // A single command that fails says why on the page.
+        // A single command that fails says why on the page; nothing is checked.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
-        QCOMPARE(sentBy([&] { harness->click("#saveRs485"); }),
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
                  QStringList{"SETPORT 1234 485 38400 E 8 1"});
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").startsWith("Wait read response timeout"),
@@ -197,14 +197,16 @@ private slots:
         QCOMPARE(harness->value("#eseguiComando_comando"), QString("ACCENDI POMPA"));
 
         harness->js("$('#eseguiComando_comando').val('')");
-        QCOMPARE(sentBy([&] { harness->click("#saveExecuteCommand"); }), QStringList());
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveExecuteCommand"); }), QStringList());
         QVERIFY(harness->js("document.activeElement.id === 'eseguiComando_comando'").toBool());
 
         harness->js("$('#eseguiComando_utente').val('LUCIA'); $('#eseguiComando_n').val('2');"
                     "$('#eseguiComando_HL').val('L');");
         QVERIFY(harness->type("#eseguiComando_comando", "OPEN GATE"));
-        QCOMPARE(sentBy([&] { harness->click("#saveExecuteCommand"); }),
-                 QStringList{"RUN 1234 2 L LUCIA OPEN GATE"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveExecuteCommand"); }),
+                 QStringList({"RUN 1234 2 L LUCIA OPEN GATE", "DEVCONF $$$$"}));
+        // The unit keeps the user's number: the check takes it for the user named.
+        QVERIFY(harness->isVisible("#command_sent_ok"));
         QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393402222222"));
 
         // The model now holds the name: a later visit still preselects the user.
@@ -226,13 +228,13 @@ private slots:
         harness->screenshot("info_en");
 
         harness->unit().configuration().segnale = "27";
-        QCOMPARE(sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
         QCOMPARE(harness->text("#segnale"), QString("27"));
 
         // A unit that does not answer: the values stay.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
         harness->unit().configuration().segnale = "5";
-        QCOMPARE(sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(harness->sentBy([&] { harness->click("#refresh"); }), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->js("$('#command_sent_error').is(':visible')").toBool());
         QCOMPARE(harness->text("#segnale"), QString("27"));
         QCOMPARE(harness->js("TR850.tr850.segnale").toString(), QString("27"));
@@ -243,22 +245,19 @@ private slots:
         harness->unit().configuration().nome = "CHANGED";
         QVERIFY(harness->open("factory_reset.html"));
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
+        QVERIFY(harness->waitForDialog("#modalDefault"));
         harness->screenshot("factory_reset_question_en");
-        QCOMPARE(sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
+        QVERIFY(harness->waitForDialogClosed("#modalDefault"));
 
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
-        QTest::keyClick(&harness->window(), Qt::Key_Escape);
-        QVERIFY(harness->waitFor("!$('#modalDefault').is(':visible') && $('.modal-backdrop').length === 0"));
+        QVERIFY(harness->waitForDialog("#modalDefault"));
+        harness->press(Qt::Key_Escape);
+        QVERIFY(harness->waitForDialogClosed("#modalDefault"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
         QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitFor("$('#modalDefault').hasClass('in')"));
-        QTest::qWait(400);
+        QVERIFY(harness->waitForDialog("#modalDefault"));
         QVERIFY(harness->click("#modalDefaultYes"));
         // Closed at once, while the unit is still working.
         QVERIFY(harness->js("SL._d.state() === 'pending'").toBool());
@@ -283,13 +282,101 @@ private slots:
         harness->screenshot("general_basic_unit_silent");
     }
 
+    // The commonest field mistake: the unit answers every command, and takes none.
+    void saveAfterAWrongPasswordShowsWhatTheUnitDidNotTake() {
+        PageHarness::Options options;
+        harness = std::make_unique<PageHarness>(options);
+        QVERIFY(harness->start());
+        // Typed once the dialog has faded in and slid into place.
+        QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
+                                 "$('#serialPortModal').css('opacity') === '1'"));
+        harness->js("$('#tr850password').val('')");
+        QVERIFY(harness->type("#tr850password", "9999"));
+        QCOMPARE(harness->value("#tr850password"), QString("9999"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
+
+        harness->js("$('#nome').val('CASA_2'); $('#centro').val('+3999')");
+        QCOMPARE(saveBasic(),
+                 QStringList({"NOME 9999 CASA_2", "CENTRO 9999 +3999", "DEVCONF $$$$"}));
+        const QString message = harness->text("#pageError");
+        QCOMPARE(message, QString("The unit did not take: nome, centro. Check the unit password in "
+                                  "the port settings. The page shows the unit's values."));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+        QCOMPARE(harness->value("#centro"), QString("+393359609600"));
+        QCOMPARE(harness->js("TR850.tr850.nome").toString(), QString("TR850_SIM"));
+        harness->screenshot("general_basic_not_taken");
+    }
+
+    // The unit refuses periodic alarms without a period, and takes the rest of the batch.
+    void batchNamesTheStepTheUnitRefused() {
+        PageHarness::Options options;
+        harness = std::make_unique<PageHarness>(options);
+        harness->unit().configuration().resetOnOff = "0";
+        QVERIFY(harness->start());
+        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
+
+        harness->js("$('#nome').val('CASA_3')");
+        QVERIFY(harness->click("#resetAllarmi"));
+        QCOMPARE(harness->value("#resetAllarmiPeriod"), QString());
+        QVERIFY(harness->click("#conferma"));
+        QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON ",
+                                           "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
+        QCOMPARE(
+            harness->text("#pageError"),
+            QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
+                    "unit password in the port settings. The page shows the unit's values."));
+        QCOMPARE(harness->value("#nome"), QString("CASA_3"));
+        QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
+        QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());
+        harness->screenshot("general_basic_step_refused");
+    }
+
+    // Each reply comes when the port dialog is confirmed again; none may replace the model.
+    void incompleteConfigurationIsRefusedAndTheModelKept() {
+        connectTo(UnitLanguage::Italian);
+        const QVariant stored = harness->js("localStorage.getItem('tr850')");
+        const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
+                                    .write(harness->unit().configuration());
+        const QList<QPair<QString, QByteArray>> replies = {
+            {"cut_10", dump.left(dump.size() / 10)},
+            {"cut_60", dump.left(dump.size() * 6 / 10)},
+            {"garbled", "x'y'z\n"},
+        };
+        for (const auto &reply : replies) {
+            const QByteArray bytes = reply.second;
+            harness->unit().setCommandHandler([bytes](const QString &) {
+                return Reply{ReplyChunk{0, bytes}};
+            });
+            harness->js("PageMessage.hide()");
+            QVERIFY(harness->click("#openSerialPortModal"));
+            QVERIFY(harness->waitForDialog("#serialPortModal"));
+            QCOMPARE(harness->sentBy([&] { harness->click("#serialPortConfConnect"); }),
+                     QStringList{"DEVCONF $$$$"});
+            QVERIFY2(harness->text("#pageError").startsWith("The configuration arrived incomplete"),
+                     qPrintable(reply.first + ": " + harness->text("#pageError")));
+            QVERIFY(!harness->isVisible("#command_sent_ok"));
+            QCOMPARE(harness->js("localStorage.getItem('tr850')"), stored);
+            QCOMPARE(harness->js("TR850.tr850.utenti.length").toInt(), 3);
+            QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+            harness->screenshot("general_basic_incomplete_" + reply.first);
+            QCOMPARE(saveBasic(), QStringList());
+        }
+    }
+
     void pagesInItalian() {
         connectTo(UnitLanguage::Italian);
         QVERIFY(harness->chooseLanguage("it"));
         for (const char *page : {"general_basic", "general_advanced", "info", "factory_reset"}) {
             QVERIFY(harness->open(QString(page) + ".html"));
             QVERIFY(harness->waitForIdle());
-            QTest::qWait(300);
             harness->screenshot(QString(page) + "_it");
         }
         QCOMPARE(harness->text("#modalDefaultYes"), QString::fromUtf8("S\u00ec"));

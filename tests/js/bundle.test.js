@@ -12,8 +12,7 @@ const { bundle, readBundled, pageScripts } = require("./harness");
 
 // Pages that are linked already but not written yet. A page leaves this list when it is added.
 const PAGES_TO_COME = [
-    "users.html", "user.html", "io.html", "ai.html", "ai_alarm.html", "di.html", "di_alarm.html",
-    "do.html", "expansions.html", "add_expansion.html", "console.html",
+    "io.html", "ai.html", "ai_alarm.html", "di.html", "di_alarm.html", "do.html", "console.html",
 ];
 
 // Every page's place in the frame: [frame, current menu entry, title key, pills].
@@ -33,6 +32,7 @@ const PLACES = {
     "info.html": ["main", "system", "system", "system"],
     "upgrade.html": ["main", "system", "system", "system"],
     "factory_reset.html": ["main", "system", "system", "system"],
+    "backup.html": ["main", "system", "system", "system"],
     "tutorial.html": ["tutorial", "none", "tutorial", "none"],
     "console.html": ["console", "none", null, "none"],
 };
@@ -45,7 +45,7 @@ const MENU = [
 const PILLS = {
     none: [],
     general: ["general_basic.html", "general_advanced.html"],
-    system: ["info.html", "upgrade.html", "factory_reset.html"],
+    system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html"],
 };
 
 const LIBRARIES = ["js/jquery-1.12.4.min.js", "js/bootstrap.js", "js/translation.js", "js/i18next-1.7.4.min.js", "js/dravik.js"];

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { crc32, inflateSync } from 'node:zlib';
 import { encodePng } from '../../resources/tools/png.mjs';
 import { encodeGif } from '../../resources/tools/gif.mjs';
-import { IMAGES } from '../../resources/tools/images.mjs';
+import { APP_ICON_SIZES, IMAGES, appIcon } from '../../resources/tools/images.mjs';
 
 function readPng(bytes) {
     assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -154,4 +154,14 @@ for (const [file, draw] of IMAGES) {
 test('the two select markers differ', () => {
     const draw = Object.fromEntries(IMAGES);
     assert.notDeepEqual(readPng(draw['img/icon-radio-checked.png']()).rgba, readPng(draw['img/icon-radio-unchecked.png']()).rgba);
+});
+
+test('the application icon is a readable square image at every size, opaque at its centre', () => {
+    for (const size of APP_ICON_SIZES) {
+        const image = readPng(appIcon(size));
+        assert.deepEqual([image.width, image.height], [size, size]);
+        const centre = (Math.floor(size / 2) * size + Math.floor(size / 2)) * 4;
+        assert.equal(image.rgba[centre + 3], 255, `${size}x${size}`);
+        assert.equal(image.rgba[3], 0, `${size}x${size}: transparent corner`);
+    }
 });

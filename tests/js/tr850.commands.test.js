@@ -108,6 +108,7 @@ const COMMANDS = [
     { op: "stato", args: [], it: "STATO", en: "STAT", reply: "CMD:STAT\r\nAI1: 12.5 V\r\nTEMP1: 21.5 C\r\n",
         update: (m) => { m.ais[0].stato = "12.5 V"; m.termostato[0].stato = "21.5 C"; } },
     { op: "upgradeFw", args: ["C:\\fw dir\\tr850.mhx"], it: "_upgrade_fw C:\\fw dir\\tr850.mhx", en: "_upgrade_fw C:\\fw dir\\tr850.mhx", update: null },
+    { op: "upgradeFw", args: ["/home/o'neil/tr850.mhx"], it: "_upgrade_fw /home/o'neil/tr850.mhx", en: "_upgrade_fw /home/o'neil/tr850.mhx", update: null },
 ];
 
 function modelIn(lang) {
@@ -222,9 +223,18 @@ const BAD_ARGUMENTS = [
     { op: "addExpansion", args: [{ tipo: "10", indirizzo: "7\r\n" }], field: "indirizzo", why: "control" },
     { op: "km740setcfg", args: [{ indirizzo: "7", hex: "9 1" }], field: "hex", why: "spaces" },
     { op: "upgradeFw", args: ["C:\\fw\n.mhx"], field: "path", why: "control" },
+    // The dump's field separator, in any argument, free texts included.
+    { op: "setNome", args: ["O'BRIEN"], field: "nome", why: "apostrophe" },
+    { op: "setNome", args: ["X"], password: "12'4", field: "password", why: "apostrophe" },
+    { op: "setCentro", args: ["+39'1"], field: "centro", why: "apostrophe" },
+    { op: "eseguicomando", args: [{ n: "1", HL: "H", utente: "USER1", comando: "DON'T STOP" }], field: "comando", why: "apostrophe" },
+    { op: "addUser", args: [{ numero: "+1", nome: "A", livello: "1", allarmi: "0", abilitazioni: ["AI'1"] }], field: "abilitazioni", why: "apostrophe" },
+    { op: "allarmeDi", args: [{ n: "1", HL: "H", ritardo: "0", messaggio: "L'ALLARME" }], field: "messaggio", why: "apostrophe" },
+    { op: "confDo", args: [{ n: "1", etichetta: "D", modo: "0", mnem0: "Off", mnem1: "On'", ritardo: "0", impulso: "1" }], field: "mnem1", why: "apostrophe" },
+    { op: "on", args: ["1'"], field: "n", why: "apostrophe" },
 ];
 
-const WHY = { control: "holds a control character", spaces: "must not hold spaces" };
+const WHY = { control: "holds a control character", spaces: "must not hold spaces", apostrophe: "must not hold apostrophes" };
 
 test("bad command arguments are refused before anything is sent", async (t) => {
     for (const row of BAD_ARGUMENTS) {
@@ -261,6 +271,20 @@ test("batch: steps one after the other, progress, results and the alerts", async
     assert.deepEqual(seen.progress, [undefined, "1/3", "2/3", "3/3"], "a late continuation first gets the remembered notice");
     assert.equal(T.tr850.nome, "A");
     assert.equal(T.tr850.numero, "+1");
+});
+
+test("batch: under an outer hold the alerts stay held to the end, failure included", async () => {
+    const { T, window, serial } = await prepared("IT");
+    const release = window.SL.holdCommAlerts();
+    const held = () => window.localStorage.getItem("disableCommAlert") === "true";
+    const seen = watch(T.batch(["setNome", "setNumero"], [["A"], ["+1"]]));
+    serial.response.emit("R1");
+    assert.ok(held(), "the last step starts held");
+    serial.timeout.emit("Timeout");
+    assert.equal(seen.state, "rejected");
+    assert.ok(held(), "the outer hold decides");
+    release();
+    assert.ok(!held());
 });
 
 test("batch: an empty batch resolves at once and leaves the alerts alone", async () => {

@@ -110,9 +110,10 @@ for (const { name, storage, session, loaded, nome, password, reported } of LOADS
     });
 }
 
-test("a model stored after a dump with short records comes back without the missing fields", async () => {
+// Such a model was stored by versions that took dumps with short records.
+test("a model stored with short records comes back without the missing fields", async () => {
     const first = await loadModel();
-    first.T._parseConfiguration(reply([IDENTITY, "0:+0003'USER1'2", "6:1'PUMP'0'Off'On'0"]));
+    first.T.tr850 = first.T._readConfiguration(reply([IDENTITY, "0:+0003'USER1'2", "6:1'PUMP'0'Off'On'0"])).model;
     first.T._save();
     const next = await loadModel({ storage: { tr850: first.window.localStorage.getItem("tr850") } });
     assert.equal(next.T._load(), true);
@@ -185,6 +186,6 @@ test("the general page starts the model", async () => {
     assert.equal(window.TR850.tr850.nome, "TESTUNIT");
     window.jQuery("#serialPortConfConnect").trigger("click");
     assert.deepEqual(sent(), ["DEVCONF $$$$"]);
-    serial.response.emit("x'y'1.0 EN");
+    serial.response.emit(reply(["UNIT'+1'1.0 EN'2.0'1'0'0'1'0'1'+0002'0'18"]));
     assert.equal(window.TR850.tr850.versione.lang, "EN");
 });

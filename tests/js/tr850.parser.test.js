@@ -27,7 +27,7 @@ const CASES = [
         expect: { "utenti.0.nome": "USER1", "utenti.0.abilitazioni": ["AI1"], espansioni: [{ tipo: "1", indirizzo: "2" }] } },
     { name: "a page marker between records", lines: [IDENTITY, "7:1'2", "", "2/$$$$/1", "3'4"],
         expect: { espansioni: [{ tipo: "1", indirizzo: "2" }, { tipo: "3", indirizzo: "4" }] } },
-    { name: "a page marker inside the identity line", lines: ["TESTUNIT'+0001'2.1", "2/$$$$/1", ".0 IT'2.0'1"], expect: { versione: { hw: "2.0", fw: "2.1.0", lang: "IT" }, allarmi: "1" } },
+    { name: "a page marker inside the identity line", lines: ["TESTUNIT'+0001'2.1", "2/$$$$/1", ".0 IT'2.0'1'0'0'1'0'1'+0002'0'18"], expect: { versione: { hw: "2.0", fw: "2.1.0", lang: "IT" }, allarmi: "1" } },
     { name: "a page marker inside a record's last field", lines: [IDENTITY, "0:+0003'USER1'2'1'0'0'AI1 D", "2/$$$$/1", "I1,2", "+0004'B'1'0'0'0'"],
         expect: { "utenti.0.abilitazioni": ["AI1", "DI1", "DI2"], "utenti.length": 2 } },
     { name: "a page marker inside the execute-command record", lines: [IDENTITY, "8:2'H'+00", "4/$$$$/1", "03'ON 1", "9:0'1'0'8'1"],
@@ -35,7 +35,7 @@ const CASES = [
     { name: "a page marker between the CR and the LF of a line break", eols: [CRLF], text: () => `${IDENTITY}\r\n7:1'2\r\r\n2/$$$$/1\r\n\n3'4\r\n`,
         expect: { espansioni: [{ tipo: "1", indirizzo: "2" }, { tipo: "3", indirizzo: "4" }] } },
     { name: "the echo joined to the identity line", lines: ["CMD:DEVCONF  $$$$", "1/$$$$", IDENTITY], expect: { nome: "TESTUNIT", segnale: "18" } },
-    { name: "a line in another echo form stays as it is", lines: ["CMD:DEVCONF X COMMAND END'+1'1.0 IT"], expect: { nome: "CMD:DEVCONF X COMMAND END" } },
+    { name: "a line in another echo form stays as it is", lines: ["CMD:DEVCONF X COMMAND END'+1'1.0 IT'2.0'1'0'0'1'0'1'+0002'0'18"], expect: { nome: "CMD:DEVCONF X COMMAND END" } },
     ...["USB_Ready", "USB VCOMM Reconnected", "USB VCOMM Connected"].map((notice) => ({
         name: `the notice "${notice}" in front of a line`, lines: [notice, notice + IDENTITY, notice + "7:1'2"],
         expect: { nome: "TESTUNIT", espansioni: [{ tipo: "1", indirizzo: "2" }] },
@@ -44,8 +44,16 @@ const CASES = [
         name: `the completion text "${completion}"`, lines: [IDENTITY, "7:1'2", completion], expect: { espansioni: [{ tipo: "1", indirizzo: "2" }] },
     })),
     { name: "a completion text after a record on its line", lines: [IDENTITY, "7:1'2 COMMAND END"], expect: { espansioni: [{ tipo: "1", indirizzo: "2" }] } },
-    { name: "a firmware in English", lines: ["UNIT'+1'3.0 EN'2.0"], expect: { versione: { hw: "2.0", fw: "3.0", lang: "EN" }, allarmi: undefined, segnale: undefined } },
-    { name: "a firmware field without language", lines: ["UNIT'+1'3.0"], expect: { versione: { fw: "3.0" }, nome: "UNIT" } },
+    { name: "a firmware in English", lines: ["UNIT'+1'3.0 EN'2.0'1'0'0'1'0'1'+0002'0'18"], expect: { versione: { hw: "2.0", fw: "3.0", lang: "EN" }, segnale: "18" } },
+    { name: "an identity line without its last fields", lines: ["UNIT'+1'3.0 EN'2.0"], refused: "holds 4 of the 13 fields",
+        expect: { versione: { hw: "2.0", fw: "3.0", lang: "EN" }, allarmi: undefined, segnale: undefined } },
+    { name: "a firmware field without language", lines: ["UNIT'+1'3.0'2.0'1'0'0'1'0'1'+0002'0'18"], refused: "firmware language \"undefined\"",
+        expect: { versione: { fw: "3.0", hw: "2.0" }, nome: "UNIT" } },
+    { name: "a firmware language other than IT and EN", lines: ["UNIT'+1'3.0 DE'2.0'1'0'0'1'0'1'+0002'0'18"], refused: "firmware language \"DE\"",
+        expect: { "versione.lang": "DE" } },
+    { name: "an apostrophe in the unit's name", lines: ["O'BRIEN'+1'3.0 IT'2.0'1'0'0'1'0'1'+0002'0'18"], refused: "firmware language",
+        expect: { nome: "O", numero: "BRIEN" } },
+    { name: "a garbled line", lines: ["x'y'z"], refused: "\"x'y'z\", holds 3 of the 13 fields", expect: { nome: "x", utenti: [] } },
     { name: "thermostats after the tags 1:3:", lines: [IDENTITY, "1:3:1'TEMP1'700'-80'215'1'1'1'0'21.5", "2:1'A'5'H'0'0'1'HOT"],
         expect: { ais: [], "termostato.0.etichetta": "TEMP1", "termostato.0.stato": "21.5", "allarmiAi.0.messaggio": "HOT" } },
     { name: "thermostats without their temperature", lines: [IDENTITY, "3:1'T1'700'-80'215'1'1'1'0'", "2'T2'700'-80'200'2'2'0'0"],
@@ -53,13 +61,23 @@ const CASES = [
     { name: "a nine-field thermostat followed by another takes the next line", lines: [IDENTITY, "3:1'T1'700'-80'215'1'1'1'0", "2'T2'700'-80'200'2'2'0'0'1"],
         expect: { "termostato.0.stato": "T2", "termostato.length": 1 } },
     { name: "analog ranges scaled by the decimals", lines: [IDENTITY, "1:1'A'0'1000'1'm'1", "2'B'-250'1600'2'bar'2", "3'C'5'7''V'3", "4'D'x'7'0'V'4", "5'E'3'4"],
+        refused: "record 5 of the analog inputs is cut short",
         expect: { "ais.0.max": 100, "ais.1.min": -2.5, "ais.1.max": 16, "ais.2.min": 5, "ais.3.min": null, "ais.4": { n: "5", etichetta: "E", min: 3, max: 4 } } },
     { name: "a digital input broken after its last apostrophe is joined", lines: [IDENTITY, "4:1'DOOR'0'Open'Closed'", "1", "2'GATE'0'Open'Closed'0"],
         expect: { dis: [{ n: "1", etichetta: "DOOR", modo: "0", mnem0: "Open", mnem1: "Closed", stato: "1" },
             { n: "2", etichetta: "GATE", modo: "0", mnem0: "Open", mnem1: "Closed", stato: "0" }] } },
-    { name: "a record is joined once at most", lines: [IDENTITY, "5:1'H", "'5", "'DOOR"],
+    { name: "a record is joined once at most", lines: [IDENTITY, "5:1'H", "'5", "'DOOR"], refused: "record 1 of the digital alarms is cut short",
         expect: { allarmiDi: [{ n: "1", HL: "H", ritardo: "5" }, { n: "", HL: "DOOR" }] } },
-    { name: "a short last record keeps its missing fields undefined", lines: [IDENTITY, "2:1'A'5"], expect: { allarmiAi: [{ n: "1", AB: "A", valore: "5" }] } },
+    { name: "a short last record keeps its missing fields undefined", lines: [IDENTITY, "2:1'A'5"], refused: "record 1 of the analog alarms is cut short",
+        expect: { allarmiAi: [{ n: "1", AB: "A", valore: "5" }] } },
+    { name: "a counter cut after its state", lines: [IDENTITY, "4:2'M'1'Off'On'0'123", "5:1'H'5'DOOR"], refused: "record 1 of the digital inputs is cut short",
+        expect: { "dis.0.stato": "123", "dis.0.invio": null, "allarmiDi.length": 1 } },
+    { name: "a digital input without its state before the next section", lines: [IDENTITY, "4:1'DOOR'0'Open'Closed'", "5:1'H'5'DOOR"],
+        refused: "record 1 of the digital inputs is cut short", expect: { "dis.0.stato": "" } },
+    { name: "a reply that stops inside its last line", text: (eol) => [IDENTITY, "5:1'H'5'DOOR OP"].join(eol), refused: "stops before its line break",
+        expect: { "allarmiDi.0.messaggio": "DOOR OP" } },
+    { name: "a completion text after the last record ends it", text: (eol) => [IDENTITY, "5:1'H'5'DOOR OPEN COMMAND END"].join(eol),
+        expect: { "allarmiDi.0.messaggio": "DOOR OPEN" } },
     { name: "a counter's period of 90 seconds is 2 minutes", lines: [IDENTITY, "4:2'M'1'Off'On'0'123'90'500'2'1"],
         expect: { dis: [{ n: "2", etichetta: "M", modo: "1", mnem0: "Off", mnem1: "On", stato: "123", inizio: "123", invio: 2, fine_conteggio: "500", out: "2", enable: "1" }] } },
     { name: "a counter's period of 89 seconds is 1 minute", lines: [IDENTITY, "4:2'M'1'Off'On'0'7'89'500'2'0"], expect: { "dis.0.invio": 1, "dis.0.stato": "7" } },
@@ -70,7 +88,8 @@ const CASES = [
     { name: "one execute-command line", lines: [IDENTITY, "8:2'L'+0003'OFF 1", "9:0'1'0'8'1"],
         expect: { eseguiComando: { n: "2", HL: "L", utente: "+0003", comando: "OFF 1" }, "rs232.baudrate": "1" } },
     { name: "two execute-command lines", lines: [IDENTITY, "8:2'L'+0003'OFF 1", "3'H'+0004'ON 1", "9:0'1'0'8'1"], expect: { eseguiComando: NO_RULE, "rs232.baudrate": "1" } },
-    { name: "a short execute-command line leaves the next section intact", lines: [IDENTITY, "8:2'L", "9:0'1'0'8'1"], expect: { eseguiComando: NO_RULE, "rs232.baudrate": "1" } },
+    { name: "a short execute-command line leaves the next section intact", lines: [IDENTITY, "8:2'L", "9:0'1'0'8'1"], refused: "record 1 of the execute command is cut short",
+        expect: { eseguiComando: NO_RULE, "rs232.baudrate": "1" } },
     { name: "serial port parity codes", lines: [IDENTITY, "9:0'2'0'8'1", "1'3'1'7'2", "2'4'2'8'1"],
         expect: { rs232: { baudrate: "2", "parità": "N", bit_dati: "8", bit_stop: "1" }, rs485: { baudrate: "4", "parità": "E", bit_dati: "8", bit_stop: "1" } } },
     { name: "an odd parity code", lines: [IDENTITY, "9:1'3'1'7'2"], expect: { "rs485.parità": "O", rs232: { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" } } },
@@ -92,18 +111,29 @@ function replyText(testCase, eol) {
     return testCase.text ? testCase.text(eol) : testCase.lines.join(eol) + eol;
 }
 
+// A reply that is not whole is read as far as it goes, and refused: the parse leaves the model.
 test("configuration dump fixtures", async (t) => {
     const { T, plain } = await loadModel();
     for (const testCase of CASES) {
         for (const eol of testCase.eols || [LF, CRLF]) {
             await t.test(`${testCase.name} (${eol === LF ? "LF" : "CR LF"})`, () => {
-                T.tr850 = T._initialModel();
-                T.tr850.hex = "0A";
-                assert.equal(T._parseConfiguration(replyText(testCase, eol)), true);
-                const model = plain(T.tr850);
-                assert.equal(model.hex, undefined, "a parse starts from the initial record");
+                const text = replyText(testCase, eol);
+                const read = T._readConfiguration(text);
+                const model = plain(read.model);
                 for (const [path, value] of Object.entries(testCase.expect)) {
                     assert.deepEqual(at(model, path), value, path);
+                }
+                T.tr850 = T._initialModel();
+                T.tr850.hex = "0A";
+                if (testCase.refused === undefined) {
+                    assert.equal(read.problem, null);
+                    assert.equal(T._parseConfiguration(text), true);
+                    assert.deepEqual(plain(T.tr850), model);
+                    assert.equal(model.hex, undefined, "a parse starts from the initial record");
+                } else {
+                    assert.ok(read.problem.includes(testCase.refused), read.problem);
+                    assert.equal(T._parseConfiguration(text), false);
+                    assert.equal(T.tr850.hex, "0A", "the model stays");
                 }
             });
         }
@@ -125,6 +155,24 @@ test("the largest configuration cut into pages reads as it does in one piece, wi
     }
 });
 
+// A reply cut by the line stops anywhere: inside the identity line, a record, a field or a
+// page marker. Only a cut that falls right after a line break of the dump (its page markers
+// taken out) can leave a dump that looks whole; once the completion text has begun, it is whole.
+test("a dump cut anywhere but right after a line break is refused", async () => {
+    const { T } = await loadModel();
+    const replies = [reply(FULL_BODY, LF), reply(FULL_BODY, CRLF), maximalDump(LF), maximalDump(CRLF)];
+    for (const whole of replies) {
+        const step = whole.length > 1000 ? 7 : 1;
+        for (let at = 1; at < whole.indexOf(" COMANDO [DEVCONF] ESEGUITO"); at += step) {
+            const cut = whole.slice(0, at);
+            if (!/[\r\n]$/.test(T._withoutPageMarkers(cut))) {
+                assert.notEqual(T._readConfiguration(cut).problem, null, JSON.stringify(cut.slice(-40)));
+            }
+        }
+        assert.equal(T._readConfiguration(whole).problem, null);
+    }
+});
+
 test("a parse puts back the initial value of every field the dump leaves out", async () => {
     const { T, plain } = await loadModel();
     T._parseConfiguration(reply(FULL_BODY));
@@ -137,28 +185,32 @@ test("a parse puts back the initial value of every field the dump leaves out", a
 
 // Replies that hold no dump at all, or something that is no dump.
 const NOT_DUMPS = [
-    { name: "only USB notices", text: "USB_Ready\r\nUSB VCOMM Connected\r\n", dump: true },
-    { name: "only the echo and a completion text", text: "CMD:DEVCONF $$$$\n COMMAND [DEVCONF] OK\n", dump: true },
-    { name: "nothing", text: "", dump: true },
-    { name: "an error text", text: "PASSWORD ERRATA\r\n", dump: false },
-    { name: "a line of two fields", text: "ERR'42\r\n7:1'2\r\n", dump: false },
+    { name: "only USB notices", text: "USB_Ready\r\nUSB VCOMM Connected\r\n" },
+    { name: "only the echo and a completion text", text: "CMD:DEVCONF $$$$\n COMMAND [DEVCONF] OK\n" },
+    { name: "nothing", text: "" },
+    { name: "an error text", text: "PASSWORD ERRATA\r\n" },
+    { name: "a line of two fields", text: "ERR'42\r\n7:1'2\r\n" },
 ];
 
-for (const { name, text, dump } of NOT_DUMPS) {
+for (const { name, text } of NOT_DUMPS) {
     test(`a reply of ${name} leaves the model as it was`, async () => {
         const { T, plain } = await loadModel();
         T._parseConfiguration(reply(FULL_BODY));
         const before = plain(T.tr850);
-        assert.equal(T._parseConfiguration(text), dump);
+        assert.equal(T._parseConfiguration(text), false);
         assert.deepEqual(plain(T.tr850), before);
     });
 }
 
 const LOADS = [
     { name: "a dump", signal: "response", text: reply(FULL_BODY, CRLF), state: "resolved", model: FULL_MODEL },
-    { name: "only notices", signal: "response", text: "USB_Ready\r\n", state: "resolved", model: "unchanged" },
+    { name: "only notices", signal: "response", text: "USB_Ready\r\n", state: "rejected", model: "unchanged",
+        message: "The configuration arrived incomplete; the one read before is kept (no configuration in the reply)." },
     { name: "an error text", signal: "response", text: "ERRORE SINTASSI\r\n", state: "rejected", model: "unchanged",
-        message: "The unit's reply is not a configuration dump: ERRORE SINTASSI" },
+        message: "The configuration arrived incomplete; the one read before is kept "
+            + "(the first line, \"ERRORE SINTASSI\", holds 1 of the 13 fields of the unit's identity)." },
+    { name: "a dump cut inside a record", signal: "response", text: reply(FULL_BODY, CRLF).slice(0, 300), state: "rejected", model: "unchanged",
+        message: "The configuration arrived incomplete; the one read before is kept (record 1 of the digital inputs is cut short)." },
     { name: "a time-out", signal: "timeout", text: "Timeout", state: "rejected", model: "unchanged", message: "Timeout" },
 ];
 
@@ -185,6 +237,24 @@ for (const { name, signal, text, state, model, message } of LOADS) {
         assert.equal(window.sessionStorage.getItem("password"), null, "the load stores no password");
     });
 }
+
+test("a configuration that cannot be stored is not put in place", async () => {
+    const stored = JSON.stringify({ nome: "OLD", versione: { lang: "IT" }, utenti: [] });
+    const { T, serial, window, plain } = await loadModel({ storage: { tr850: stored } });
+    T.tr850 = JSON.parse(stored);
+    const setItem = window.Storage.prototype.setItem;
+    window.Storage.prototype.setItem = function (key, value) {
+        if (key === "tr850") {
+            throw new Error("quota exceeded");
+        }
+        return setItem.call(this, key, value);
+    };
+    const seen = watch(T.loadConfiguration());
+    serial.response.emit(reply(FULL_BODY));
+    assert.deepEqual([seen.state, seen.value], ["rejected", "The configuration could not be stored: quota exceeded"]);
+    assert.deepEqual(plain(T.tr850), JSON.parse(stored));
+    assert.equal(window.localStorage.getItem("tr850"), stored);
+});
 
 test("the model is in place and stored before the caller's continuation runs", async () => {
     const { T, serial, window } = await loadModel();

@@ -63,10 +63,16 @@ test(`damaged dumps never break the parser nor lose the stored model (seed ${SEE
         if (seen.state === "rejected") {
             assert.deepEqual(plain(T.tr850), before, where);
             assert.equal(window.localStorage.getItem("tr850"), storedBefore, where);
-            assert.ok(T._dumpLines(text)[0].split("'").length < 3, where);
+            assert.match(seen.value, /^The configuration arrived incomplete/, where);
         } else {
             assert.equal(seen.state, "resolved", where);
             assert.equal(window.localStorage.getItem("tr850"), JSON.stringify(T.tr850), where);
+            // What a save compares with: every identity field as the unit gave it.
+            for (const field of ["nome", "numero", "allarmi", "conferma", "abilitaTutti", "statoBoot", "centro", "soloModem", "segnale"]) {
+                assert.equal(typeof T.tr850[field], "string", `${field}: ${where}`);
+            }
+            assert.ok(["IT", "EN"].includes(T.tr850.versione.lang), where);
+            assert.equal(typeof T.tr850.resetAllarmi.onoff, "string", where);
             for (const list of ["utenti", "ais", "allarmiAi", "termostato", "dis", "allarmiDi", "dos", "espansioni"]) {
                 assert.ok(Array.isArray(T.tr850[list]), where);
             }

@@ -27,18 +27,21 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
     tutorial_welcome_2 tutorial_welcome_3 tutorial_welcome_4_1 tutorial_welcome_4_2 pelinor_version
     current_value command_sent_ok command_sent_error seconds connection_type serial USB basic
     analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
+// Keys added since, in their order after the agreed ones.
+const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply
+    cancel backup_saved backup_same backup_restored backup_user_lost`.split(/\s+/);
 
 async function table() {
     const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
     return window.resources;
 }
 
-test("the three languages hold the agreed 158 keys in the same order", async () => {
+test("the three languages hold the agreed 158 keys and the added ones in the same order", async () => {
     const resources = await table();
     assert.equal(KEYS.length, 158);
     assert.deepEqual(Object.keys(resources), ["en", "it", "de"]);
     for (const language of ["en", "it", "de"]) {
-        assert.deepEqual(Object.keys(resources[language].translation), KEYS, language);
+        assert.deepEqual(Object.keys(resources[language].translation), [...KEYS, ...ADDED_KEYS], language);
         for (const [key, text] of Object.entries(resources[language].translation)) {
             assert.ok(typeof text === "string" && text.trim() !== "", `${language}.${key} has a text`);
         }

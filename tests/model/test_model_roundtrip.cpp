@@ -1,49 +1,17 @@
 // The device model in the real web engine against the simulated unit: reading the unit's
 // configuration gives the model the unit's configuration describes, and the model an
 // operation leaves is the one the unit's next dump gives.
-#include "main_window.h"
-#include "simulatedportenumerator.h"
-#include "simulatedunit.h"
+#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebElement>
-#include <QWebFrame>
 #include <memory>
 
 Q_DECLARE_METATYPE(UnitLanguage)
 Q_DECLARE_METATYPE(LineBreaks)
 
 namespace {
-
-// Compares the model an operation left with the model a dump gave, as the pages compare
-// values: loosely (the number 1 and the text "1" are one value), and only the fields the
-// operation's model holds (a user added by a page has no "loop"). The current values
-// ("stato") are the unit's to report, not the operations' to set: a new counter start shows
-// as the current count only in the next dump. Gives the first path that differs, or "".
-const char *const kLooselyWithin = R"(
-window.looselyWithin = function (left, read, path) {
-    path = path || "";
-    if (left === null || typeof left !== "object") {
-        return left == read ? "" : path + ": " + JSON.stringify(left) + " / " + JSON.stringify(read);
-    }
-    if (read === null || typeof read !== "object" || Array.isArray(left) !== Array.isArray(read)
-            || (Array.isArray(left) && left.length !== read.length)) {
-        return path + ": " + JSON.stringify(left) + " / " + JSON.stringify(read);
-    }
-    for (var key in left) {
-        if (left[key] === undefined || key === "hex" || key === "stato") {
-            continue;
-        }
-        var difference = looselyWithin(left[key], read[key], path + "." + key);
-        if (difference !== "") {
-            return difference;
-        }
-    }
-    return "";
-};
-)";
 
 struct Operation {
     const char *name;
@@ -115,82 +83,34 @@ private slots:
 
 private:
     bool startUnit(UnitLanguage language, LineBreaks breaks);
-    bool click(const QString &selector);
-    QVariant js(const QString &script);
-    // Runs a script whose value is a promise; gives "done" or "fail: " and the message.
-    QString settle(const QString &promiseScript);
+    QVariant js(const QString &script) { return harness->js(script); }
     QJsonObject pageModel();
 
     std::unique_ptr<LogCapture> capture;
-    std::unique_ptr<SimulatedUnit> unit;
-    std::shared_ptr<SimulatedPortEnumerator> ports;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PageHarness> harness;
 };
 
 void ModelRoundTripTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
     // The simulated unit shares the GUI thread with page animations: leave it some room.
     useShortProtocolTimings(1000, 50);
-    skipTutorialOnStart();
 }
 
 void ModelRoundTripTest::cleanup() {
-    window.reset();
-    unit.reset();
+    harness.reset();
 }
 
+// A first start: nothing stored, so the port dialog opens by itself.
 bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
-    unit = std::make_unique<SimulatedUnit>(language, breaks);
-    QString errorText;
-    if (!unit->start(&errorText)) {
-        qWarning() << "the simulated unit did not start:" << errorText;
+    PageHarness::Options options;
+    options.language = language;
+    options.breaks = breaks;
+    options.screenshotEachPage = false;
+    harness = std::make_unique<PageHarness>(options);
+    if (!harness->start() || !harness->clearStorage())
         return false;
-    }
-    ports = std::make_shared<SimulatedPortEnumerator>();
-    ports->addPort(unit->portDescription());
-    window = openMainWindow(ports);
-    if (!window)
-        return false;
-    // A first start: nothing stored, so the port dialog opens by itself.
-    js(QStringLiteral("localStorage.clear(); sessionStorage.clear();"));
-    window->reload();
-    if (!waitForLoad(window.get()))
-        return false;
-    if (!waitUntil([this] {
-            return js(QStringLiteral("typeof TR850 === 'object' && jQuery.isReady")).toBool();
-        }))
-        return false;
-    js(QString::fromUtf8(kLooselyWithin));
     capture->clear();
     return true;
-}
-
-// A real mouse click in the middle of the element, as the user gives it.
-bool ModelRoundTripTest::click(const QString &selector) {
-    QWebFrame *frame = window->page()->mainFrame();
-    const QWebElement element = frame->findFirstElement(selector);
-    if (element.isNull())
-        return false;
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
-                      element.geometry().center() - frame->scrollPosition());
-    return true;
-}
-
-QVariant ModelRoundTripTest::js(const QString &script) {
-    return evaluate(window.get(), script);
-}
-
-QString ModelRoundTripTest::settle(const QString &promiseScript) {
-    js(QStringLiteral("window.outcome = 'pending';"
-                      "(%1).done(function () { window.outcome = 'done'; })"
-                      ".fail(function (m) { window.outcome = 'fail: ' + m; });")
-           .arg(promiseScript));
-    waitUntil(
-        [this] {
-            return js(QStringLiteral("window.outcome")).toString() != QLatin1String("pending");
-        },
-        15000);
-    return js(QStringLiteral("window.outcome")).toString();
 }
 
 QJsonObject ModelRoundTripTest::pageModel() {
@@ -217,21 +137,19 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QFETCH(UnitLanguage, language);
     QFETCH(LineBreaks, breaks);
     QVERIFY(startUnit(language, breaks));
-    QVERIFY(waitUntil(
-        [this] { return js(QStringLiteral("$('#serialPortModal').is(':visible')")).toBool(); }));
-    QTest::qWait(500); // the dialog fades in
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
     QCOMPARE(js(QStringLiteral("$('#tr850password').val()")).toString(), QStringLiteral("1234"));
     js(QStringLiteral(
         "window.loaded = [];"
         "$('#tr850password').val('2468');"
         "TR850._loadConfigurationDeferred.progress(function (ok) { loaded.push(ok); });"));
-    QVERIFY(click(QStringLiteral("#serialPortConfConnect")));
-    QVERIFY(waitUntil([this] { return js(QStringLiteral("loaded.length")).toInt() > 0; }, 15000));
+    QVERIFY(harness->click(QStringLiteral("#serialPortConfConnect")));
+    QVERIFY(harness->waitFor(QStringLiteral("loaded.length > 0")));
     capture->clear(); // the port settings that the dialog writes to the script console
     QCOMPARE(js(QStringLiteral("loaded")).toList(), QVariantList{true});
-    QCOMPARE(unit->commands(), QStringList{QStringLiteral("DEVCONF $$$$")});
+    QCOMPARE(harness->unit().commands(), QStringList{QStringLiteral("DEVCONF $$$$")});
 
-    const QJsonObject expected = unit->configuration().toModelJson();
+    const QJsonObject expected = harness->unit().configuration().toModelJson();
     QCOMPARE(pageModel(), expected);
     const QJsonObject stored =
         QJsonDocument::fromJson(
@@ -241,12 +159,10 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QCOMPARE(js(QStringLiteral("sessionStorage.getItem('password')")).toString(),
              QStringLiteral("2468"));
     QVERIFY(js(QStringLiteral("localStorage.getItem('password') === null")).toBool());
-    saveScreenshot(window.get(), QStringLiteral("model_connect"));
+    harness->screenshot(QStringLiteral("model_connect"));
 
     // The next page starts from the stored model and the password of this window's session.
-    window->reload();
-    QVERIFY(waitForLoad(window.get()));
-    QVERIFY(waitUntil([this] { return js(QStringLiteral("jQuery.isReady")).toBool(); }));
+    QVERIFY(harness->reload());
     QCOMPARE(js(QStringLiteral("TR850.password")).toString(), QStringLiteral("2468"));
     QCOMPARE(pageModel(), expected);
     QCOMPARE(capture->scriptErrors(), QStringList());
@@ -266,25 +182,28 @@ void ModelRoundTripTest::operationsReachTheUnit() {
     QFETCH(UnitLanguage, language);
     QFETCH(LineBreaks, breaks);
     QVERIFY(startUnit(language, breaks));
-    QCOMPARE(settle(QStringLiteral("TR850.loadConfiguration()")), QStringLiteral("done"));
-    QCOMPARE(pageModel(), unit->configuration().toModelJson());
+    QCOMPARE(harness->outcomeOf(QStringLiteral("TR850.loadConfiguration()")),
+             QStringLiteral("done"));
+    QCOMPARE(pageModel(), harness->unit().configuration().toModelJson());
 
     for (const Operation &operation : kOperations) {
         const QString name = QString::fromLatin1(operation.name);
-        const QJsonObject unitBefore = unit->configuration().toModelJson();
-        const int commandsBefore = unit->commands().size();
-        QCOMPARE(settle(QString::fromUtf8(operation.call)), QStringLiteral("done"));
+        const QJsonObject unitBefore = harness->unit().configuration().toModelJson();
+        const int commandsBefore = harness->unit().commands().size();
+        QCOMPARE(harness->outcomeOf(QString::fromUtf8(operation.call)), QStringLiteral("done"));
         const QString expectedLine = QString::fromUtf8(
             language == UnitLanguage::Italian ? operation.italian : operation.english);
-        QCOMPARE(unit->commands().mid(commandsBefore), QStringList{expectedLine});
-        QVERIFY2(unit->configuration().toModelJson() != unitBefore,
+        QCOMPARE(harness->unit().commands().mid(commandsBefore), QStringList{expectedLine});
+        QVERIFY2(harness->unit().configuration().toModelJson() != unitBefore,
                  qPrintable(name + ": the unit's configuration did not change"));
 
         js(QStringLiteral("window.leftModel = JSON.parse(JSON.stringify(TR850.tr850));"));
-        QCOMPARE(settle(QStringLiteral("TR850.loadConfiguration()")), QStringLiteral("done"));
-        QCOMPARE(pageModel(), unit->configuration().toModelJson());
+        QCOMPARE(harness->outcomeOf(QStringLiteral("TR850.loadConfiguration()")),
+                 QStringLiteral("done"));
+        QCOMPARE(pageModel(), harness->unit().configuration().toModelJson());
+        // What a save's check compares: nothing the unit took may count as not taken.
         const QString difference =
-            js(QStringLiteral("looselyWithin(leftModel, TR850.tr850)")).toString();
+            js(QStringLiteral("TR850.differences(leftModel, TR850.tr850).join(', ')")).toString();
         QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
     }
     QCOMPARE(capture->scriptErrors(), QStringList());

@@ -1,12 +1,9 @@
-#include "main_window.h"
 #include "masterthread.h"
-#include "simulatedportenumerator.h"
-#include "simulatedunit.h"
+#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QJsonDocument>
 #include <QSettings>
-#include <QWebFrame>
 
 namespace {
 
@@ -15,61 +12,34 @@ QVariant storedTutorialSwitch() {
     return settings.value("showTutorialOnStart");
 }
 
-void storeTutorialSwitch(const QVariant &value) {
-    QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
-    if (value.isValid())
-        settings.setValue("showTutorialOnStart", value);
-    else
-        settings.clear();
-}
-
-QString json(QWebView *view, const QString &expression) {
-    return evaluate(view, "JSON.stringify(" + expression + ")").toString();
-}
-
 } // namespace
 
 // What pages see of the native side, in the real web engine.
 class TestBridge : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedUnit> unit;
-    std::shared_ptr<SimulatedPortEnumerator> ports;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PageHarness> harness;
 
-    void openWindow() {
-        window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
-        QVERIFY(waitForLoad(window.get()));
+    void openWindow(bool firstStart = false) {
+        PageHarness::Options options;
+        options.firstStart = firstStart;
+        options.screenshotEachPage = false;
+        harness = std::make_unique<PageHarness>(options);
+        QVERIFY(harness->start());
+        // These tests look at the transport: the unit answers every line with its completion.
+        harness->unit().setCommandHandler(completionHandler(UnitLanguage::Italian));
     }
-    void navigate(const QString &script) {
-        QSignalSpy loaded(window.get(), &QWebView::loadFinished);
-        evaluate(window.get(), script);
-        QVERIFY(loaded.wait(10000));
-    }
-    bool waitForScript(const QString &condition) {
-        return waitUntil([&] { return evaluate(window.get(), condition).toBool(); }, 10000);
+    QString json(const QString &expression) {
+        return harness->js("JSON.stringify(" + expression + ")").toString();
     }
 
 private slots:
     void initTestCase() { useShortProtocolTimings(300, 20); }
-
-    void init() {
-        unit = std::make_unique<SimulatedUnit>();
-        QVERIFY(unit->start());
-        // These tests look at the transport: the unit answers every line with its completion.
-        unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
-        ports = std::make_shared<SimulatedPortEnumerator>();
-        ports->addPort(unit->portDescription());
-        storeTutorialSwitch(false);
-    }
-    void cleanup() {
-        window.reset();
-        unit.reset();
-    }
+    void cleanup() { harness.reset(); }
 
     void publishesExactlyTheContract() {
         openWindow();
-        const QString shape = json(window.get(), R"({
+        const QString shape = json(R"({
             transaction: typeof serial.transaction, availablePorts: typeof serial.availablePorts,
             configurePort: typeof serial.configurePort,
             getPortNameBySystemLocation: typeof serial.getPortNameBySystemLocation,
@@ -117,27 +87,26 @@ private slots:
 
     void convertsValuesBothWays() {
         openWindow();
-        QCOMPARE(json(window.get(), "serial.availablePorts()"),
-                 QString("[\"%1\"]").arg(unit->portPath()));
-        QCOMPARE(
-            json(window.get(), "serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
-            "\"" + unit->portDescription().portName + "\"");
+        QCOMPARE(json("serial.availablePorts()"),
+                 QString("[\"%1\"]").arg(harness->unit().portPath()));
+        QCOMPARE(json("serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
+                 "\"" + harness->unit().portDescription().portName + "\"");
         // signalSetPortName reaches the page before configurePort returns.
-        QCOMPARE(json(window.get(), R"((function () {
+        QCOMPARE(json(R"((function () {
                      var seen = [];
                      serial.signalSetPortName.connect(function (s) { seen.push(s); });
                      var result = serial.configurePort("Baud1200", "NoParity", "Data8", "OneStop", true);
                      return [typeof result, seen];
                  })())"),
-                 QString("[\"undefined\",[\"%1\"]]").arg(unit->portPath()));
-        QCOMPARE(window->worker()->lineSettings().baudRate, QSerialPort::Baud9600);
-        ports->removePort(unit->portPath());
-        QCOMPARE(json(window.get(), "serial.availablePorts()"), QString("[]"));
+                 QString("[\"undefined\",[\"%1\"]]").arg(harness->unit().portPath()));
+        QCOMPARE(harness->window().worker()->lineSettings().baudRate, QSerialPort::Baud9600);
+        harness->ports().removePort(harness->unit().portPath());
+        QCOMPARE(json("serial.availablePorts()"), QString("[]"));
     }
 
     void deliversSignalsInOrderToEveryHandler() {
         openWindow();
-        evaluate(window.get(), R"(
+        harness->js(R"(
             window.seen = [];
             serial.sending.connect(function (s) { seen.push("sending " + s); });
             serial.response.connect(function (s) { seen.push("first " + s.trim()); });
@@ -145,91 +114,86 @@ private slots:
             serial.response.connect(second);
             serial.response.connect(second);
             window.returned = typeof serial.transaction("", 5000, "STATO");)");
-        QCOMPARE(evaluate(window.get(), "returned").toString(), QString("undefined"));
-        QVERIFY(waitForScript("seen.length >= 4"));
+        QCOMPARE(harness->js("returned").toString(), QString("undefined"));
+        QVERIFY(harness->waitFor("seen.length >= 4"));
         QCOMPARE(
-            json(window.get(), "seen"),
+            json("seen"),
             QString("[\"sending STATO\",\"first COMANDO [STATO] ESEGUITO\","
                     "\"second COMANDO [STATO] ESEGUITO\",\"second COMANDO [STATO] ESEGUITO\"]"));
     }
 
     void navigationRepublishesAndDropsOldHandlers() {
         openWindow();
-        evaluate(window.get(), R"(
+        harness->js(R"(
             localStorage.removeItem("oldHandler");
             serial.response.connect(function () { localStorage.setItem("oldHandler", "ran"); });
             serial.timeout.connect(function () { localStorage.setItem("oldHandler", "ran"); }))");
         // The tutorial page uses mainWindow while it is parsed, so it must exist by then.
-        navigate("location.href = 'tutorial.html'");
-        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+        QVERIFY(harness->navigate([&] { harness->js("location.href = 'tutorial.html'"); }));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
         QCOMPARE(storedTutorialSwitch(), QVariant(false));
-        evaluate(window.get(), R"(
+        harness->js(R"(
             window.done = false;
             serial.response.connect(function () { done = true; });
             serial.transaction("", 5000, "STATO");)");
-        QVERIFY(waitForScript("done"));
-        QTest::qWait(50);
-        QCOMPARE(json(window.get(), "localStorage.getItem('oldHandler')"), QString("null"));
+        // Every handler of the signal runs in the same delivery as this page's.
+        QVERIFY(harness->waitFor("done"));
+        QCOMPARE(json("localStorage.getItem('oldHandler')"), QString("null"));
 
         // A reload too.
-        navigate("location.reload()");
-        evaluate(window.get(),
-                 "window.done = false; serial.response.connect(function () { done = true; });"
-                 "serial.transaction('', 5000, 'STATO');");
-        QVERIFY(waitForScript("done"));
+        QVERIFY(harness->navigate([&] { harness->js("location.reload()"); }));
+        harness->js("window.done = false; serial.response.connect(function () { done = true; });"
+                    "serial.transaction('', 5000, 'STATO');");
+        QVERIFY(harness->waitFor("done"));
     }
 
     void tutorialSwitchGoesToTheSettingsStore() {
         openWindow();
-        QCOMPARE(
-            json(window.get(), "[mainWindow.showTutorialOnStart, mainWindow.showTutorialOnStart]"),
-            QString("[false,false]"));
-        evaluate(window.get(), "mainWindow.showTutorialOnStart = true");
+        QCOMPARE(json("[mainWindow.showTutorialOnStart, mainWindow.showTutorialOnStart]"),
+                 QString("[false,false]"));
+        harness->js("mainWindow.showTutorialOnStart = true");
         QCOMPARE(storedTutorialSwitch(), QVariant(true));
-        QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("true"));
-        evaluate(window.get(), "mainWindow.showTutorialOnStart = false");
+        QCOMPARE(json("mainWindow.showTutorialOnStart"), QString("true"));
+        harness->js("mainWindow.showTutorialOnStart = false");
         QCOMPARE(storedTutorialSwitch(), QVariant(false));
-        QCOMPARE(json(window.get(), "mainWindow.showTutorialOnStart"), QString("false"));
+        QCOMPARE(json("mainWindow.showTutorialOnStart"), QString("false"));
     }
 
     void defaultPasswordComesFromTheSettingsStoreReadOnly() {
         QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
         settings.remove("defaultPassword");
         openWindow();
-        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"1234\""));
+        QCOMPARE(json("mainWindow.defaultPassword"), QString("\"1234\""));
         settings.setValue("defaultPassword", "98765");
         settings.sync();
-        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"98765\""));
-        evaluate(window.get(), "mainWindow.defaultPassword = '0000'");
-        QCOMPARE(json(window.get(), "mainWindow.defaultPassword"), QString("\"98765\""));
+        QCOMPARE(json("mainWindow.defaultPassword"), QString("\"98765\""));
+        harness->js("mainWindow.defaultPassword = '0000'");
+        QCOMPARE(json("mainWindow.defaultPassword"), QString("\"98765\""));
         settings.sync();
         QCOMPARE(settings.value("defaultPassword").toString(), QString("98765"));
         settings.remove("defaultPassword");
     }
 
     void firstStartShowsTheTutorialOnce() {
-        storeTutorialSwitch(QVariant());
-        openWindow();
-        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+        openWindow(true);
+        QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
         QCOMPARE(storedTutorialSwitch(), QVariant(false));
-        saveScreenshot(window.get(), "tutorial");
+        harness->screenshot("tutorial");
 
-        window.reset();
-        openWindow();
-        QCOMPARE(window->url(), QUrl("qrc:/general_basic.html"));
-        saveScreenshot(window.get(), "general_basic");
+        QVERIFY(harness->restart());
+        QCOMPARE(harness->window().url(), QUrl("qrc:/general_basic.html"));
+        harness->screenshot("general_basic");
 
         // Switched on again by a page: the next start shows it again.
-        evaluate(window.get(), "mainWindow.showTutorialOnStart = true");
-        window.reset();
-        openWindow();
-        QCOMPARE(window->url(), QUrl("qrc:/tutorial.html"));
+        harness->js("mainWindow.showTutorialOnStart = true");
+        QVERIFY(harness->restart());
+        QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
     }
 
     void windowHasItsSize() {
         openWindow();
-        QCOMPARE(window->size(), QSize(1100, 820));
-        QCOMPARE(window->pos(), QPoint(0, 0));
+        QCOMPARE(harness->window().size(), QSize(1100, 820));
+        QCOMPARE(harness->window().pos(), QPoint(0, 0));
     }
 };
 

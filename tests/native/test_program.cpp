@@ -4,6 +4,8 @@
 #include "simulatedunit.h"
 #include "testsupport.h"
 
+Q_DECLARE_METATYPE(ProgramOptions::Request)
+
 // The program as the command line puts it together.
 class TestProgram : public QObject {
     Q_OBJECT
@@ -11,25 +13,52 @@ class TestProgram : public QObject {
 private slots:
     void initTestCase() { useShortProtocolTimings(300, 20); }
 
-    void readsOnlyTheSimulateOption_data() {
+    void readsTheCommandLine_data() {
+        using Request = ProgramOptions::Request;
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Request>("request");
         QTest::addColumn<bool>("simulate");
         QTest::addColumn<bool>("english");
-        QTest::newRow("none") << QStringList{"pelinor3"} << false << false;
-        QTest::newRow("simulate") << QStringList{"pelinor3", "--simulate"} << true << false;
-        QTest::newRow("Italian") << QStringList{"pelinor3", "--simulate=IT"} << true << false;
-        QTest::newRow("English") << QStringList{"pelinor3", "--simulate=EN"} << true << true;
-        QTest::newRow("other") << QStringList{"pelinor3", "--simulated", "-simulate",
-                                              "--simulate=FR"}
-                               << false << false;
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("none") << QStringList{} << Request::Run << false << false << QString();
+        QTest::newRow("simulate") << QStringList{"--simulate"} << Request::Run << true << false
+                                  << QString();
+        QTest::newRow("Italian") << QStringList{"--simulate=IT"} << Request::Run << true << false
+                                 << QString();
+        QTest::newRow("English") << QStringList{"--simulate=EN"} << Request::Run << true << true
+                                 << QString();
+        QTest::newRow("help") << QStringList{"--help"} << Request::Help << false << false
+                              << QString();
+        QTest::newRow("short help")
+            << QStringList{"-h"} << Request::Help << false << false << QString();
+        QTest::newRow("help after an option")
+            << QStringList{"--simulate", "--help"} << Request::Help << true << false << QString();
+        QTest::newRow("version") << QStringList{"--version"} << Request::Version << false << false
+                                 << QString();
+        QTest::newRow("misspelt") << QStringList{"--simulated"} << Request::Refused << false
+                                  << false << "unknown option --simulated";
+        QTest::newRow("one dash") << QStringList{"-simulate"} << Request::Refused << false << false
+                                  << "unknown option -simulate";
+        QTest::newRow("other firmware")
+            << QStringList{"--simulate=FR"} << Request::Refused << false << false
+            << "the simulated unit's firmware is IT or EN, not FR";
+        QTest::newRow("a file") << QStringList{"unit.cfg"} << Request::Refused << false << false
+                                << "unexpected argument unit.cfg: the tool opens no files";
+        QTest::newRow("refused before help") << QStringList{"--bogus", "--help"} << Request::Refused
+                                             << false << false << "unknown option --bogus";
     }
-    void readsOnlyTheSimulateOption() {
+    void readsTheCommandLine() {
         QFETCH(QStringList, arguments);
+        QFETCH(ProgramOptions::Request, request);
         QFETCH(bool, simulate);
         QFETCH(bool, english);
-        const ProgramOptions options = ProgramOptions::fromArguments(arguments);
+        QFETCH(QString, refusal);
+        const ProgramOptions options =
+            ProgramOptions::fromArguments(QStringList{"pelinor3"} + arguments);
+        QCOMPARE(options.request, request);
         QCOMPARE(options.simulate, simulate);
         QCOMPARE(options.simulateEnglish, english);
+        QCOMPARE(options.refusal, refusal);
     }
 
     // With --simulate a page reaches the simulated unit in the default USB mode, no set-up.
@@ -49,8 +78,8 @@ private slots:
                 serial[name].connect(function (s) { seen.push(name + " " + s.trim()); });
             });
             serial.transaction("", 5000, "ON 1");)");
+        // The response ends the exchange: nothing comes after it.
         QVERIFY(waitUntil([&] { return evaluate(window, "seen.length").toInt() >= 3; }));
-        QTest::qWait(50);
         QCOMPARE(evaluate(window, "seen").toStringList(),
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));

@@ -156,6 +156,10 @@ private slots:
         row("periodic on") << it << QStringList{"RESETALLARMI 1234 ON 600"} << "resetAllarmi"
                            << R"({"onoff":"1","period":"600"})"
                            << "ESEGUITO";
+        row("periodic on without a period")
+            << it << QStringList{"RESETALLARMI 1234 ON "} << "resetAllarmi"
+            << R"({"onoff":"1","period":"3600"})"
+            << "PARAMETRI ERRATI";
         row("periodic off") << en << QStringList{"RESETALARM 1234 OFF"} << "resetAllarmi"
                             << R"({"onoff":"0","period":"3600"})"
                             << "OK";

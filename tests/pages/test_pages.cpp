@@ -1,11 +1,7 @@
 // The bundle's pages in the real web engine, in the main window, offscreen.
-#include "main_window.h"
-#include "simulatedportenumerator.h"
-#include "simulatedunit.h"
+#include "pageharness.h"
 #include "testsupport.h"
 
-#include <QDir>
-#include <QWebFrame>
 #include <memory>
 
 class PagesTest : public QObject {
@@ -25,57 +21,30 @@ private slots:
     void sendShowsTheOverlayUntilTheReply();
 
 private:
-    bool open(MainWindow *window, const QString &page);
-    QString text(MainWindow *window, const QString &script);
-    static QStringList bundlePages();
+    QString text(const QString &script) { return harness->js(script).toString(); }
 
     // Made in initTestCase: the test runner installs its own message handler when it starts.
     std::unique_ptr<LogCapture> capture;
-    SimulatedUnit unit;
-    std::shared_ptr<SimulatedPortEnumerator> ports;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PageHarness> harness;
 };
-
-// The pages of the bundle.
-QStringList PagesTest::bundlePages() {
-    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files);
-}
 
 void PagesTest::initTestCase() {
     capture = std::make_unique<LogCapture>();
     useShortProtocolTimings();
-    QString errorText;
-    QVERIFY2(unit.start(&errorText), qPrintable(errorText));
-    ports = std::make_shared<SimulatedPortEnumerator>();
-    ports->addPort(unit.portDescription());
-    // Tests open the general page, not the first-start tutorial.
-    skipTutorialOnStart();
 }
 
+// Every test starts as on a first start of the pages: nothing in their storage.
 void PagesTest::init() {
-    window = openMainWindow(ports);
-    QVERIFY(window);
-    evaluate(window.get(), QStringLiteral("localStorage.clear()"));
+    PageHarness::Options options;
+    options.screenshotEachPage = false;
+    harness = std::make_unique<PageHarness>(options);
+    QVERIFY(harness->start());
+    QVERIFY(harness->clearStorage());
     capture->clear();
 }
 
 void PagesTest::cleanup() {
-    window.reset();
-}
-
-// Loads a page and waits until its document-ready handlers have run.
-bool PagesTest::open(MainWindow *target, const QString &page) {
-    target->load(QUrl(QStringLiteral("qrc:/") + page));
-    if (!waitForLoad(target))
-        return false;
-    return waitUntil([target] {
-        return evaluate(target, QStringLiteral("typeof jQuery !== 'undefined' && jQuery.isReady"))
-            .toBool();
-    });
-}
-
-QString PagesTest::text(MainWindow *target, const QString &script) {
-    return evaluate(target, script).toString();
+    harness.reset();
 }
 
 void PagesTest::pageLoadsWithoutScriptError_data() {
@@ -88,42 +57,30 @@ void PagesTest::pageLoadsWithoutScriptError_data() {
 
 void PagesTest::pageLoadsWithoutScriptError() {
     QFETCH(QString, page);
-    QVERIFY(open(window.get(), page));
-    QTest::qWait(700); // dialogs fade in, handlers settle
-    saveScreenshot(window.get(),
-                   QStringLiteral("page_") + QString(page).remove(QStringLiteral(".html")));
+    QVERIFY(harness->open(page));
+    harness->screenshot(QStringLiteral("page_") + QString(page).remove(QStringLiteral(".html")));
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
 void PagesTest::firstStartOpensPortDialog() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    QVERIFY(waitUntil([this] {
-        return evaluate(window.get(), QStringLiteral("$('#serialPortModal').hasClass('in')"))
-            .toBool();
-    }));
-    QTest::qWait(400);
-    saveScreenshot(window.get(), QStringLiteral("general_basic_first_start"));
-    QCOMPARE(
-        text(window.get(), QStringLiteral("$('#serialPortConfPortName option').first().val()")),
-        unit.portDescription().systemLocation);
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->screenshot(QStringLiteral("general_basic_first_start"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortConfPortName option').first().val()")),
+             harness->unit().portDescription().systemLocation);
     QVERIFY(
-        evaluate(window.get(), QStringLiteral("localStorage.getItem('serialPortConf') === null"))
-            .toBool());
-    QCOMPARE(text(window.get(), QStringLiteral("$('#tr850password').val()")),
-             MainWindow::kFactoryPassword);
+        harness->js(QStringLiteral("localStorage.getItem('serialPortConf') === null")).toBool());
+    QCOMPARE(harness->value(QStringLiteral("#tr850password")), MainWindow::kFactoryPassword);
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
 void PagesTest::usbConnectStoresThePortTheLookupFound() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    evaluate(window.get(), QStringLiteral("window.connects = 0;"
-                                          "$('#serialPortConnectionType').val('1').change();"
-                                          "$('#serialPortConfConnect').click();"));
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#serialPortConnectionType').val('1').change();"));
+    QVERIFY(harness->click(QStringLiteral("#serialPortConfConnect")));
     const QVariantMap stored =
-        evaluate(window.get(), QStringLiteral("JSON.parse(localStorage.getItem('serialPortConf'))"))
-            .toMap();
+        harness->js(QStringLiteral("JSON.parse(localStorage.getItem('serialPortConf'))")).toMap();
     QCOMPARE(stored.value(QStringLiteral("portName")).toString(),
-             unit.portDescription().systemLocation);
+             harness->unit().portDescription().systemLocation);
     QCOMPARE(stored.value(QStringLiteral("isUSB")).toBool(), true);
     QCOMPARE(stored.value(QStringLiteral("speed")).toString(), QStringLiteral("Baud9600"));
     // The only console line is the record that configurePort writes.
@@ -131,111 +88,89 @@ void PagesTest::usbConnectStoresThePortTheLookupFound() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("\\\"isUSB\\\":true")),
              qPrintable(lines.first()));
+    QVERIFY(harness->waitForIdle());
 }
 
 void PagesTest::italianRetranslatesTheDialogWithoutReload() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    evaluate(window.get(), QStringLiteral("$('#serialPortModal').modal('hide')"));
-    QTest::qWait(500);
-    evaluate(window.get(), QStringLiteral("$('#currentLang').closest('.dropdown-toggle').click()"));
-    QVERIFY(evaluate(window.get(), QStringLiteral("$('#lang_it').is(':visible')")).toBool());
-    saveScreenshot(window.get(), QStringLiteral("general_basic_language_menu"));
-    evaluate(window.get(), QStringLiteral("window.samePage = true; $('#lang_it').click();"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")),
-             QStringLiteral("it-IT"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#serialPortModal h3').text()")),
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    QVERIFY(harness->click(QStringLiteral("#serialPortModal .close")));
+    QVERIFY(harness->waitForDialogClosed(QStringLiteral("#serialPortModal")));
+    QVERIFY(harness->click(QStringLiteral("#navBarTopRighCorner .icon-flag")));
+    QVERIFY(harness->isVisible(QStringLiteral("#lang_it")));
+    harness->screenshot(QStringLiteral("general_basic_language_menu"));
+    harness->js(QStringLiteral("window.samePage = true;"));
+    QVERIFY(harness->click(QStringLiteral("#lang_it")));
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), QStringLiteral("it-IT"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortModal h3').text()")),
              QStringLiteral("Porta seriale"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#serialPortConfConnect').val()")),
-             QStringLiteral("Connetti"));
-    QCOMPARE(text(window.get(),
-                  QStringLiteral("$('#serialPortConfParity option[value=OddParity]').text()")),
+    QCOMPARE(harness->value(QStringLiteral("#serialPortConfConnect")), QStringLiteral("Connetti"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortConfParity option[value=OddParity]').text()")),
              QStringLiteral("Dispari"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#head-content h3 span').text()")),
-             QStringLiteral("Generale"));
-    QVERIFY(evaluate(window.get(), QStringLiteral("window.samePage === true")).toBool());
+    QCOMPARE(text(QStringLiteral("$('#head-content h3 span').text()")), QStringLiteral("Generale"));
+    QVERIFY(harness->js(QStringLiteral("window.samePage === true")).toBool());
     // The bridge's method is what the language menu looks for before it forwards the code.
-    QVERIFY(evaluate(window.get(), QStringLiteral("typeof mainWindow.changeLang === 'function'"))
-                .toBool());
-    QTest::qWait(700);
-    saveScreenshot(window.get(), QStringLiteral("general_basic_italian"));
+    QVERIFY(harness->js(QStringLiteral("typeof mainWindow.changeLang === 'function'")).toBool());
+    harness->screenshot(QStringLiteral("general_basic_italian"));
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
 void PagesTest::chosenLanguageLastsForTheRunOnly() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    const QString detected = text(window.get(), QStringLiteral("navigator.language"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")), detected);
+    const QString detected = text(QStringLiteral("navigator.language"));
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), detected);
     const QString chosen =
         detected == QStringLiteral("de-DE") ? QStringLiteral("it-IT") : QStringLiteral("de-DE");
-    evaluate(window.get(), chosen == QStringLiteral("de-DE")
-                               ? QStringLiteral("$('#lang_de').click()")
-                               : QStringLiteral("$('#lang_it').click()"));
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")), chosen);
-    QVERIFY(open(window.get(), QStringLiteral("tutorial.html")));
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")), chosen);
+    harness->js(chosen == QStringLiteral("de-DE") ? QStringLiteral("$('#lang_de').click()")
+                                                  : QStringLiteral("$('#lang_it').click()"));
+    QVERIFY(harness->open(QStringLiteral("general_basic.html")));
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
+    QVERIFY(harness->open(QStringLiteral("tutorial.html")));
+    QVERIFY(harness->open(QStringLiteral("general_basic.html")));
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
 
     // A new run of the program has a new window with its own page.
-    window.reset();
-    window = openMainWindow(ports);
-    QVERIFY(window);
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#currentLang').text()")), detected);
+    QVERIFY(harness->restart());
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), detected);
 }
 
 void PagesTest::oldPageHandlersStayDisconnected() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
     // window.name outlives the page, so a handler of the old page would leave its mark there.
-    evaluate(
-        window.get(),
+    harness->js(
         QStringLiteral("window.name = 'run';"
                        "SL._connect(serial.response, function () { window.name += '|stale'; });"
                        "SL._connect(serial.timeout, function () { window.name += '|stale'; });"));
     for (const QString &page :
          {QStringLiteral("tutorial.html"), QStringLiteral("general_basic.html")}) {
-        QVERIFY(open(window.get(), page));
-        evaluate(
-            window.get(),
+        QVERIFY(harness->open(page));
+        harness->js(
             QStringLiteral("window.outcome = 'pending';"
                            "serial.response.connect(function () { window.outcome = 'response'; });"
                            "serial.timeout.connect(function () { window.outcome = 'timeout'; });"
                            "serial.transaction('', 5000, 'STATO');"));
-        QVERIFY(waitUntil([this] {
-            return text(window.get(), QStringLiteral("window.outcome")) !=
-                   QStringLiteral("pending");
-        }));
-        QCOMPARE(text(window.get(), QStringLiteral("window.outcome")), QStringLiteral("response"));
+        // Every handler of the signal runs in the same delivery as this page's.
+        QVERIFY(harness->waitFor(QStringLiteral("window.outcome !== 'pending'")));
+        QCOMPARE(text(QStringLiteral("window.outcome")), QStringLiteral("response"));
     }
-    QTest::qWait(200);
-    QCOMPARE(text(window.get(), QStringLiteral("window.name")), QStringLiteral("run"));
+    QCOMPARE(text(QStringLiteral("window.name")), QStringLiteral("run"));
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
 void PagesTest::sendShowsTheOverlayUntilTheReply() {
-    QVERIFY(open(window.get(), QStringLiteral("general_basic.html")));
-    evaluate(window.get(), QStringLiteral("$('#serialPortModal').modal('hide')"));
-    QTest::qWait(500);
-    evaluate(
-        window.get(),
-        QStringLiteral(
-            "localStorage.setItem('serialPortConf', JSON.stringify({ portName: '', isUSB: true }));"
-            "window.outcome = 'pending';"
-            "SL.send('STATO').done(function (s) { window.outcome = 'response ' + "
-            "$('#serial_busy').width(); })"
-            ".fail(function (s) { window.outcome = 'failed: ' + s; });"));
-    QTest::qWait(300);
-    QCOMPARE(text(window.get(), QStringLiteral("$('#serial_busy').width() === $(window).width()")),
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    QVERIFY(harness->click(QStringLiteral("#serialPortModal .close")));
+    QVERIFY(harness->waitForDialogClosed(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral(
+        "localStorage.setItem('serialPortConf', JSON.stringify({ portName: '', isUSB: true }));"
+        "window.outcome = 'pending';"
+        "SL.send('STATO').done(function (s) { window.outcome = 'response ' + "
+        "$('#serial_busy').width(); })"
+        ".fail(function (s) { window.outcome = 'failed: ' + s; });"));
+    QCOMPARE(text(QStringLiteral("$('#serial_busy').width() === $(window).width()")),
              QStringLiteral("true"));
-    saveScreenshot(window.get(), QStringLiteral("general_basic_busy"));
-    QVERIFY(waitUntil([this] {
-        return text(window.get(), QStringLiteral("window.outcome")) != QStringLiteral("pending");
-    }));
-    QCOMPARE(text(window.get(), QStringLiteral("window.outcome")), QStringLiteral("response 0"));
-    QTest::qWait(300);
-    saveScreenshot(window.get(), QStringLiteral("general_basic_reply"));
-    QCOMPARE(text(window.get(), QStringLiteral("$('#command_sent_ok').is(':visible')")),
-             QStringLiteral("true"));
+    harness->screenshot(QStringLiteral("general_basic_busy"));
+    QVERIFY(harness->waitFor(QStringLiteral("window.outcome !== 'pending'")));
+    QCOMPARE(text(QStringLiteral("window.outcome")), QStringLiteral("response 0"));
+    harness->screenshot(QStringLiteral("general_basic_reply"));
+    QVERIFY(harness->isVisible(QStringLiteral("#command_sent_ok")));
 }
 
 TR850_TEST_MAIN(PagesTest)

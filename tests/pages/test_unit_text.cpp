@@ -1,6 +1,6 @@
-// Texts that come from the unit (names, labels, numbers, versions) and the port names the
-// system reports are shown as text on every page: markup in them shows literally and runs
-// nothing.
+// Texts that come from the unit (names, labels, numbers, versions, users, expansion modules)
+// and the port names the system reports are shown as text on every page: markup in them
+// shows literally and runs nothing.
 #include "main_window.h"
 #include "simulatedportenumerator.h"
 #include "testsupport.h"
@@ -61,7 +61,9 @@ void UnitTextTest::initTestCase() {
         m.utenti = [{ numero: v, nome: v, livello: "3", allarmi: "0", loop: "0", ring: "0", abilitazioni: [] }];
         m.dos = [{ n: "1", etichetta: v, modo: "0", mnem0: v, mnem1: v, ritardo: "0", impulso: "0", stato: v, squilli: [] }];
         m.eseguiComando = { n: "1", HL: "H", utente: v, comando: v };
+        m.espansioni = [{ tipo: v, indirizzo: v }];
         localStorage.setItem("tr850", JSON.stringify(m));
+        localStorage.setItem("currentUserNumber", v);
         localStorage.setItem("serialPortConf", JSON.stringify({ speed: "Baud9600", parity: "NoParity",
             dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS7", isUSB: false }));
     )");
@@ -101,6 +103,24 @@ void UnitTextTest::shownLiterally_data() {
                                          QStringLiteral("$('#versione_hw').text()"),
                                          QStringLiteral("$('#versione_fw').text()"),
                                          QStringLiteral("$('#versione_lang').text()"), portName};
+    // Before the users list, which forgets the user to edit.
+    QTest::newRow("user") << QStringLiteral("user.html")
+                          << QStringList{
+                                 QStringLiteral("$('#nome').val()"),
+                                 QStringLiteral("$('#numero').val()"),
+                                 QStringLiteral("$('#availableInputs option').first().text()"),
+                                 QStringLiteral("$('#squillo_n option').first().text()"), portName};
+    QTest::newRow("users") << QStringLiteral("users.html")
+                           << QStringList{QStringLiteral("$('#tableUtenti td').eq(0).text()"),
+                                          QStringLiteral("$('#tableUtenti td').eq(1).text()"),
+                                          QStringLiteral(
+                                              "$('#tableUtenti .icon-radio-button').attr('value')"),
+                                          portName};
+    QTest::newRow("expansions")
+        << QStringLiteral("expansions.html")
+        << QStringList{QStringLiteral("$('#tableEspansioni td').eq(0).text()"),
+                       QStringLiteral("$('#tableEspansioni td').eq(1).text()"),
+                       QStringLiteral("$('#tableEspansioni tr').attr('data-slave-id')"), portName};
 }
 
 void UnitTextTest::shownLiterally() {

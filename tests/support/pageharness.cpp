@@ -1,16 +1,29 @@
 #include "pageharness.h"
 
+#include "qwebpagecustom.h"
 #include "testsupport.h"
 
+#include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
+
+namespace {
+
+constexpr int kPageLoadLimitMs = 15000;
+
+// Loaded, and the document-ready handlers have run (pages without jQuery have none).
+const char *const kPageReady =
+    "document.readyState === 'complete' && (typeof jQuery === 'undefined' || jQuery.isReady)";
+
+} // namespace
 
 PageHarness::PageHarness() : PageHarness(Options()) {}
 
 PageHarness::PageHarness(const Options &options)
     : options(options),
       simulatedUnit(std::make_unique<SimulatedUnit>(options.language, options.breaks)),
-      ports(std::make_shared<SimulatedPortEnumerator>()) {}
+      portList(std::make_shared<SimulatedPortEnumerator>(
+          options.systemPorts ? std::make_shared<SystemPortEnumerator>() : nullptr)) {}
 
 PageHarness::~PageHarness() {
     mainWindow.reset();
@@ -19,35 +32,67 @@ PageHarness::~PageHarness() {
 bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
-    simulatedUnit->listOn(ports);
-    if (!options.firstStart)
+    simulatedUnit->listOn(portList);
+    if (options.firstStart)
+        QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication).clear();
+    else
         skipTutorialOnStart();
     return restart();
 }
 
 bool PageHarness::restart() {
     mainWindow.reset();
-    mainWindow = openMainWindow(ports);
-    if (!mainWindow)
+    mainWindow = openMainWindow(portList);
+    if (!mainWindow || !waitForPageReady())
         return false;
-    settle();
-    screenshot(mainWindow->url().fileName().section('.', 0, 0));
+    screenshotPage();
     return true;
 }
 
 bool PageHarness::open(const QString &page) {
+    return navigate([&] { mainWindow->load(QUrl(QStringLiteral("qrc:/") + page)); });
+}
+
+bool PageHarness::navigate(const std::function<void()> &action) {
     QSignalSpy loaded(mainWindow.get(), &QWebView::loadFinished);
-    mainWindow->load(QUrl(QStringLiteral("qrc:/") + page));
-    if (!loaded.wait(15000) || !loaded.last().value(0).toBool())
+    action();
+    if (!waitUntil([&] { return !loaded.isEmpty(); }, kPageLoadLimitMs) ||
+        !loaded.last().value(0).toBool() || !waitForPageReady())
         return false;
-    settle();
-    screenshot(page.section('.', 0, 0));
+    screenshotPage();
     return true;
 }
 
-// Lets document-ready handlers, fades and the first paint run.
-void PageHarness::settle() {
-    QTest::qWait(300);
+bool PageHarness::reload() {
+    return navigate([&] { mainWindow->reload(); });
+}
+
+bool PageHarness::clearStorage() {
+    js(QStringLiteral("localStorage.clear(); sessionStorage.clear();"));
+    return reload();
+}
+
+bool PageHarness::waitForPageReady() {
+    return waitFor(QString::fromLatin1(kPageReady), kPageLoadLimitMs);
+}
+
+bool PageHarness::connect() {
+    // Without stored port settings the dialog opens by itself; else the wrench opens it.
+    const bool opensItself =
+        js(QStringLiteral("localStorage.getItem('serialPortConf') === null")).toBool();
+    if (!opensItself && !click(QStringLiteral("#openSerialPortModal")))
+        return false;
+    if (!waitForDialog(QStringLiteral("#serialPortModal")))
+        return false;
+    // The page hears how the read went from the model's start-up promise.
+    js(QStringLiteral("window.harnessLoaded = undefined;"
+                      "TR850._loadConfigurationDeferred.progress(function (ok) {"
+                      "  window.harnessLoaded = ok; });"));
+    if (!click(QStringLiteral("#serialPortConfConnect")) ||
+        !waitFor(QStringLiteral("window.harnessLoaded !== undefined")) || !waitForIdle())
+        return false;
+    takeCommands();
+    return js(QStringLiteral("window.harnessLoaded")).toBool() && waitForModel();
 }
 
 QVariant PageHarness::js(const QString &script) {
@@ -64,15 +109,41 @@ bool PageHarness::waitForModel(int timeoutMs) {
 }
 
 bool PageHarness::waitForIdle(int timeoutMs) {
-    return waitFor(QStringLiteral("SL._d === undefined || SL._d.state() !== 'pending'"), timeoutMs);
+    return waitFor(QStringLiteral("typeof SL === 'undefined' || SL._d === undefined || "
+                                  "SL._d.state() !== 'pending'"),
+                   timeoutMs);
+}
+
+bool PageHarness::waitForDialog(const QString &selector, int timeoutMs) {
+    // The dialog takes the focus once it is fully shown: from then on Escape reaches it.
+    return waitFor(QStringLiteral("(function (d) { return d.length === 1 && d.hasClass('in') &&"
+                                  " d.is(':visible') && $('.modal-backdrop.in').length > 0 &&"
+                                  " (d[0] === document.activeElement ||"
+                                  "  $.contains(d[0], document.activeElement)); })($(%1))")
+                       .arg(toScriptStringLiteral(selector)),
+                   timeoutMs);
+}
+
+bool PageHarness::waitForDialogClosed(const QString &selector, int timeoutMs) {
+    return waitFor(QStringLiteral("!$(%1).is(':visible') && $('.modal-backdrop').length === 0")
+                       .arg(toScriptStringLiteral(selector)),
+                   timeoutMs);
+}
+
+QString PageHarness::outcomeOf(const QString &promiseScript, int timeoutMs) {
+    js(QStringLiteral("window.harnessOutcome = 'pending';"
+                      "(%1).done(function () { window.harnessOutcome = 'done'; })"
+                      ".fail(function (m) { window.harnessOutcome = 'fail: ' + m; });")
+           .arg(promiseScript));
+    waitFor(QStringLiteral("window.harnessOutcome !== 'pending'"), timeoutMs);
+    return js(QStringLiteral("window.harnessOutcome")).toString();
 }
 
 bool PageHarness::chooseLanguage(const QString &code) {
-    if (!click(QStringLiteral("#navBarTopRighCorner .icon-flag")))
+    if (!click(QStringLiteral("#navBarTopRighCorner .icon-flag")) ||
+        !click(QStringLiteral("#lang_") + code))
         return false;
-    const bool chosen = click(QStringLiteral("#lang_") + code);
-    settle();
-    return chosen;
+    return waitFor(QStringLiteral("i18n.lng().indexOf(%1) === 0").arg(toScriptStringLiteral(code)));
 }
 
 QPoint PageHarness::centreOf(const QString &selector) {
@@ -84,12 +155,12 @@ QPoint PageHarness::centreOf(const QString &selector) {
     return element.geometry().center() - frame->scrollPosition();
 }
 
+// The engine handles the press and release at once: the page's handlers have run on return.
 bool PageHarness::click(const QString &selector) {
     const QPoint point = centreOf(selector);
     if (point.x() < 0)
         return false;
     QTest::mouseClick(mainWindow.get(), Qt::LeftButton, Qt::NoModifier, point);
-    QTest::qWait(50);
     return true;
 }
 
@@ -100,6 +171,10 @@ bool PageHarness::type(const QString &selector, const QString &text) {
     QTest::keyClick(mainWindow.get(), Qt::Key_End);
     QTest::keyClicks(mainWindow.get(), text);
     return true;
+}
+
+void PageHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(mainWindow.get(), key, modifiers);
 }
 
 QString PageHarness::value(const QString &selector) {
@@ -129,6 +204,18 @@ QStringList PageHarness::takeCommands() {
     return fresh;
 }
 
+QStringList PageHarness::sentBy(const std::function<void()> &action) {
+    takeCommands();
+    action();
+    waitForIdle();
+    return takeCommands();
+}
+
 void PageHarness::screenshot(const QString &name) {
     saveScreenshot(mainWindow.get(), name);
+}
+
+void PageHarness::screenshotPage() {
+    if (options.screenshotEachPage)
+        screenshot(mainWindow->url().fileName().section('.', 0, 0));
 }

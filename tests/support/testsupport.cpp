@@ -2,15 +2,23 @@
 
 #include "main_window.h"
 #include "protocoltimings.h"
+#include "qwebpagecustom.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
+
+namespace {
+constexpr int kConditionPollMs = 5;
+} // namespace
 
 IsolatedEnvironment::IsolatedEnvironment() {
     const QByteArray root = home.path().toLocal8Bit();
@@ -78,15 +86,24 @@ void LogCapture::clear() {
     capturedCategories.clear();
 }
 
+// The event loop blocks until something happens; the condition is looked at on a short
+// timer, so nothing sleeps while events are due.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done())
+        return true;
     QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
+    QEventLoop loop;
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(kConditionPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return held;
 }
 
 bool waitForLoad(QWebView *view, int timeoutMs) {
@@ -94,8 +111,21 @@ bool waitForLoad(QWebView *view, int timeoutMs) {
     return finished.wait(timeoutMs) && finished.last().value(0).toBool();
 }
 
+// A script's value that is a jQuery object or a DOM node stays in the page: the engine would
+// copy it, with the whole document it reaches, into nested maps (seconds per call). The
+// script runs in the global scope, as if evaluated directly.
 QVariant evaluate(QWebView *view, const QString &script) {
-    return view->page()->mainFrame()->evaluateJavaScript(script);
+    return view->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("(function (v) {"
+                       "  return v !== null && typeof v === 'object' && (v.jquery || v.nodeType)"
+                       "      ? undefined : v;"
+                       "})((0, eval)(%1))")
+            .arg(toScriptStringLiteral(script)));
+}
+
+QStringList bundlePages() {
+    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files,
+                                                QDir::Name);
 }
 
 void skipTutorialOnStart() {
@@ -144,8 +174,23 @@ void useUpgradeTimings(const UpgradeTimings &upgrade) {
     setProtocolTimingsForTesting(timings);
 }
 
+namespace {
+// Encodes screenshots one at a time on a thread of its own, so the GUI thread goes on.
+QThreadPool &screenshotWriter() {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+} // namespace
+
 void saveScreenshot(QWebView *view, const QString &name) {
     const QString dir = qEnvironmentVariable("TR850_SCREENSHOT_DIR", QDir::tempPath());
     QDir().mkpath(dir);
-    view->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QImage image = view->grab().toImage();
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    screenshotWriter().start([image, path] { image.save(path); });
+}
+
+void waitForScreenshots() {
+    screenshotWriter().waitForDone();
 }

@@ -56,7 +56,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // Waits for the next load to finish: call it right after starting the load, before the
 // event loop runs again.
 bool waitForLoad(QWebView *view, int timeoutMs = 10000);
+// The value of a script in the view's page; a jQuery object or DOM node gives no value.
 QVariant evaluate(QWebView *view, const QString &script);
+
+// The pages at the top of the resource bundle ("general_basic.html", ...), sorted.
+QStringList bundlePages();
 
 // Stores the tutorial switch off, as after a first start: windows open on the general page.
 void skipTutorialOnStart();
@@ -70,7 +74,10 @@ void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
 UpgradeTimings shortUpgradeTimings();
 void useUpgradeTimings(const UpgradeTimings &timings);
 
+// Saves the view as name.png in the screenshot folder; the file is written in the background.
 void saveScreenshot(QWebView *view, const QString &name);
+// Returns once every screenshot asked for is on disk.
+void waitForScreenshots();
 
 // A test's main(): an isolated environment first, then the application object.
 #define TR850_TEST_MAIN(TestObject)                                                                \
@@ -78,5 +85,7 @@ void saveScreenshot(QWebView *view, const QString &name);
         IsolatedEnvironment environment;                                                           \
         QApplication app(argc, argv);                                                              \
         TestObject test;                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        const int failures = QTest::qExec(&test, argc, argv);                                      \
+        waitForScreenshots();                                                                      \
+        return failures;                                                                           \
     }

@@ -47,12 +47,6 @@ var TR850 = {
     _passwordKey: "password",
     _lastFilePathKey: "lastFilePath",
 
-    // The factory password comes from the native settings; the pages only read it.
-    _defaultPassword: function () {
-        var published = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.defaultPassword : undefined;
-        return typeof published === "string" ? published : "";
-    },
-
     _portRecord: function () {
         return { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" };
     },
@@ -97,14 +91,16 @@ var TR850 = {
         return TR850._loadConfigurationDeferred.promise();
     },
 
-    // Reads the unit's configuration and tells the pages listening to init how it went.
+    // Reads the unit's configuration and tells the pages listening to init how it went. Why a
+    // reading failed goes to whoever listens to "loadfailed" on TR850 (the page's message box).
     _reload: function () {
         TR850.loadConfiguration()
             .done(function () {
                 TR850._notifyLoaded(true);
             })
-            .fail(function () {
+            .fail(function (message) {
                 TR850._notifyLoaded(false);
+                $(TR850).triggerHandler("loadfailed", [message]);
             });
     },
 
@@ -145,7 +141,7 @@ var TR850 = {
         }
         TR850.tr850 = model;
         var password = sessionStorage.getItem(TR850._passwordKey);
-        TR850.password = password !== null ? password : TR850._defaultPassword();
+        TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
     },
 
@@ -208,4 +204,4 @@ var TR850 = {
 };
 
 TR850.tr850 = TR850._initialModel();
-TR850.password = TR850._defaultPassword();
+TR850.password = SL._defaultPassword();

@@ -53,15 +53,22 @@ $.extend(TR850, {
     },
 
     // Arguments come from forms and pasted text. Each is [field name, value] or, for the
-    // free text that stands last, [field name, value, true]: only that one may hold spaces.
+    // free text that stands last, [field name, value, "text"]: only that one may hold spaces.
+    // None may hold an apostrophe: the unit separates the fields of its dump with it, so a
+    // stored one would shift every later field of every dump. A firmware file's path,
+    // [field name, value, "path"], is for the worker, not the unit: it may hold both.
     _checkArguments: function (args) {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
+            var kind = args[i][2];
             if (/[\x00-\x1f\x7f]/.test(text)) {
                 return "The field \"" + args[i][0] + "\" holds a control character";
             }
-            if (args[i][2] !== true && text.indexOf(" ") >= 0) {
+            if (kind === undefined && text.indexOf(" ") >= 0) {
                 return "The field \"" + args[i][0] + "\" must not hold spaces";
+            }
+            if (kind !== "path" && text.indexOf("'") >= 0) {
+                return "The field \"" + args[i][0] + "\" must not hold apostrophes";
             }
         }
         return null;
@@ -151,7 +158,7 @@ $.extend(TR850, {
     },
 
     eseguicomando: function (ec) {
-        var args = [["n", ec.n], ["HL", ec.HL], ["utente", ec.utente], ["comando", ec.comando, true]];
+        var args = [["n", ec.n], ["HL", ec.HL], ["utente", ec.utente], ["comando", ec.comando, "text"]];
         return TR850._configure("ESEGUICOMANDO", args, function () {
             TR850.tr850.eseguiComando = ec;
             TR850._save();
@@ -186,7 +193,7 @@ $.extend(TR850, {
         if (problem !== null) {
             return $.Deferred().reject(problem).promise();
         }
-        args.push(["abilitazioni", TR850._arrayToAbilitazioni(list), true]);
+        args.push(["abilitazioni", TR850._arrayToAbilitazioni(list), "text"]);
         return TR850._configure("NUOVO", args, function () {
             TR850.tr850.utenti.push(utente);
             TR850._save();
@@ -333,7 +340,7 @@ $.extend(TR850, {
 
     allarmeai: function (alarm) {
         var args = [["n", alarm.n], ["AB", alarm.AB], ["valore", alarm.valore], ["HL", alarm.HL], ["ritardo", alarm.ritardo],
-            ["out", alarm.out], ["modo", alarm.modo], ["messaggio", alarm.messaggio, true]];
+            ["out", alarm.out], ["modo", alarm.modo], ["messaggio", alarm.messaggio, "text"]];
         return TR850._configure("ALLARMEAI", args, function () {
             TR850._replaceOrAppend(TR850.tr850.allarmiAi, alarm, ["n", "AB"]);
             TR850._save();
@@ -374,7 +381,7 @@ $.extend(TR850, {
     },
 
     allarmeDi: function (alarm) {
-        var args = [["n", alarm.n], ["HL", alarm.HL], ["ritardo", alarm.ritardo], ["messaggio", alarm.messaggio, true]];
+        var args = [["n", alarm.n], ["HL", alarm.HL], ["ritardo", alarm.ritardo], ["messaggio", alarm.messaggio, "text"]];
         return TR850._configure("ALLARMEDI", args, function () {
             TR850._replaceOrAppend(TR850.tr850.allarmiDi, alarm, ["n", "HL"]);
             TR850._save();
@@ -487,9 +494,14 @@ $.extend(TR850, {
         });
     },
 
+    // Lines lose the spaces next to their line breaks; the pieces are trimmed one by one, as a
+    // pattern with spaces on both sides of the breaks would go back and forth over long runs.
     _readStato: function (reply) {
-        $.each(String(reply).split(/ *[\r\n]+ */), function (i, line) {
-            if (line.indexOf("CMD") === 0 || /^ *$/.test(line)) {
+        var pieces = String(reply).split(/[\r\n]+/);
+        $.each(pieces, function (i, piece) {
+            var line = i > 0 ? TR850._trimStartSpaces(piece) : piece;
+            line = i < pieces.length - 1 ? TR850._trimEndSpaces(line) : line;
+            if (TR850._startsWith(line, "CMD") || TR850._trimSpaces(line) === "") {
                 return;
             }
             var parts = line.split(/: */);
@@ -525,6 +537,6 @@ $.extend(TR850, {
     },
 
     upgradeFw: function (path) {
-        return TR850._send(["_upgrade_fw"], [["path", path, true]]);
+        return TR850._send(["_upgrade_fw"], [["path", path, "path"]]);
     }
 });

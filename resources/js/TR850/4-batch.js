@@ -2,7 +2,8 @@
 
 $.extend(TR850, {
     // Runs operations one after the other with the alerts held back until the last one, so
-    // that the alert shows how the batch ended. A failed step ends the batch.
+    // that the alert shows how the batch ended. A failed step ends the batch. Under an outer
+    // hold of the alerts (a save that is verified) they stay with that hold.
     batch: function (functions, args) {
         var d = $.Deferred();
         var successes = {};
@@ -12,10 +13,10 @@ $.extend(TR850, {
             return d.resolve([successes, failures, 0]).promise();
         }
         d.notify();
-        TR850.protocol.disableCommAlert();
+        var release = TR850.protocol.holdCommAlerts();
         var step = function (i) {
             if (i === count - 1) {
-                TR850.protocol.enableCommAlert();
+                release();
             }
             var operation = TR850[functions[i]];
             var promise = typeof operation === "function"
@@ -33,7 +34,7 @@ $.extend(TR850, {
                 })
                 .fail(function (message) {
                     failures[i] = message;
-                    TR850.protocol.enableCommAlert();
+                    release(TR850.protocol.lastExchangeFailed() ? false : undefined);
                     d.reject(failures, successes, count);
                 });
         };

@@ -1,0 +1,71 @@
+#include "commandline.h"
+
+#include "unitconfiguration.h"
+
+namespace {
+
+const QString kSimulate = QStringLiteral("--simulate");
+
+QString refusalOf(const QString &argument) {
+    if (argument.startsWith(kSimulate + QLatin1Char('=')))
+        return QStringLiteral("the simulated unit's firmware is IT or EN, not %1")
+            .arg(argument.mid(kSimulate.size() + 1));
+    if (argument.startsWith(QLatin1Char('-')))
+        return QStringLiteral("unknown option %1").arg(argument);
+    return QStringLiteral("unexpected argument %1: the tool opens no files").arg(argument);
+}
+
+} // namespace
+
+ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
+    ProgramOptions options;
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.request = Request::Help;
+            return options;
+        }
+        if (argument == QLatin1String("--version")) {
+            options.request = Request::Version;
+            return options;
+        }
+        if (argument == kSimulate || argument == kSimulate + QLatin1String("=IT")) {
+            options.simulate = true;
+            options.simulateEnglish = false;
+        } else if (argument == kSimulate + QLatin1String("=EN")) {
+            options.simulate = true;
+            options.simulateEnglish = true;
+        } else {
+            options.request = Request::Refused;
+            options.refusal = refusalOf(argument);
+            return options;
+        }
+    }
+    return options;
+}
+
+QString helpText() {
+    return QStringLiteral(
+               "Usage: pelinor3 [--simulate[=IT|=EN]]\n"
+               "Configures a TR850 GSM telemetry unit connected over USB or RS-232.\n"
+               "\n"
+               "  --simulate, --simulate=IT  talk to a simulated TR850 instead of a real one\n"
+               "  --simulate=EN              the same, with the unit's English firmware\n"
+               "  -h, --help                 print this help and exit\n"
+               "  --version                  print the version and exit\n"
+               "\n"
+               "The simulated unit is a stand-in for a TR850 that runs inside the tool: it\n"
+               "answers the unit's command language, with Italian or English command words as\n"
+               "a real unit's firmware does, from a configuration kept in memory while the tool\n"
+               "runs. It shows up as a USB unit, so the tool finds it with no set-up, and its\n"
+               "password is the factory one, %1. At start the tool prints the pseudo-terminal\n"
+               "the simulated unit listens on.\n"
+               "\n"
+               "Without --simulate the tool finds a TR850 on USB by its USB identifiers; for an\n"
+               "RS-232 line choose the port in the port settings dialog. Qt's own options\n"
+               "(-platform, -style, ...) are accepted as well.\n")
+        .arg(QLatin1String(UnitConfiguration::kFactoryPassword));
+}
+
+QString versionText() {
+    return QStringLiteral("pelinor3 " PELINOR3_VERSION "\n");
+}

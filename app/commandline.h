@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. "--simulate" makes the tool talk to a simulated unit started
+// inside it, listed with the unit's USB identifiers; "--simulate=EN" gives that unit English
+// firmware, Italian being the default. "--help" and "--version" answer and end the program.
+// Qt's own options (-platform, -style, ...) are taken by the application object, before these
+// are read; anything else is refused.
+struct ProgramOptions {
+    enum class Request { Run, Help, Version, Refused };
+
+    Request request = Request::Run;
+    bool simulate = false;
+    bool simulateEnglish = false;
+    // Why the command line was refused, for the user.
+    QString refusal;
+
+    // Reads the arguments after the program's own name, in order: the first --help or
+    // --version, or the first argument that is not an option of the tool, decides.
+    static ProgramOptions fromArguments(const QStringList &arguments);
+};
+
+QString helpText();
+QString versionText();

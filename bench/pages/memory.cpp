@@ -1,0 +1,72 @@
+// Resident memory of the program in use, in the real web engine (offscreen) against the
+// simulated unit: after a configuration read, after a visit of each page, and after 100 and
+// 200 further navigations among the pages. The program's debug lines are dropped.
+#include "measure.h"
+#include "pageharness.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+namespace {
+constexpr int kNavigations = 100;
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    IsolatedEnvironment environment;
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    PageHarness::Options options;
+    options.screenshotEachPage = false;
+    options.systemPorts = true;
+    PageHarness harness(options);
+    if (!harness.start() || !harness.connect()) {
+        err << "the general page did not read the simulated unit\n";
+        return 1;
+    }
+    const double afterRead = residentMb();
+
+    const QStringList pages = bundlePages();
+    int opened = 0;
+    auto visit = [&](int count) {
+        for (int i = 0; i < count; ++i, ++opened) {
+            if (!harness.open(pages.at(opened % pages.size())))
+                return false;
+        }
+        return true;
+    };
+    if (!visit(pages.size())) {
+        err << "a page did not load\n";
+        return 1;
+    }
+    const double afterVisit = residentMb();
+    if (!visit(kNavigations)) {
+        err << "a page did not load\n";
+        return 1;
+    }
+    const double after100 = residentMb();
+    if (!visit(kNavigations)) {
+        err << "a page did not load\n";
+        return 1;
+    }
+    const double after200 = residentMb();
+
+    out << QStringLiteral("resident memory: %1 MB after a configuration read, %2 MB after a visit "
+                          "of each of the %3 pages\n")
+               .arg(afterRead, 0, 'f', 1)
+               .arg(afterVisit, 0, 'f', 1)
+               .arg(pages.size());
+    out << QStringLiteral("  %1 MB after 100 further navigations (%2 %), %3 MB after 200 (%4 %); "
+                          "peak %5 MB\n")
+               .arg(after100, 0, 'f', 1)
+               .arg(100 * (after100 - afterVisit) / afterVisit, 0, 'f', 1)
+               .arg(after200, 0, 'f', 1)
+               .arg(100 * (after200 - afterVisit) / afterVisit, 0, 'f', 1)
+               .arg(peakResidentMb(), 0, 'f', 1);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The file dialogs through which the pages reach files. The program uses the native ones;
+// tests put in their own, which answer at once instead of running a modal dialog.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The path to write, or the empty text when the user cancelled.
+    virtual QString saveFileName(const QString &title, const QString &suggestedPath,
+                                 const QString &filter) = 0;
+    // The path to read, or the empty text when the user cancelled.
+    virtual QString openFileName(const QString &title, const QString &filter) = 0;
+};
+
+class NativeFileDialogs : public FileDialogs {
+public:
+    QString saveFileName(const QString &title, const QString &suggestedPath,
+                         const QString &filter) override;
+    QString openFileName(const QString &title, const QString &filter) override;
+};

@@ -1,0 +1,139 @@
+// What the unit did not take: the model that a save's operations left, compared field by field
+// with the model that the unit's next dump gives. The unit answers a command it refuses (a
+// wrong password, a value it does not accept) as it answers one it takes, so only its
+// configuration tells.
+
+$.extend(TR850, {
+    // Values that change by themselves: current states and counts, the signal, and the
+    // KM740 byte, which no dump carries.
+    _changing: { stato: true, inizio: true, segnale: true, hex: true },
+
+    // Records of these lists are matched by their identity, not by their place: an operation
+    // appends a record that the unit may replace where it stands.
+    _recordKeys: {
+        utenti: ["numero"],
+        ais: ["n"],
+        allarmiAi: ["n", "AB"],
+        termostato: ["n"],
+        dis: ["n"],
+        allarmiDi: ["n", "HL"],
+        dos: ["n"],
+        squilli: ["numero"],
+        espansioni: ["tipo", "indirizzo"]
+    },
+
+    // The fields of `expected` that `unit` does not hold alike, as paths such as "nome",
+    // "rs232.baudrate", "utenti[+39340].ring" or, for a record that only one side has,
+    // "utenti[+39340]". Only the fields that `expected` holds count (a user added from a page
+    // has no "loop"); values compare loosely, texts without the spaces at their ends, which
+    // the dump does not keep.
+    differences: function (expected, unit) {
+        var found = [];
+        TR850._compareFields(expected, unit, "", found, unit);
+        return found;
+    },
+
+    _compareFields: function (expected, actual, path, found, unit) {
+        $.each(expected, function (name, value) {
+            TR850._compareValue(name, value, actual[name], path === "" ? name : path + "." + name, found, unit);
+        });
+    },
+
+    _compareValue: function (name, expected, actual, path, found, unit) {
+        if (expected === undefined || TR850._changing.hasOwnProperty(name)) {
+            return;
+        }
+        var same;
+        if (name === "abilitazioni") {
+            same = Array.isArray(actual) && TR850._arrayToAbilitazioni(expected) === TR850._arrayToAbilitazioni(actual);
+        } else if (path === "eseguiComando.utente") {
+            same = TR850._sameUser(expected, actual, unit);
+        } else if (Array.isArray(expected)) {
+            if (Array.isArray(actual)) {
+                TR850._compareLists(name, expected, actual, path, found, unit);
+                return;
+            }
+            same = false;
+        } else if (expected !== null && typeof expected === "object") {
+            if (actual !== null && typeof actual === "object") {
+                TR850._compareFields(expected, actual, path, found, unit);
+                return;
+            }
+            same = false;
+        } else {
+            same = TR850._sameValue(expected, actual);
+        }
+        if (!same) {
+            found.push(path);
+        }
+    },
+
+    _sameValue: function (expected, actual) {
+        if (typeof expected === "string" && typeof actual === "string") {
+            return TR850._trimSpaces(expected) === TR850._trimSpaces(actual);
+        }
+        return expected == actual;
+    },
+
+    // The rule's user: a page stores the user's name, the unit reports the user's number.
+    _sameUser: function (expected, actual, unit) {
+        if (TR850._sameValue(expected, actual)) {
+            return true;
+        }
+        var named = $.grep(unit.utenti || [], function (user) {
+            return user.nome == expected;
+        });
+        return named.length > 0 && named[0].numero == actual;
+    },
+
+    _recordLabel: function (path, keys, record) {
+        return path + "[" + $.map(keys, function (key) {
+            return String(record[key]);
+        }).join(" ") + "]";
+    },
+
+    _compareLists: function (name, expected, actual, path, found, unit) {
+        var keys = TR850._recordKeys[name];
+        if (keys === undefined) {
+            if (expected.length !== actual.length) {
+                found.push(path);
+                return;
+            }
+            $.each(expected, function (i, value) {
+                TR850._compareValue(String(i), value, actual[i], path + "[" + i + "]", found, unit);
+            });
+            return;
+        }
+        // The unit's records by identity, in their order, each matched at most once.
+        var waiting = {};
+        var identity = function (record) {
+            return "k" + $.map(keys, function (key) {
+                return String(record[key]);
+            }).join("'");
+        };
+        $.each(actual, function (i, record) {
+            var key = identity(record);
+            if (!waiting.hasOwnProperty(key)) {
+                waiting[key] = { next: 0, places: [] };
+            }
+            waiting[key].places.push(i);
+        });
+        var matched = [];
+        $.each(expected, function (i, record) {
+            var label = TR850._recordLabel(path, keys, record);
+            var candidates = waiting[identity(record)];
+            if (candidates === undefined || candidates.next === candidates.places.length) {
+                found.push(label);
+                return;
+            }
+            var j = candidates.places[candidates.next++];
+            matched[j] = true;
+            TR850._compareFields(record, actual[j], label, found, unit);
+        });
+        $.each(actual, function (j, record) {
+            if (matched[j] !== true) {
+                found.push(TR850._recordLabel(path, keys, record));
+            }
+        });
+    }
+});

@@ -1,0 +1,156 @@
+// Adds an expansion module and, for a KM740 with four analog inputs (type 10), writes and
+// reads the kinds of its inputs. The page starts in add mode, or in modify mode for the
+// module the expansions list stored; a successful save passes to modify mode.
+
+var AddExpansion = {
+    slaveIdKey: "currentExpansionSlaveID",
+    typeKey: "currentExpansionType",
+    configurableType: "10",
+    offeredTypes: ["1", "7", "8", "10", "9"],
+    // Most significant field first, as in the configuration byte.
+    inputs: ["ai4", "ai3", "ai2", "ai1"],
+    modifying: false,
+
+    start: function () {
+        var tipo = Dravik.byId("espansione_tipo");
+        $.each(AddExpansion.offeredTypes, function (i, code) {
+            $("<option></option>").val(code).text(TR850.espTipoToString(code)).appendTo(tipo);
+        });
+        if (localStorage.getItem(AddExpansion.typeKey) === AddExpansion.configurableType) {
+            tipo.val(AddExpansion.configurableType);
+            $("#espansione_indirizzo").val(localStorage.getItem(AddExpansion.slaveIdKey));
+            AddExpansion.modify();
+        }
+        AddExpansion.showInputs();
+        tipo.on("change", AddExpansion.showInputs);
+        $("#formEspansione").on("submit", AddExpansion.save);
+        TR850.init().progress(AddExpansion.readConfiguration);
+    },
+
+    configurable: function () {
+        return Dravik.byId("espansione_tipo").val() === AddExpansion.configurableType;
+    },
+
+    showInputs: function () {
+        $("#analogInputConfiguration").toggle(AddExpansion.configurable());
+    },
+
+    // The module is fixed from now on: its type shows as text, its address can't change.
+    modify: function () {
+        AddExpansion.modifying = true;
+        $(".h3-top span[data-i18n]").attr("data-i18n", "modify_expansion").text(i18n.t("modify_expansion"));
+        var tipo = Dravik.byId("espansione_tipo").hide();
+        Dravik.byId("espansione_tipo_fake").val(TR850.espTipoToString(tipo.val())).show();
+        $("#espansione_indirizzo").prop("readonly", true);
+    },
+
+    // The module's own configuration, asked again at every model (re)load.
+    readConfiguration: function () {
+        if (!AddExpansion.modifying || !AddExpansion.configurable()) {
+            return;
+        }
+        var module = { indirizzo: $("#espansione_indirizzo").val() };
+        TR850.km740reqcfg(module).done(function () {
+            TR850.km740getcfg().done(function () {
+                AddExpansion.showConfiguration(TR850.tr850.hex);
+            });
+        });
+    },
+
+    // A field the page has no option for (11, or no hexadecimal text) leaves its list
+    // without a choice.
+    showConfiguration: function (hex) {
+        var fields = TR850.km740HexToCfg(hex);
+        $.each(AddExpansion.inputs, function (i, id) {
+            Dravik.byId(id).val(fields[id]);
+        });
+    },
+
+    // The four lists as the configuration byte's fields, or the id of a list without a choice.
+    configuration: function () {
+        var fields = {};
+        var missing = null;
+        $.each(AddExpansion.inputs, function (i, id) {
+            var value = Dravik.byId(id).val();
+            if (value === null || value === undefined) {
+                missing = id;
+                return false;
+            }
+            fields[id] = value;
+            return true;
+        });
+        return missing === null ? { fields: fields } : { missing: missing };
+    },
+
+    save: function (event) {
+        event.preventDefault();
+        var address = $("#espansione_indirizzo").val();
+        var tipo = Dravik.byId("espansione_tipo").val();
+        var names = [];
+        var args = [];
+        if (!AddExpansion.modifying) {
+            if (address === "") {
+                $("#espansione_indirizzo").focus();
+                return;
+            }
+            var refused = Dravik.refusedByFilter("#formEspansione");
+            if (refused !== null) {
+                PageMessage.show(refused);
+                return;
+            }
+            names.push("addExpansion");
+            args.push([{ tipo: tipo, indirizzo: address }]);
+        }
+        if (tipo === AddExpansion.configurableType) {
+            var configuration = AddExpansion.configuration();
+            if (configuration.missing !== undefined) {
+                PageMessage.show("The field \"" + configuration.missing + "\" has no valid choice");
+                return;
+            }
+            names.push("km740setcfg");
+            args.push([{ indirizzo: address, hex: TR850.km740CfgToHex(configuration.fields) }]);
+        }
+        // The check of the save reads the unit's configuration: the model's list of modules
+        // is the unit's own afterwards.
+        var modules = AddExpansion.held(tipo, address);
+        PageMessage.save(names, args)
+            .done(function () {
+                AddExpansion.saved(tipo);
+            })
+            .fail(function () {
+                AddExpansion.failed(tipo, address, modules);
+            });
+    },
+
+    // How many modules of this type at this address the model holds.
+    held: function (tipo, address) {
+        return $.grep(TR850.tr850.espansioni, function (espansione) {
+            return espansione.tipo == tipo && espansione.indirizzo == address;
+        }).length;
+    },
+
+    // After a failed save the model holds what the unit holds (the check of a save makes it
+    // the unit's when they differ). Once the unit has taken the module, a second ESPADD would
+    // register it twice: the page goes on with that module.
+    failed: function (tipo, address, before) {
+        if (AddExpansion.modifying || AddExpansion.held(tipo, address) <= before) {
+            return;
+        }
+        AddExpansion.modify();
+        if (tipo !== AddExpansion.configurableType) {
+            $("#addExpansion").hide();
+        }
+    },
+
+    saved: function (tipo) {
+        $("#configureInputs").show();
+        if (!AddExpansion.modifying) {
+            AddExpansion.modify();
+        }
+        if (tipo !== AddExpansion.configurableType) {
+            $("#addExpansion").hide();
+        }
+    }
+};
+
+$(AddExpansion.start);

@@ -1,0 +1,142 @@
+// The Backup tab: saves the unit's configuration to a file, and restores or clones one onto
+// the unit after showing what differs. The configuration is always read from the unit first,
+// never taken from the stored model, which may be older than the unit.
+
+var BackupPage = {
+    _backup: null,
+    _path: "",
+    _clone: false,
+    _plan: null,
+
+    start: function () {
+        $("#saveBackup").on("click", BackupPage.save);
+        $("#restoreBackup").on("click", function () {
+            BackupPage.open(false);
+        });
+        $("#cloneBackup").on("click", function () {
+            BackupPage.open(true);
+        });
+        $("#copyIdentity").on("change", BackupPage.review);
+        $("#applyBackup").on("click", BackupPage.apply);
+        $("#cancelBackup").on("click", BackupPage.close);
+        TR850.init();
+    },
+
+    outcome: function (key, detail) {
+        PageMessage.hide();
+        $("#backupOutcome").text(i18n.t(key) + (detail === undefined ? "" : " " + detail)).show();
+    },
+
+    fail: function (message) {
+        $("#backupOutcome").hide();
+        PageMessage.show(message);
+    },
+
+    // Reads the unit's configuration, which becomes the model, and hands it on.
+    _readUnit: function (then) {
+        $("#backupOutcome").hide();
+        PageMessage.hide();
+        TR850.readConfiguration()
+            .done(function (model) {
+                // The page says itself what the reading led to; the link's alert would only
+                // say that the unit answered.
+                $("#command_sent_ok").hide();
+                var problem = TR850.takeConfiguration(model);
+                if (problem !== null) {
+                    BackupPage.fail(problem);
+                    return;
+                }
+                then(model);
+            })
+            .fail(BackupPage.fail);
+    },
+
+    save: function () {
+        BackupPage.close();
+        BackupPage._readUnit(function (model) {
+            var now = new Date();
+            var written = mainWindow.saveTextFile(BackupFile.fileName(model, now), BackupFile.text(BackupFile.make(model, now)));
+            if (written.error) {
+                BackupPage.fail(written.error);
+            } else if (written.path) {
+                BackupPage.outcome("backup_saved", written.path);
+            }
+        });
+    },
+
+    // A file refused here never reaches the unit: nothing is read or sent for it.
+    open: function (clone) {
+        BackupPage.close();
+        var file = mainWindow.openTextFile();
+        if (file.error) {
+            BackupPage.fail(file.error);
+            return;
+        }
+        if (!file.path) {
+            return;
+        }
+        var read = BackupFile.read(file.text);
+        if (read.problem !== undefined) {
+            BackupPage.fail(file.path + ": " + read.problem);
+            return;
+        }
+        BackupPage._backup = read.backup;
+        BackupPage._path = file.path;
+        BackupPage._clone = clone;
+        Dravik.byId("copyIdentity").prop("checked", false);
+        BackupPage._readUnit(BackupPage._show);
+    },
+
+    review: function () {
+        BackupPage._show(TR850.tr850);
+    },
+
+    _show: function (unit) {
+        var backup = BackupPage._backup;
+        var keepIdentity = BackupPage._clone && !Dravik.byId("copyIdentity").prop("checked");
+        var plan = BackupFile.plan(unit, backup.configuration, keepIdentity);
+        BackupPage._plan = plan;
+        $("#backupSource").text(BackupPage._path + " (" + String(backup.unit.nome) + ", " + String(backup.created) + ")");
+        $("#copyIdentityRow").toggle(BackupPage._clone);
+        var body = $("#backupDiff tbody").empty();
+        $.each(plan.rows, function (i, row) {
+            body.append($("<tr>").append($("<td>").text(row.field), $("<td>").text(row.unit), $("<td>").text(row.file)));
+        });
+        $("#backupDiff, #applyBackup").toggle(plan.names.length > 0);
+        $("#backupReview").show();
+        if (plan.names.length === 0) {
+            BackupPage.outcome("backup_same");
+        } else {
+            $("#backupOutcome").hide();
+        }
+    },
+
+    // Sent as every save is: the unit's configuration is read back and compared.
+    apply: function () {
+        var plan = BackupPage._plan;
+        PageMessage.save(plan.names, plan.args)
+            .done(function () {
+                $("#backupReview").hide();
+                BackupPage.outcome("backup_restored");
+            })
+            .fail(function () {
+                // A user sent as a deletion and an addition may have gone with the first.
+                var lost = $.grep(plan.rewritten, function (user) {
+                    return TR850._findUtente(user.numero) === undefined;
+                });
+                if (lost.length > 0) {
+                    PageMessage.show(PageMessage.box().text() + " " + i18n.t("backup_user_lost") + " "
+                        + $.map(lost, function (user) {
+                            return user.nome + " " + user.numero;
+                        }).join(", "));
+                }
+            });
+    },
+
+    close: function () {
+        $("#backupReview").hide();
+        $("#backupOutcome").hide();
+    }
+};
+
+$(BackupPage.start);

@@ -1,0 +1,415 @@
+// Configuration backups: the file a unit's configuration is kept in, its checks, and the
+// commands that bring a unit to a backup's configuration. No file access here: the page
+// writes and reads the text through the main window.
+//
+// The file is JSON: { format, version, created, unit: { nome, numero, fw, hw, lang },
+// configuration }. The configuration is the model without what changes by itself (states,
+// counts, the signal) and without the firmware version, which no command sets.
+
+var BackupFile = {
+    format: "pelinor3-tr850-backup",
+    version: 1,
+
+    // Model fields no backup holds: current values, the KM740 byte (no dump carries it) and
+    // the versions, which belong to the unit, not to its configuration.
+    _left: { stato: true, inizio: true, segnale: true, hex: true, versione: true },
+
+    make: function (model, now) {
+        return {
+            format: BackupFile.format,
+            version: BackupFile.version,
+            created: now.toISOString(),
+            unit: {
+                nome: model.nome, numero: model.numero,
+                fw: model.versione.fw, hw: model.versione.hw, lang: model.versione.lang
+            },
+            configuration: BackupFile._withoutLive(model)
+        };
+    },
+
+    text: function (backup) {
+        return JSON.stringify(backup, null, 1) + "\n";
+    },
+
+    // The unit's name and the day, e.g. TR850_SIM_2026-12-15.json.
+    fileName: function (model, now) {
+        var name = String(model.nome || "").replace(/[^A-Za-z0-9_-]/g, "");
+        var pad = function (n) {
+            return (n < 10 ? "0" : "") + n;
+        };
+        var day = now.getFullYear() + "-" + pad(now.getMonth() + 1) + "-" + pad(now.getDate());
+        return (name === "" ? "TR850" : name) + "_" + day + ".json";
+    },
+
+    _withoutLive: function (value) {
+        if (Array.isArray(value)) {
+            return $.map(value, function (item) {
+                return [BackupFile._withoutLive(item)];
+            });
+        }
+        if (value === null || typeof value !== "object") {
+            return value;
+        }
+        var copy = {};
+        $.each(value, function (name, field) {
+            if (!BackupFile._left.hasOwnProperty(name) && field !== undefined) {
+                copy[name] = BackupFile._withoutLive(field);
+            }
+        });
+        return copy;
+    },
+
+    // What each value of a configuration may be: the values that the command set sends as
+    // they stand and the unit takes. A name ending in "?" may be missing (the dump leaves
+    // some fields out).
+    _kinds: {
+        word: /^[^\s']{0,45}$/,
+        text: /^[^\x00-\x1f\x7f']{0,160}$/,
+        phone: /^\+?[0-9-]{0,20}$/,
+        flag: /^[01]?$/,
+        number: /^-?[0-9]{1,9}(\.[0-9]{1,6})?$/,
+        index: /^(0|[1-9][0-9]{0,4})?$/,
+        HL: /^[HL]?$/,
+        AB: /^[AB]$/,
+        permission: /^((AI|DI|DO)[0-9]{1,3})?$/
+    },
+
+    _ranges: {
+        delay: [0, 65534], period: [0, 65534], sendEvery: [0, 1092], decimals: [0, 4], level: [1, 3],
+        alarms: [0, 3], aiMode: [1, 3], diMode: [0, 2], doMode: [0, 3], ringMode: [0, 3],
+        rate: [0, 5], dataBits: [7, 8], stopBits: [1, 2], moduleType: [1, 10], address: [0, 999]
+    },
+
+    _shape: {
+        nome: "word", numero: "phone", centro: "phone", allarmi: "flag", conferma: "flag",
+        abilitaTutti: "flag", statoBoot: "flag", soloModem: "flag",
+        resetAllarmi: { onoff: "flag", period: "period" },
+        eseguiComando: { n: "index", HL: "HL", utente: "word", comando: "text" },
+        rs232: { baudrate: "rate", "parità": /^[NOE]$/, bit_dati: "dataBits", bit_stop: "stopBits" },
+        rs485: { baudrate: "rate", "parità": /^[NOE]$/, bit_dati: "dataBits", bit_stop: "stopBits" },
+        utenti: [{ numero: "phone", nome: "word", livello: "level", allarmi: "alarms", "loop?": "word",
+            ring: "flag", abilitazioni: ["permission"] }],
+        ais: [{ n: "index", etichetta: "word", min: "number", max: "number", decimali: "decimals", um: "word" }],
+        allarmiAi: [{ n: "index", AB: "AB", valore: "number", HL: "HL", ritardo: "delay", out: "index",
+            modo: "aiMode", messaggio: "text" }],
+        termostato: [{ n: "index", etichetta: "word", min: "number", max: "number", soglia: "number",
+            out: "index", ingresso: "index", termostato: "flag", messterm: "flag" }],
+        dis: [{ n: "index", etichetta: "word", modo: "diMode", mnem0: "word", mnem1: "word", "invio?": "sendEvery",
+            "fine_conteggio?": "period", "out?": "index", "enable?": "word" }],
+        allarmiDi: [{ n: "index", HL: "HL", ritardo: "delay", messaggio: "text" }],
+        dos: [{ n: "index", etichetta: "word", modo: "doMode", mnem0: "word", mnem1: "word", ritardo: "delay",
+            "impulso?": "delay", squilli: [{ n: "index", numero: "phone", modo: "ringMode" }] }],
+        espansioni: [{ tipo: "moduleType", indirizzo: "address" }]
+    },
+
+    // The backup a file's text holds, or why it holds none: { backup } or { problem }.
+    read: function (text) {
+        var data;
+        try {
+            data = JSON.parse(text);
+        } catch (e) {
+            var trimmed = String(text).replace(/\s+$/, "");
+            if (trimmed.charAt(0) === "{" && trimmed.charAt(trimmed.length - 1) !== "}") {
+                return { problem: "The file is cut short: it ends before the backup does." };
+            }
+            return { problem: "The file is not a backup: it is not JSON (" + e.message + ")." };
+        }
+        if (data === null || typeof data !== "object" || data.format !== BackupFile.format) {
+            return { problem: "The file is not a backup of this tool: its format is not \"" + BackupFile.format + "\"." };
+        }
+        if (typeof data.version !== "number" || data.version % 1 !== 0 || data.version < 1) {
+            return { problem: "The backup's format version is damaged." };
+        }
+        if (data.version > BackupFile.version) {
+            return { problem: "The backup was made by a newer version of the tool (format version " + data.version
+                + "); this version reads format version " + BackupFile.version + "." };
+        }
+        if (data.unit === null || typeof data.unit !== "object") {
+            return { problem: "The backup is cut short: it does not name its unit." };
+        }
+        var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration");
+        if (problem !== null) {
+            return { problem: "The backup cannot be sent to a unit: " + problem + "." };
+        }
+        return { backup: data };
+    },
+
+    _check: function (value, shape, path) {
+        if (Array.isArray(shape)) {
+            if (!Array.isArray(value)) {
+                return path + " is missing or is not a list";
+            }
+            for (var i = 0; i < value.length; i++) {
+                var problem = BackupFile._check(value[i], shape[0], path + "[" + i + "]");
+                if (problem !== null) {
+                    return problem;
+                }
+            }
+            return null;
+        }
+        if (typeof shape === "object" && !(shape instanceof RegExp)) {
+            if (value === null || typeof value !== "object" || Array.isArray(value)) {
+                return path + " is missing";
+            }
+            var names = Object.keys(shape);
+            for (var j = 0; j < names.length; j++) {
+                var optional = names[j].charAt(names[j].length - 1) === "?";
+                var name = optional ? names[j].slice(0, -1) : names[j];
+                if (value[name] === undefined && optional) {
+                    continue;
+                }
+                var found = BackupFile._check(value[name], shape[names[j]], path + "." + name);
+                if (found !== null) {
+                    return found;
+                }
+            }
+            return null;
+        }
+        return BackupFile._checkValue(value, shape, path);
+    },
+
+    _checkValue: function (value, kind, path) {
+        if (value === undefined) {
+            return path + " is missing";
+        }
+        if (typeof value !== "string" && !(typeof value === "number" && isFinite(value))) {
+            return path + " is neither a text nor a number";
+        }
+        var text = String(value);
+        if (/[\x00-\x1f\x7f]/.test(text)) {
+            return path + " holds a control character";
+        }
+        if (text.indexOf("'") >= 0) {
+            return path + " holds an apostrophe";
+        }
+        var range = BackupFile._ranges[kind];
+        if (range !== undefined) {
+            if (!/^[0-9]{0,6}$/.test(text) || (text !== "" && (Number(text) < range[0] || Number(text) > range[1]))) {
+                return path + " is " + JSON.stringify(text) + ", outside " + range[0] + " to " + range[1];
+            }
+            return null;
+        }
+        var pattern = kind instanceof RegExp ? kind : BackupFile._kinds[kind];
+        if (!pattern.test(text)) {
+            return path + " holds " + JSON.stringify(text) + ", which the unit does not take there";
+        }
+        return null;
+    },
+
+    // What differs between the unit's configuration and a backup's, and the operations that
+    // bring the unit to the backup, in a safe order: general settings and ports, inputs and
+    // outputs, alarms (which drive outputs), users, the rule that names a user, ring
+    // assignments (which name users), expansions. With keepIdentity the unit keeps its own
+    // name and phone number. Gives { rows: [{ field, unit, file }], names, args, rewritten }
+    // where names and args are as for TR850.batch and rewritten lists the users sent as a
+    // deletion and an addition.
+    plan: function (unit, file, keepIdentity) {
+        var plan = { rows: [], names: [], args: [], rewritten: [] };
+        var row = function (field, unitValue, fileValue) {
+            plan.rows.push({ field: field, unit: BackupFile._shown(unitValue), file: BackupFile._shown(fileValue) });
+        };
+        var send = function (name, args) {
+            plan.names.push(name);
+            plan.args.push(args);
+        };
+        // Rows for the named fields that differ; true when one does.
+        var compare = function (label, unitRecord, fileRecord, fields) {
+            var differs = false;
+            $.each(fields, function (i, field) {
+                var before = unitRecord === undefined ? undefined : unitRecord[field];
+                if (unitRecord === undefined || !BackupFile._same(before, fileRecord[field])) {
+                    row(label + "." + field, before, fileRecord[field]);
+                    differs = true;
+                }
+            });
+            return differs;
+        };
+        var general = [["nome", "setNome"], ["numero", "setNumero"], ["centro", "setCentro"], ["allarmi", "setAllarmi"],
+            ["conferma", "setConferma"], ["abilitaTutti", "setAbilitaTutti"], ["statoBoot", "setStatoBoot"],
+            ["soloModem", "setSoloModem"]];
+        $.each(general, function (i, entry) {
+            var field = entry[0];
+            if (keepIdentity && (field === "nome" || field === "numero")) {
+                return;
+            }
+            if (!BackupFile._same(unit[field], file[field])) {
+                row(field, unit[field], file[field]);
+                send(entry[1], [file[field]]);
+            }
+        });
+        var fileReset = file.resetAllarmi, unitReset = unit.resetAllarmi;
+        var resetOn = TR850._toOnOff(fileReset.onoff) === "ON";
+        if (compare("resetAllarmi", unitReset, fileReset, resetOn ? ["onoff", "period"] : ["onoff"])) {
+            send("setResetAllarmi", [fileReset.onoff, fileReset.period]);
+        }
+        $.each(["rs232", "rs485"], function (i, port) {
+            if (compare(port, unit[port], file[port], ["baudrate", "parità", "bit_dati", "bit_stop"])) {
+                send("setport", [port, BackupFile._pick(file[port], ["baudrate", "parità", "bit_dati", "bit_stop"])]);
+            }
+        });
+
+        var byKey = function (list, keys) {
+            var found = {};
+            $.each(list || [], function (i, record) {
+                found[BackupFile._key(record, keys)] = record;
+            });
+            return found;
+        };
+        var unitAis = byKey(unit.ais, ["n"]);
+        $.each(file.ais, function (i, ai) {
+            if (compare("ais[" + ai.n + "]", unitAis[ai.n], ai, ["etichetta", "min", "max", "decimali", "um"])) {
+                send("confAi", [BackupFile._pick(ai, ["n", "etichetta", "min", "max", "um", "decimali"])]);
+            }
+        });
+        var unitTerms = byKey(unit.termostato, ["n"]);
+        $.each(file.termostato, function (i, term) {
+            var before = unitTerms[term.n];
+            if (compare("termostato[" + term.n + "]", before, term, ["etichetta", "min", "max", "soglia", "out", "ingresso"])) {
+                send("setterm", [BackupFile._pick(term, ["n", "etichetta", "min", "max", "soglia", "out", "ingresso"])]);
+            }
+            $.each([["termostato", "termostato"], ["messterm", "messterm"]], function (j, entry) {
+                if (before === undefined || !BackupFile._same(before[entry[0]], term[entry[0]])) {
+                    if (before !== undefined) {
+                        row("termostato[" + term.n + "]." + entry[0], before[entry[0]], term[entry[0]]);
+                    }
+                    send(entry[1], [term.n, TR850._toOnOff(term[entry[0]])]);
+                }
+            });
+        });
+        var unitDis = byKey(unit.dis, ["n"]);
+        $.each(file.dis, function (i, di) {
+            var before = unitDis[di.n];
+            var reconfigured = compare("dis[" + di.n + "]", before, di, ["etichetta", "modo", "mnem0", "mnem1"]);
+            if (reconfigured) {
+                send("confDi", [BackupFile._pick(di, ["n", "etichetta", "modo", "mnem0", "mnem1"])]);
+            }
+            if (di.modo == "1" && (compare("dis[" + di.n + "]", before, di, ["invio", "fine_conteggio", "out"]) || reconfigured)) {
+                // The count goes on from where the unit is; a backup holds no count.
+                var count = before !== undefined && before.modo == "1" && before.inizio !== undefined ? before.inizio : "0";
+                send("contatore", [{ n: di.n, inizio: count, invio: di.invio, fine_conteggio: di.fine_conteggio, out: di.out }]);
+            }
+        });
+        var unitDos = byKey(unit.dos, ["n"]);
+        $.each(file.dos, function (i, d) {
+            var fields = ["etichetta", "modo", "mnem0", "mnem1", "ritardo", "impulso"];
+            var wanted = $.extend({}, d, { impulso: d.impulso === undefined ? "0" : d.impulso });
+            if (compare("dos[" + d.n + "]", unitDos[d.n], wanted, fields)) {
+                send("confDo", [BackupFile._pick(wanted, ["n"].concat(fields))]);
+            }
+        });
+
+        var unitAiAlarms = byKey(unit.allarmiAi, ["n", "AB"]);
+        $.each(file.allarmiAi, function (i, alarm) {
+            var fields = ["valore", "HL", "ritardo", "out", "modo", "messaggio"];
+            if (compare("allarmiAi[" + alarm.n + " " + alarm.AB + "]", unitAiAlarms[BackupFile._key(alarm, ["n", "AB"])], alarm, fields)) {
+                send("allarmeai", [BackupFile._pick(alarm, ["n", "AB"].concat(fields))]);
+            }
+        });
+        var unitDiAlarms = byKey(unit.allarmiDi, ["n", "HL"]);
+        $.each(file.allarmiDi, function (i, alarm) {
+            if (compare("allarmiDi[" + alarm.n + " " + alarm.HL + "]", unitDiAlarms[BackupFile._key(alarm, ["n", "HL"])], alarm, ["ritardo", "messaggio"])) {
+                send("allarmeDi", [BackupFile._pick(alarm, ["n", "HL", "ritardo", "messaggio"])]);
+            }
+        });
+
+        var fileUsers = byKey(file.utenti, ["numero"]);
+        $.each(unit.utenti, function (i, user) {
+            if (fileUsers[user.numero] === undefined) {
+                row("utenti[" + user.numero + "]", user.nome, undefined);
+                send("deleteUser", [user.numero]);
+            }
+        });
+        var unitUsers = byKey(unit.utenti, ["numero"]);
+        $.each(file.utenti, function (i, user) {
+            var before = unitUsers[user.numero];
+            var wanted = $.extend({}, BackupFile._pick(user, ["numero", "nome", "livello", "allarmi", "ring"]),
+                { abilitazioni: $.grep(user.abilitazioni, function (id) { return id !== ""; }) });
+            if (before === undefined) {
+                row("utenti[" + user.numero + "]", undefined, user.nome);
+                send("addUser", [wanted]);
+                send("setRing", [wanted]);
+                return;
+            }
+            var label = "utenti[" + user.numero + "]";
+            var rewrite = compare(label, before, user, ["nome", "livello", "allarmi"]);
+            var rights = TR850._arrayToAbilitazioni(before.abilitazioni || []);
+            var wantedRights = TR850._arrayToAbilitazioni(wanted.abilitazioni);
+            if (rights !== wantedRights) {
+                row(label + ".abilitazioni", rights, wantedRights);
+                rewrite = true;
+            }
+            if (rewrite) {
+                // The unit has no command that changes a user: it is deleted and added again.
+                plan.rewritten.push(wanted);
+                send("deleteUser", [user.numero]);
+                send("addUser", [wanted]);
+                send("setRing", [wanted]);
+            } else if (compare(label, before, user, ["ring"])) {
+                send("setRing", [wanted]);
+            }
+        });
+        var rule = file.eseguiComando;
+        if (rule.n !== "" && compare("eseguiComando", unit.eseguiComando, rule, ["n", "HL", "utente", "comando"])) {
+            send("eseguicomando", [BackupFile._pick(rule, ["n", "HL", "utente", "comando"])]);
+        }
+
+        $.each(file.dos, function (i, d) {
+            var before = unitDos[d.n];
+            var unitRings = byKey(before === undefined ? [] : before.squilli, ["numero"]);
+            var fileRings = byKey(d.squilli, ["numero"]);
+            $.each(d.squilli, function (j, ring) {
+                if (compare("dos[" + d.n + "].squilli[" + ring.numero + "]", unitRings[ring.numero], ring, ["modo"])) {
+                    send("setSquillo", [{ n: d.n, numero: ring.numero, modo: ring.modo }]);
+                }
+            });
+            // An assignment the backup lacks is switched off: no command removes one.
+            $.each(before === undefined ? [] : before.squilli, function (j, ring) {
+                if (fileRings[ring.numero] === undefined && ring.modo != "0") {
+                    row("dos[" + d.n + "].squilli[" + ring.numero + "].modo", ring.modo, "0");
+                    send("setSquillo", [{ n: d.n, numero: ring.numero, modo: "0" }]);
+                }
+            });
+        });
+
+        var modules = function (list) {
+            return $.map(list || [], function (m) {
+                return BackupFile._key(m, ["tipo", "indirizzo"]);
+            }).sort().join(",");
+        };
+        if (modules(unit.espansioni) !== modules(file.espansioni)) {
+            // Modules can only be removed all at once.
+            row("espansioni", modules(unit.espansioni), modules(file.espansioni));
+            send("deleteAllExpansions", []);
+            $.each(file.espansioni, function (i, m) {
+                send("addExpansion", [BackupFile._pick(m, ["tipo", "indirizzo"])]);
+            });
+        }
+        return plan;
+    },
+
+    _same: function (a, b) {
+        if (a === undefined || b === undefined || a === null || b === null) {
+            return a == b;
+        }
+        return TR850._trimSpaces(String(a)) == TR850._trimSpaces(String(b))
+            || (String(a) !== "" && String(b) !== "" && isFinite(a) && isFinite(b) && Number(a) === Number(b));
+    },
+
+    _key: function (record, keys) {
+        return $.map(keys, function (key) {
+            return String(record[key]);
+        }).join(" ");
+    },
+
+    _pick: function (record, fields) {
+        var picked = {};
+        $.each(fields, function (i, field) {
+            picked[field] = record[field];
+        });
+        return picked;
+    },
+
+    _shown: function (value) {
+        return value === undefined || value === null ? "\u2014" : String(value);
+    }
+};

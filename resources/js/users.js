@@ -1,0 +1,61 @@
+// The users list: one row per user of the unit, a round marker that picks the user to
+// delete, and the way to the user page for a new user or for the user of a row.
+
+var Users = {
+    currentKey: "currentUserNumber",
+    // The unit holds at most this many users.
+    maxUsers: 30,
+
+    start: function () {
+        $("#addUtente").on("click", Users.add);
+        $("#deleteUtente").on("click", Users.deleteMarked);
+        $("#tableUtenti")
+            .on("click", "td:last-child", Users.mark)
+            .on("click", "td:not(:last-child)", Users.open);
+        TR850.init().progress(Users.refresh);
+        localStorage.removeItem(Users.currentKey);
+    },
+
+    refresh: function () {
+        var body = $("#tableUtenti").empty();
+        $.each(TR850.tr850.utenti, function (i, utente) {
+            var marker = $("<i class='icon-radio-button unchecked' name='delete_user'></i>").attr("value", utente.numero);
+            $("<tr></tr>")
+                .css("cursor", "pointer")
+                .append($("<td></td>").text(utente.nome))
+                .append($("<td></td>").text(utente.numero))
+                .append($("<td></td>").text(TR850.livelloUtenteToString(utente.livello)))
+                .append($("<td class='tac'></td>").append(marker))
+                .appendTo(body);
+        });
+        $("#addUtente").toggle(TR850.tr850.utenti.length < Users.maxUsers);
+    },
+
+    add: function (event) {
+        event.preventDefault();
+        localStorage.removeItem(Users.currentKey);
+        window.location = "user.html";
+    },
+
+    // The marker cell marks its row only; at most one row is marked.
+    mark: function () {
+        $("#tableUtenti .icon-radio-button").removeClass("checked").addClass("unchecked");
+        $(this).children(".icon-radio-button").removeClass("unchecked").addClass("checked");
+    },
+
+    open: function () {
+        var numero = $(this).closest("tr").find(".icon-radio-button").attr("value");
+        localStorage.setItem(Users.currentKey, numero);
+        window.location = "user.html";
+    },
+
+    deleteMarked: function () {
+        var marked = $("#tableUtenti .icon-radio-button.checked");
+        if (marked.length === 0) {
+            return;
+        }
+        PageMessage.save(["deleteUser"], [[marked.attr("value")]]).always(Users.refresh);
+    }
+};
+
+$(Users.start);

@@ -1,0 +1,221 @@
+#include "pageharness.h"
+#include "scripteddialogs.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+// The Backup tab, used as a technician uses it, against simulated units: a backup saved,
+// put back after a factory reset, cloned onto another unit, and bad files refused.
+class TestBackupPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PageHarness> harness;
+    std::shared_ptr<ScriptedFileDialogs> dialogs;
+    QTemporaryDir folder;
+
+    // A connected unit with the Backup tab open; the dialogs answer with `file`.
+    void openBackupTab(UnitLanguage language, const QString &file) {
+        PageHarness::Options options;
+        options.language = language;
+        harness = std::make_unique<PageHarness>(options);
+        QVERIFY(harness->start());
+        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
+        QVERIFY(harness->click("#serialPortConfConnect"));
+        QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        dialogs->answer = folder.filePath(file);
+        harness->window().setFileDialogs(dialogs);
+        QVERIFY(harness->open("backup.html"));
+        harness->takeCommands();
+    }
+    // Changes the unit through the model's own commands, then reads it again.
+    void changeUnit(const QString &names, const QString &args) {
+        harness->js(QString("TR850.batch(%1, %2)").arg(names, args));
+        QVERIFY(harness->waitForIdle());
+        harness->js("TR850.loadConfiguration()");
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
+    }
+    QStringList sentBy(const QString &selector) {
+        harness->takeCommands();
+        harness->click(selector);
+        harness->waitForIdle();
+        return harness->takeCommands();
+    }
+    void saveBackup() {
+        QCOMPARE(sentBy("#saveBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(harness->text("#backupOutcome").endsWith(dialogs->answer));
+    }
+    QStringList diffFields() {
+        return harness
+            ->js("$('#backupDiff tbody tr').map(function () { return "
+                 "$(this).children().first().text(); }).get()")
+            .toStringList();
+    }
+
+private slots:
+    void initTestCase() { useShortProtocolTimings(1000, 50); }
+    void cleanup() { harness.reset(); }
+
+    void aBackupPutBackAfterAFactoryResetRestoresTheUnit() {
+        openBackupTab(UnitLanguage::Italian, "unit.json");
+        changeUnit(
+            "['setNome', 'deleteUser', 'confDo', 'setport']",
+            "[['CASA_7'], ['+393403333333'], [{n: '1', etichetta: 'POMPA', modo: '0', mnem0: "
+            "'Off', "
+            "mnem1: 'On', ritardo: '7', impulso: '0'}], ['rs485', {baudrate: '5', 'parità': 'N', "
+            "bit_dati: '8', bit_stop: '2'}]]");
+        saveBackup();
+        harness->screenshot("backup_saved");
+        QFile file(dialogs->answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject backup = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(backup.value("format").toString(), QString("pelinor3-tr850-backup"));
+        QCOMPARE(backup.value("unit").toObject().value("nome").toString(), QString("CASA_7"));
+        const QByteArray configuration =
+            QJsonDocument(backup.value("configuration").toObject()).toJson(QJsonDocument::Compact);
+        QVERIFY(!configuration.contains("\"stato\"") && !configuration.contains("\"segnale\""));
+
+        harness->js("TR850._default()");
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
+
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        // The list shown before Apply names what Apply sends, one command per change.
+        QCOMPARE(diffFields(),
+                 QStringList({"nome", "rs485.baudrate", "rs485.parità", "rs485.bit_stop",
+                              "dos[1].etichetta", "dos[1].ritardo", "utenti[+393403333333]"}));
+        harness->screenshot("backup_diff");
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
+                              "CONF DO 1234 1 POMPA OPEN Off On 7 0", "CANCELLA 1234 +393403333333",
+                              "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(!harness->isVisible("#pageError"));
+        harness->screenshot("backup_restored");
+
+        // The unit now holds the backup: restoring it again has nothing to send, and says so.
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(!harness->isVisible("#applyBackup"));
+        QCOMPARE(harness->text("#backupOutcome"), harness->js("i18n.t('backup_same')").toString());
+        harness->screenshot("backup_nothing_to_send");
+    }
+
+    // Made on an English-firmware unit, cloned onto a second, Italian one: Italian commands,
+    // and the second unit keeps its name and number until the box is ticked.
+    void cloningKeepsTheTargetsIdentityUnlessAsked() {
+        openBackupTab(UnitLanguage::English, "english.json");
+        changeUnit("['setNome', 'setNumero', 'setCentro']",
+                   "[['UNIT_A'], ['+39000111'], ['+39111']]");
+        QCOMPARE(harness->unit().configuration().centro, QString("+39111"));
+        saveBackup();
+        harness.reset();
+
+        openBackupTab(UnitLanguage::Italian, "english.json");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QVERIFY(harness->isVisible("#copyIdentityRow"));
+        QCOMPARE(diffFields(), QStringList{"centro"});
+        harness->screenshot("backup_clone_it");
+        QCOMPARE(sentBy("#applyBackup"), QStringList({"CENTRO 1234 +39111", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
+
+        QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(harness->click("#copyIdentity"));
+        QCOMPARE(diffFields(), QStringList({"nome", "numero"}));
+        harness->screenshot("backup_clone_identity_it");
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"NOME 1234 UNIT_A", "NUMERO 1234 +39000111", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QCOMPARE(harness->unit().configuration().nome, QString("UNIT_A"));
+        QCOMPARE(harness->unit().configuration().numero, QString("+39000111"));
+    }
+
+    void aWrongPasswordIsNamedByTheCheck() {
+        openBackupTab(UnitLanguage::Italian, "unit.json");
+        saveBackup();
+        changeUnit("['setNome', 'setAllarmi']", "[['OTHER'], ['0']]");
+        harness->js("TR850.password = '9999'");
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 2"));
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"NOME 9999 TR850_SIM", "ALLARMI 9999 ON", "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: nome, allarmi."),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!harness->isVisible("#backupOutcome"));
+        harness->screenshot("backup_not_taken");
+    }
+
+    // Bad files are refused with their reason before anything is read from or sent to the unit.
+    void badFilesNeverReachTheUnit_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good =
+            QByteArray("{\"format\": \"pelinor3-tr850-backup\", \"version\": 1, ") +
+            "\"created\": \"2026-12-15T10:00:00Z\", \"unit\": {\"nome\": \"X\"}, "
+            "\"configuration\": ";
+        QTest::newRow("not JSON") << QByteArray("NOME 1234 X\n") << QString("it is not JSON");
+        QTest::newRow("cut short") << good + "{\"nome\": \"CA" << QString("cut short");
+        QTest::newRow("another format") << QByteArray("{\"format\": \"other\", \"version\": 1}")
+                                        << QString("not a backup of this tool");
+        QTest::newRow("newer version")
+            << QByteArray("{\"format\": \"pelinor3-tr850-backup\", \"version\": 7}")
+            << QString("newer version of the tool (format version 7)");
+        QTest::newRow("missing configuration")
+            << good + "null}" << QString("configuration is missing");
+    }
+    void badFilesNeverReachTheUnit() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        openBackupTab(UnitLanguage::Italian, "bad.json");
+        QFile file(dialogs->answer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(sentBy("#restoreBackup"), QStringList());
+        QVERIFY(harness->isVisible("#pageError"));
+        QVERIFY2(harness->text("#pageError").contains(reason),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!harness->isVisible("#backupReview"));
+    }
+
+    // A backup holding values the command set refuses: a user name with an apostrophe, or
+    // with a line break that would start a second command.
+    void hostileValuesNeverReachTheUnit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("apostrophe") << QString("O'NEIL") << QString("nome holds an apostrophe");
+        QTest::newRow("line break")
+            << QString("X\\r\\nDEFAULT 1234") << QString("nome holds a control character");
+    }
+    void hostileValuesNeverReachTheUnit() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        openBackupTab(UnitLanguage::Italian, "hostile.json");
+        saveBackup();
+        harness->js(QString("(function () { var b = "
+                            "JSON.parse(JSON.stringify(BackupFile.make(TR850.tr850, new Date())));"
+                            " b.configuration.utenti[0].nome = \"%1\";"
+                            " mainWindow.saveTextFile('x.json', JSON.stringify(b)); })()")
+                        .arg(name));
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(sentBy("#restoreBackup"), QStringList());
+        QVERIFY2(harness->text("#pageError").contains("configuration.utenti[0]." + reason),
+                 qPrintable(harness->text("#pageError")));
+        harness->screenshot("backup_refused_it");
+    }
+};
+
+TR850_TEST_MAIN(TestBackupPage)
+#include "test_e2e_backup.moc"

@@ -1,0 +1,136 @@
+"use strict";
+
+// Configuration backups: what a file holds, which files are refused before anything is sent,
+// and the commands that bring a unit to a backup.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { loadModel, MODEL_SCRIPTS, FULL_MODEL } = require("./fixtures/tr850");
+
+const NOW = new Date(2026, 11, 15, 10, 30);
+const copy = (value) => JSON.parse(JSON.stringify(value));
+
+async function loadBackup() {
+    const page = await loadModel({ scripts: [...MODEL_SCRIPTS, "js/backupFile.js"] });
+    return { ...page, B: page.window.BackupFile };
+}
+
+test("a backup holds the configuration without live values and reads back as it was", async () => {
+    const { B, plain } = await loadBackup();
+    const backup = plain(B.make(copy(FULL_MODEL), NOW));
+    assert.equal(backup.format, "pelinor3-tr850-backup");
+    assert.equal(backup.version, 1);
+    assert.equal(backup.created, NOW.toISOString());
+    assert.deepEqual(backup.unit, { nome: "TESTUNIT", numero: "+0001", fw: "2.1.0", hw: "2.0", lang: "IT" });
+    const text = B.text(backup);
+    for (const live of ["stato", "inizio", "segnale", "versione", "password"]) {
+        assert.ok(!text.includes(`"${live}"`), `${live} stays out of the file`);
+    }
+    assert.deepEqual(backup.configuration.dis[1], { n: "2", etichetta: "METER", modo: "1", mnem0: "Off", mnem1: "On", invio: 2, fine_conteggio: "500", out: "2", enable: "1" });
+    const read = plain(B.read(text));
+    assert.equal(read.problem, undefined);
+    assert.deepEqual(read.backup, backup);
+    assert.deepEqual(plain(B.plan(copy(FULL_MODEL), read.backup.configuration, false)), { rows: [], names: [], args: [], rewritten: [] });
+    assert.equal(B.fileName(FULL_MODEL, NOW), "TESTUNIT_2026-12-15.json");
+    assert.equal(B.fileName({ nome: "../x y" }, NOW), "xy_2026-12-15.json");
+    assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
+});
+
+// Each case damages a good backup's text, or the backup before it is written, and names what
+// the refusal must say.
+const REFUSED = [
+    ["not JSON", { text: () => "nome=CASA\n" }, "it is not JSON"],
+    ["cut short", { text: (text) => text.slice(0, text.length / 2) }, "cut short"],
+    ["another format", { text: (text) => text.replace("pelinor3-tr850-backup", "other-tool") }, "not a backup of this tool"],
+    ["a newer version", { text: (text) => text.replace(/"version": 1/, "\"version\": 2") }, "newer version of the tool (format version 2)"],
+    ["no unit", { backup: (b) => { delete b.unit; } }, "does not name its unit"],
+    ["a user name with an apostrophe", { backup: (b) => { b.configuration.utenti[0].nome = "O'NEIL"; } }, "configuration.utenti[0].nome holds an apostrophe"],
+    ["a user name with a line break", { backup: (b) => { b.configuration.utenti[1].nome = "AD\nNUMERO 1234 +1"; } }, "configuration.utenti[1].nome holds a control character"],
+    ["an alarm message with a carriage return", { backup: (b) => { b.configuration.allarmiDi[0].messaggio = "OPEN\rDEFAULT 1234"; } }, "holds a control character"],
+    ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
+    ["a delay out of range", { backup: (b) => { b.configuration.dos[1].ritardo = "70000"; } }, "configuration.dos[1].ritardo is \"70000\", outside 0 to 65534"],
+    ["a privilege level out of range", { backup: (b) => { b.configuration.utenti[0].livello = "9"; } }, "outside 1 to 3"],
+    ["a missing list", { backup: (b) => { delete b.configuration.dos; } }, "configuration.dos is missing or is not a list"],
+    ["a record cut short", { backup: (b) => { delete b.configuration.allarmiAi[1].messaggio; } }, "configuration.allarmiAi[1].messaggio is missing"],
+    ["an object where a value belongs", { backup: (b) => { b.configuration.nome = { text: "X" }; } }, "configuration.nome is neither a text nor a number"],
+];
+
+test("files that are no backup a unit can take are refused with the reason", async (t) => {
+    const { B } = await loadBackup();
+    const good = B.text(B.make(copy(FULL_MODEL), NOW));
+    for (const [name, damage, reason] of REFUSED) {
+        await t.test(name, () => {
+            let text = good;
+            if (damage.backup) {
+                const backup = JSON.parse(good);
+                damage.backup(backup);
+                text = JSON.stringify(backup);
+            } else {
+                text = damage.text(good);
+            }
+            const read = B.read(text);
+            assert.equal(read.backup, undefined);
+            assert.ok(read.problem.includes(reason), `"${read.problem}" names "${reason}"`);
+        });
+    }
+});
+
+test("the plan sends only what differs, in a safe order, and keeps the unit's identity on request", async () => {
+    const { B, plain } = await loadBackup();
+    const file = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+    file.nome = "OTHER";
+    file.numero = "+0099";
+    file.allarmi = "0";
+    file.rs485.baudrate = "2";
+    file.dos[0].etichetta = "PUMP_2";
+    file.allarmiAi[0].valore = "60";
+    file.utenti[0].livello = "3";
+    file.utenti.push({ numero: "+0005", nome: "NEW", livello: "1", allarmi: "0", ring: "1", abilitazioni: ["DO1"] });
+    file.utenti.splice(1, 1);
+    file.dos[1].squilli[0].modo = "1";
+    file.espansioni.pop();
+    file.eseguiComando.comando = "OFF 1";
+    const unit = copy(FULL_MODEL);
+
+    const plan = plain(B.plan(unit, file, false));
+    assert.deepEqual(plan.names, [
+        "setNome", "setNumero", "setAllarmi", "setport", "confDo", "allarmeai",
+        "deleteUser", "deleteUser", "addUser", "setRing", "addUser", "setRing",
+        "eseguicomando", "setSquillo", "deleteAllExpansions", "addExpansion",
+    ]);
+    assert.deepEqual(plan.args[6], ["+0004"]);
+    assert.deepEqual(plan.args[7], ["+0003"]);
+    assert.deepEqual(plan.args[8], [{ numero: "+0003", nome: "USER1", livello: "3", allarmi: "1", ring: "0", abilitazioni: ["AI1", "DI1", "DI2"] }]);
+    assert.deepEqual(plan.args[10], [{ numero: "+0005", nome: "NEW", livello: "1", allarmi: "0", ring: "1", abilitazioni: ["DO1"] }]);
+    assert.deepEqual(plan.args[3], ["rs485", { baudrate: "2", "parità": "O", bit_dati: "7", bit_stop: "2" }]);
+    assert.deepEqual(plan.rewritten.map((u) => u.numero), ["+0003"]);
+    assert.deepEqual(plan.rows.slice(0, 6), [
+        { field: "nome", unit: "TESTUNIT", file: "OTHER" },
+        { field: "numero", unit: "+0001", file: "+0099" },
+        { field: "allarmi", unit: "1", file: "0" },
+        { field: "rs485.baudrate", unit: "5", file: "2" },
+        { field: "dos[1].etichetta", unit: "PUMP", file: "PUMP_2" },
+        { field: "allarmiAi[1 A].valore", unit: "50", file: "60" },
+    ]);
+    assert.ok(plan.rows.some((r) => r.field === "utenti[+0005]" && r.unit === "\u2014" && r.file === "NEW"));
+    assert.ok(plan.rows.some((r) => r.field === "espansioni" && r.unit === "1 2,10 7" && r.file === "1 2"));
+
+    const clone = plain(B.plan(unit, file, true));
+    assert.deepEqual(clone.names.slice(0, 2), ["setAllarmi", "setport"]);
+    assert.ok(!clone.rows.some((r) => r.field === "nome" || r.field === "numero"));
+});
+
+test("the plan rewrites inputs, a counter and thermostat switches as the unit needs them", async () => {
+    const { B, plain } = await loadBackup();
+    const file = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+    file.ais[1].max = 20;
+    file.dis[0] = { n: "1", etichetta: "DOOR", modo: "1", mnem0: "Open", mnem1: "Closed", invio: 5, fine_conteggio: "10", out: "1", enable: "0" };
+    file.dis[1].invio = 3;
+    file.termostato[0].messterm = "1";
+    const plan = plain(B.plan(copy(FULL_MODEL), file, false));
+    assert.deepEqual(plan.names, ["confAi", "messterm", "confDi", "contatore", "contatore"]);
+    assert.deepEqual(plan.args[1], ["3", "ON"]);
+    // A new counter starts at 0; an existing one goes on from the unit's count.
+    assert.equal(plan.args[3][0].inizio, "0");
+    assert.equal(plan.args[4][0].inizio, "123");
+    assert.equal(plan.args[4][0].invio, 3);
+});

@@ -1,0 +1,156 @@
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { openPage, completion, FULL_MODEL } = require("./fixtures/pages");
+
+const INPUTS = ["ai4", "ai3", "ai2", "ai1"];
+const MODIFY_7 = { currentExpansionType: "10", currentExpansionSlaveID: "7" };
+
+test("expansions list: one row per module, texts as text, keys reset at load", async () => {
+    const hostile = "<b>12</b>";
+    const m = JSON.parse(JSON.stringify(FULL_MODEL));
+    m.espansioni.push({ tipo: "11", indirizzo: hostile });
+    const page = await openPage("expansions.html", { model: m, storage: MODIFY_7 });
+    const { $, window } = page;
+    const rows = Array.from($("#tableEspansioni tr"), (tr) => [tr.id, tr.getAttribute("data-slave-id"), tr.getAttribute("data-type"),
+        tr.style.cursor, ...Array.from(tr.children, (td) => td.textContent)]);
+    assert.deepEqual(rows, [
+        ["esp2", "2", "1", "default", "16 digital input", "2"],
+        ["esp7", "7", "10", "pointer", "4 analog inputs black", "7"],
+        [`esp${hostile}`, hostile, "11", "default", "11", hostile],
+    ]);
+    assert.equal($("#tableEspansioni b").length, 0);
+    assert.equal(window.localStorage.getItem("currentExpansionType"), "0");
+    assert.equal(window.localStorage.getItem("currentExpansionSlaveID"), "0");
+
+    $("#esp2 td:first").click();
+    assert.equal(window.localStorage.getItem("currentExpansionType"), "0", "a type-1 row opens nothing");
+});
+
+test("add page: the type list and add mode", async () => {
+    const { $ } = await openPage("add_expansion.html", { storage: { currentExpansionType: "0", currentExpansionSlaveID: "0" } });
+    assert.deepEqual(Array.from($("#espansione_tipo option"), (o) => o.value), ["1", "7", "8", "10", "9"]);
+    assert.equal($("#espansione_tipo option[value=7]").text(), "6 digital inputs and 6 digital outputs");
+    assert.equal($("#analogInputConfiguration").css("display"), "none");
+    $("#espansione_tipo").val("10").change();
+    assert.equal($("#analogInputConfiguration").css("display"), "block");
+    assert.equal($("#espansione_indirizzo").prop("readonly"), false);
+    assert.equal($(".h3-top span").attr("data-i18n"), "add_expansion");
+});
+
+// The four lists, ai4 first, and the byte they make.
+const BYTES = [
+    [["00", "00", "00", "00"], "00"],
+    [["00", "00", "00", "01"], "01"],
+    [["10", "00", "00", "00"], "80"],
+    [["10", "01", "00", "01"], "91"],
+];
+
+test("add page: a type-10 module is added with the byte of its four lists, then the unit is read", async () => {
+    for (const [values, hex] of BYTES) {
+        const page = await openPage("add_expansion.html");
+        const { $ } = page;
+        $("#espansione_tipo").val("10").change();
+        $("#espansione_indirizzo").val("12");
+        INPUTS.forEach((id, i) => $(`#${id}`).val(values[i]));
+        $("#addExpansion").click();
+        await page.idle();
+        assert.deepEqual(page.sent(), ["ESPADD 1234 10 12", `KM740SETCFG 1234 12 ${hex}`, "DEVCONF $$$$"], values.join());
+    }
+});
+
+// The reply to KM740GETCFG, and the lists it leaves (ai4 first; null: no valid choice).
+const READS = [
+    ["CMD:KM740GETCFG 1234\nKM740 CFG: 91\n COMANDO [KM740GETCFG] ESEGUITO\n", ["10", "01", "00", "01"]],
+    ["CMD:KM740GETCFG 1234\nKM740 CFG: a\n", ["00", "00", "10", "10"]],
+    ["CMD:KM740GETCFG 1234\nNO MODULE\n", ["00", "00", "00", "00"]],
+    ["CMD:KM740GETCFG 1234\nKM740 CFG: F1\n", [null, null, "00", "01"]],
+];
+
+test("add page: modify mode reads the module's byte into the four lists", async () => {
+    for (const [text, values] of READS) {
+        const page = await openPage("add_expansion.html", {
+            storage: MODIFY_7,
+            answer: (command, page) => (command.startsWith("KM740GETCFG") ? text : completion(command, page)),
+        });
+        const { $ } = page;
+        INPUTS.forEach((id) => $(`#${id}`).val("01"));
+        await page.idle();
+        assert.deepEqual(page.sent(), ["KM740REQCFG 1234 7", "KM740GETCFG 1234"]);
+        assert.deepEqual(INPUTS.map((id) => $(`#${id}`).val()), values, text);
+        assert.equal($(".h3-top span").text(), "Modify expansion");
+        assert.equal($("#espansione_tipo").css("display"), "none");
+        assert.equal($("#espansione_tipo_fake").val(), "4 analog inputs black");
+        assert.equal($("#espansione_indirizzo").val(), "7");
+        assert.equal($("#espansione_indirizzo").prop("readonly"), true);
+    }
+});
+
+test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", async () => {
+    const page = await openPage("add_expansion.html", {
+        storage: MODIFY_7,
+        answer: (command, page) => (command.startsWith("KM740REQCFG") ? null : completion(command, page)),
+    });
+    await page.idle();
+    assert.deepEqual(page.sent(), ["KM740REQCFG 1234 7"]);
+    assert.deepEqual(INPUTS.map((id) => page.$(`#${id}`).val()), ["00", "00", "00", "00"]);
+});
+
+test("add page: nothing is sent without an address, with a pasted one, or with a list without a choice", async () => {
+    const cases = [
+        { storage: {}, address: "", message: null, focus: "espansione_indirizzo" },
+        { storage: {}, address: "1 2", message: "espansione_indirizzo" },
+        { storage: MODIFY_7, reply: "KM740 CFG: FF", message: "ai4" },
+    ];
+    for (const c of cases) {
+        const page = await openPage("add_expansion.html", {
+            storage: c.storage,
+            answer: (command, page) => (command.startsWith("KM740GETCFG") ? `${c.reply}\n` : completion(command, page)),
+        });
+        const { $, window } = page;
+        await page.idle();
+        const before = page.sent().length;
+        if (c.address !== undefined) {
+            $("#espansione_indirizzo").val(c.address);
+        }
+        $("#addExpansion").click();
+        await page.idle();
+        assert.deepEqual(page.sent().slice(before), [], JSON.stringify(c));
+        if (c.message === null) {
+            assert.equal(window.document.activeElement.id, c.focus);
+        } else {
+            assert.match($("#pageError").text(), new RegExp(`"${c.message}"`));
+        }
+    }
+});
+
+test("add page: after a save the page is in modify mode; a second save of a type-10 module writes its byte again", async () => {
+    const page = await openPage("add_expansion.html");
+    const { $ } = page;
+    $("#espansione_tipo").val("10").change();
+    $("#espansione_indirizzo").val("12");
+    $("#addExpansion").click();
+    await page.idle();
+    assert.equal($("#espansione_indirizzo").prop("readonly"), true);
+    assert.equal($(".h3-top span").attr("data-i18n"), "modify_expansion");
+    $("#ai1").val("10");
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent().slice(3), ["KM740SETCFG 1234 12 02", "DEVCONF $$$$"]);
+});
+
+test("add page: a save whose check fails after ESPADD goes on with the module the unit took", async () => {
+    const page = await openPage("add_expansion.html", {
+        answer: (command, p) => (command.startsWith("DEVCONF") ? null : completion(command, p)),
+    });
+    const { $ } = page;
+    $("#espansione_tipo").val("7").change();
+    $("#espansione_indirizzo").val("21");
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), ["ESPADD 1234 7 21", "DEVCONF $$$$"]);
+    assert.match($("#pageError").text(), /could not be read back to check the save: Wait read response timeout/);
+    assert.equal($("#espansione_indirizzo").prop("readonly"), true);
+    assert.equal($("#addExpansion").css("display"), "none", "a type-7 module is saved once");
+});

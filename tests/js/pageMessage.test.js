@@ -1,0 +1,165 @@
+"use strict";
+
+// Saves checked against the unit, on the general page with fake native objects: what goes
+// out, when the alerts show, what the message box says and what the form shows afterwards.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { loadPage } = require("./harness");
+const { IDENTITY, FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
+
+const CONF = JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS1", isUSB: false });
+const DONE = "\r\n COMANDO [X] ESEGUITO\r\n";
+const REFUSED = "\r\nPASSWORD ERRATA\r\n";
+
+// The general page on a stored model (FULL_MODEL unless given).
+async function basicPage(model = FULL_MODEL) {
+    const storage = { serialPortConf: CONF };
+    if (model !== null) {
+        storage.tr850 = JSON.stringify(model);
+    }
+    const page = await loadPage({ storage });
+    const { $, serial, window } = page;
+    return {
+        ...page,
+        T: window.TR850,
+        sent: () => serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]),
+        shown: (selector) => $(selector).length > 0 && $(selector).css("display") !== "none",
+        save: () => $("#formBasic").trigger("submit"),
+        alertsHeld: () => window.localStorage.getItem("disableCommAlert") !== null,
+        plain: (value) => JSON.parse(JSON.stringify(value)),
+    };
+}
+
+// The unit's dump after it took a new name.
+function dumpNamed(nome) {
+    return reply([IDENTITY.replace("TESTUNIT", nome), ...FULL_BODY.slice(1)], "\r\n");
+}
+
+test("a save the unit takes shows the success alert only once the unit's configuration agrees", async () => {
+    const { $, serial, sent, shown, save, alertsHeld, T } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    assert.deepEqual(sent(), ["NOME 1234 NEW_NAME"]);
+    serial.response.emit(DONE);
+    assert.deepEqual(sent(), ["NOME 1234 NEW_NAME", "DEVCONF $$$$"], "then the configuration is read");
+    assert.ok(!shown("#command_sent_ok") && alertsHeld(), "no alert while the check runs");
+    serial.response.emit(dumpNamed("NEW_NAME"));
+    assert.ok(shown("#command_sent_ok") && !shown("#command_sent_error") && !shown("#pageError"));
+    assert.ok(!alertsHeld());
+    assert.equal(T.tr850.nome, "NEW_NAME");
+});
+
+test("a save the unit did not take names the fields and shows the unit's values", async () => {
+    const { $, serial, sent, shown, save, T, window, plain } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    $("#conferma").prop("checked", false);
+    $("#centro").val("+39");
+    save();
+    serial.response.emit(REFUSED);
+    serial.response.emit(DONE);
+    serial.response.emit(REFUSED);
+    assert.deepEqual(sent(), ["NOME 1234 NEW_NAME", "CENTRO 1234 +39", "CONFERMA 1234 OFF", "DEVCONF $$$$"]);
+    serial.response.emit(reply([IDENTITY.replace("+0002", "+39"), ...FULL_BODY.slice(1)]));
+    assert.equal($("#pageError").text(),
+        "The unit did not take: nome, conferma. Check the unit password in the port settings. The page shows the unit's values.");
+    assert.ok(shown("#pageError") && !shown("#command_sent_ok") && !shown("#command_sent_error"));
+    assert.equal($("#nome").val(), "TESTUNIT", "the form shows the unit's values");
+    assert.equal($("#centro").val(), "+39");
+    assert.equal($("#conferma").prop("checked"), true);
+    const unit = { ...structuredClone(FULL_MODEL), centro: "+39" };
+    assert.deepEqual(plain(T.tr850), unit, "the model is the unit's");
+    assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), unit);
+    assert.ok(!$("#pageError").text().includes(T.password), "no password in the message");
+});
+
+// Each case: what answers the save's command, then the configuration read (if any). The error
+// alert speaks of the link; what the unit sent is the message box's.
+const UNCHECKED = [
+    { name: "a command that times out", answer: (serial) => serial.timeout.emit("Wait read response timeout 10:00:00."),
+        message: "Wait read response timeout 10:00:00.", errorAlert: true, nome: "TESTUNIT", reads: false },
+    { name: "a configuration read back cut short", answer: (serial) => serial.response.emit(DONE),
+        read: (serial) => serial.response.emit(dumpNamed("NEW_NAME").slice(0, 200)),
+        message: "The unit answered, but its configuration could not be read back to check the save: The configuration arrived incomplete; "
+            + "the one read before is kept (its last line stops before its line break).", errorAlert: false, nome: "NEW_NAME", reads: true },
+    { name: "a configuration read that times out", answer: (serial) => serial.response.emit(DONE), read: (serial) => serial.timeout.emit("Timeout"),
+        message: "The unit answered, but its configuration could not be read back to check the save: Timeout", errorAlert: true, nome: "NEW_NAME", reads: true },
+];
+
+for (const { name, answer, read, message, errorAlert, nome, reads } of UNCHECKED) {
+    test(`a save with ${name} says why and keeps the form`, async () => {
+        const { $, serial, sent, shown, save, alertsHeld, T } = await basicPage();
+        $("#nome").val("NEW_NAME");
+        save();
+        answer(serial);
+        assert.equal(sent().includes("DEVCONF $$$$"), reads);
+        if (read) {
+            read(serial);
+        }
+        assert.equal($("#pageError").text(), message);
+        assert.equal(shown("#command_sent_error"), errorAlert);
+        assert.ok(!shown("#command_sent_ok") && !alertsHeld());
+        assert.equal($("#nome").val(), "NEW_NAME");
+        assert.equal(T.tr850.nome, nome);
+    });
+}
+
+test("a save while another is being checked is refused and leaves that one alone", async () => {
+    const { $, serial, sent, shown, save } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    serial.response.emit(DONE);
+    $("#numero").val("+5");
+    save();
+    assert.deepEqual(sent(), ["NOME 1234 NEW_NAME", "DEVCONF $$$$"]);
+    assert.ok(!shown("#pageError"));
+    serial.response.emit(dumpNamed("NEW_NAME"));
+    assert.ok(shown("#command_sent_ok"));
+});
+
+test("a save with nothing changed sends nothing and shows nothing", async () => {
+    const { sent, shown, save } = await basicPage();
+    save();
+    assert.deepEqual(sent(), []);
+    assert.ok(!shown("#pageError") && !shown("#command_sent_ok") && !shown("#command_sent_error"));
+});
+
+// A model that lacks what the unit did not report: the initial model (nothing read yet), or
+// one stored without those fields.
+const UNREPORTED = [
+    { name: "nothing read yet", model: null },
+    { name: "fields missing from the stored model", model: (() => {
+        const model = structuredClone(FULL_MODEL);
+        for (const field of ["centro", "allarmi", "conferma"]) {
+            delete model[field];
+        }
+        model.resetAllarmi = {};
+        return model;
+    })() },
+];
+
+for (const { name, model } of UNREPORTED) {
+    test(`what the unit did not report goes out only when the user edited it: ${name}`, async () => {
+        const { $, serial, sent, save } = await basicPage(model);
+        save();
+        assert.deepEqual(sent(), [], "nothing edited, nothing sent");
+        $("#centro").val("+39").trigger("input");
+        $("#allarmi").trigger("click");
+        save();
+        serial.response.emit(DONE);
+        assert.deepEqual(sent(), ["CENTRO 1234 +39", "ALLARMI 1234 ON"]);
+    });
+}
+
+test("a connection that reads an incomplete configuration says so and keeps the model", async () => {
+    const { $, serial, sent, shown, save, T, plain, window } = await basicPage();
+    $("#serialPortConfConnect").trigger("click");
+    assert.deepEqual(sent(), ["DEVCONF $$$$"]);
+    serial.response.emit(reply(FULL_BODY, "\r\n").slice(0, 75));
+    assert.equal($("#pageError").text(), "The configuration arrived incomplete; the one read before is kept "
+        + "(the first line, \"TESTUNIT'+0001'2.1.0 IT'2.0'1'0'0'1'0'\", holds 10 of the 13 fields of the unit's identity).");
+    assert.ok(!shown("#command_sent_ok"), "the reply came, but no configuration was read");
+    assert.deepEqual(plain(T.tr850), FULL_MODEL);
+    assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), FULL_MODEL);
+    save();
+    assert.deepEqual(sent(), ["DEVCONF $$$$"], "a save with nothing edited sends nothing");
+});

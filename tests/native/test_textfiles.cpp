@@ -1,0 +1,134 @@
+#include "main_window.h"
+#include "scripteddialogs.h"
+#include "simulatedportenumerator.h"
+#include "testsupport.h"
+#include "textfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// Saving and opening text files from a page, through the main window's `mainWindow` object
+// and the dialogs it is given.
+class TestTextFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<ScriptedFileDialogs> dialogs;
+    QTemporaryDir folder;
+
+    QVariantMap call(const QString &expression) {
+        return evaluate(window.get(), expression).toMap();
+    }
+
+private slots:
+    void initTestCase() {
+        skipTutorialOnStart();
+        window = openMainWindow(std::make_shared<SimulatedPortEnumerator>());
+        QVERIFY(window);
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        window->setFileDialogs(dialogs);
+    }
+    void init() { dialogs->asked.clear(); }
+
+    void savingWritesTheTextWhereTheUserChose() {
+        dialogs->answer = folder.filePath("unit 'A'.json");
+        const QVariantMap saved = call("mainWindow.saveTextFile('../../etc/TR850_2026-12-15.json', "
+                                       "'{\"nome\":\"CASA è\"}\\n')");
+        QCOMPARE(saved.value("error").toString(), QString());
+        QCOMPARE(saved.value("path").toString(), dialogs->answer);
+        QCOMPARE(contentOf(dialogs->answer), QString("{\"nome\":\"CASA è\"}\n").toUtf8());
+        // The page suggests a name only: the dialog starts in the documents folder.
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(dialogs->asked,
+                 QStringList{QString("save %1 Backup (*.json)")
+                                 .arg(QDir(documents).filePath("TR850_2026-12-15.json"))});
+    }
+
+    void savingWithoutSuffixAddsIt() {
+        dialogs->answer = folder.filePath("plain");
+        const QVariantMap saved = call("mainWindow.saveTextFile('x.json', 'text')");
+        QCOMPARE(saved.value("path").toString(), folder.filePath("plain.json"));
+        QCOMPARE(contentOf(folder.filePath("plain.json")), QByteArray("text"));
+    }
+
+    void aCancelledDialogWritesNothing() {
+        dialogs->answer.clear();
+        const QVariantMap saved = call("mainWindow.saveTextFile('x.json', 'text')");
+        QCOMPARE(saved.value("path").toString(), QString());
+        QCOMPARE(saved.value("error").toString(), QString());
+        const QVariantMap opened = call("mainWindow.openTextFile()");
+        QCOMPARE(opened.value("path").toString(), QString());
+        QCOMPARE(opened.value("error").toString(), QString());
+    }
+
+    void aFailedWriteSaysWhy() {
+        // A folder that is a file: no permission bits to lean on, which root would pass.
+        writeBytes(folder.filePath("notafolder"), "x");
+        dialogs->answer = folder.filePath("notafolder/backup.json");
+        const QVariantMap saved = call("mainWindow.saveTextFile('x.json', 'new')");
+        QVERIFY2(saved.value("error").toString().startsWith("The file " + dialogs->answer +
+                                                            " could not be written"),
+                 qPrintable(saved.value("error").toString()));
+        QCOMPARE(saved.value("path").toString(), dialogs->answer);
+    }
+
+    void openingReadsTheChosenFile() {
+        const QString path = folder.filePath("backup.json");
+        writeBytes(path, QString("{\"nome\":\"ü\"}").toUtf8());
+        dialogs->answer = path;
+        const QVariantMap opened = call("mainWindow.openTextFile()");
+        QCOMPARE(opened.value("error").toString(), QString());
+        QCOMPARE(opened.value("path").toString(), path);
+        QCOMPARE(opened.value("text").toString(), QString("{\"nome\":\"ü\"}"));
+        QCOMPARE(dialogs->asked, QStringList{"open Backup (*.json)"});
+    }
+
+    void openingRefusesWhatIsNoBackupText_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("too large") << QByteArray(TextFiles::kMaxReadBytes + 1, 'x')
+                                   << QString("more than a backup can hold");
+        QTest::newRow("not UTF-8")
+            << QByteArray("{\"nome\":\"\xff\xfe\"}") << QString("is not UTF-8 text");
+    }
+    void openingRefusesWhatIsNoBackupText() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        const QString path = folder.filePath("damaged.json");
+        writeBytes(path, content);
+        dialogs->answer = path;
+        const QVariantMap opened = call("mainWindow.openTextFile()");
+        QVERIFY2(opened.value("error").toString().contains(error),
+                 qPrintable(opened.value("error").toString()));
+        QVERIFY(!opened.contains("text"));
+    }
+
+    void openingAMissingFileSaysSo() {
+        dialogs->answer = folder.filePath("gone.json");
+        const QVariantMap opened = call("mainWindow.openTextFile()");
+        QVERIFY(opened.value("error").toString().startsWith("The file " + dialogs->answer +
+                                                            " could not be read"));
+    }
+};
+
+TR850_TEST_MAIN(TestTextFiles)
+#include "test_textfiles.moc"
