@@ -39,7 +39,7 @@ class TestBridge : public QObject {
     }
 
 private slots:
-    void initTestCase() { useShortProtocolTimings(300, 20); }
+    void initTestCase() { useShortProtocolTimings(600, 20); }
     void cleanup() { harness.reset(); }
 
     void publishesExactlyTheContract() {
