@@ -32,7 +32,7 @@ PageHarness::~PageHarness() {
 bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
-    simulatedUnit->listOn(portList);
+    portList->addPort(simulatedUnit->portDescription());
     if (options.firstStart)
         QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication).clear();
     else
