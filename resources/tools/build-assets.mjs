@@ -4,7 +4,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { writeIfChanged } from './files.mjs';
+import { qrc, writeIfChanged } from './files.mjs';
 import { IMAGES } from './images.mjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
@@ -76,11 +76,6 @@ function assetList() {
         ['img/glyphicons-halflings-white.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings-white.png')],
         ...IMAGES,
     ];
-}
-
-function qrc(paths) {
-    const lines = paths.map((p) => `    <file>${p}</file>`);
-    return ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">', ...lines, '</qresource>', '</RCC>', ''].join('\n');
 }
 
 function main() {

@@ -16,10 +16,11 @@
 //     scripts: js/a.js       the page's own scripts, after the frame's, space separated
 //     -->
 //     <form ...>...</form>
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import { qrc, writeIfChanged } from './files.mjs';
 import { FIXED_SCRIPTS, MENU, PILLS, framePage } from './frame.mjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
@@ -145,21 +146,6 @@ function pages(scriptList) {
         });
 }
 
-// Rewriting an unchanged file would make the resource compiler run again for nothing.
-function writeIfChanged(path, text) {
-    const bytes = Buffer.from(text);
-    if (existsSync(path) && readFileSync(path).equals(bytes)) {
-        return;
-    }
-    mkdirSync(dirname(path), { recursive: true });
-    writeFileSync(path, bytes);
-}
-
-function qrc(paths) {
-    const lines = paths.map((p) => `    <file>${p}</file>`);
-    return ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">', ...lines, '</qresource>', '</RCC>', ''].join('\n');
-}
-
 function main() {
     const outDir = process.argv[2];
     if (!outDir) {
@@ -168,9 +154,9 @@ function main() {
     const scriptList = scripts();
     const files = [...pages(scriptList), ...scriptList];
     for (const [path, text] of files) {
-        writeIfChanged(join(outDir, path), text);
+        writeIfChanged(join(outDir, path), Buffer.from(text));
     }
-    writeIfChanged(join(outDir, 'pages.qrc'), qrc(files.map(([path]) => path)));
+    writeIfChanged(join(outDir, 'pages.qrc'), Buffer.from(qrc(files.map(([path]) => path))));
 }
 
 main();

@@ -9,3 +9,9 @@ export function writeIfChanged(path, bytes) {
     mkdirSync(dirname(path), { recursive: true });
     writeFileSync(path, bytes);
 }
+
+// A resource list of the given paths under the root prefix "/".
+export function qrc(paths) {
+    const lines = paths.map((p) => `    <file>${p}</file>`);
+    return ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">', ...lines, '</qresource>', '</RCC>', ''].join('\n');
+}
