@@ -2,12 +2,11 @@
 // simulated unit: after a configuration read, after a visit of each page, and after 100 and
 // 200 further navigations among the pages. The system's serial ports are listed next to the
 // unit's (only the unit's with --unit-only); the program's debug lines are dropped.
+#include "benchharness.h"
 #include "measure.h"
-#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QTextStream>
 
 namespace {
@@ -18,25 +17,19 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    PageHarness::Options options;
-    options.screenshotEachPage = false;
-    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
-    PageHarness harness(options);
-    if (!harness.start() || !harness.connect()) {
-        err << "the general page did not read the simulated unit\n";
+    const std::unique_ptr<PageHarness> harness = connectedBenchHarness(app.arguments());
+    if (!harness)
         return 1;
-    }
     const double afterRead = residentMb();
 
     const QStringList pages = bundlePages();
     int opened = 0;
     auto visit = [&](int count) {
         for (int i = 0; i < count; ++i, ++opened) {
-            if (!harness.open(pages.at(opened % pages.size())))
+            if (!harness->open(pages.at(opened % pages.size())))
                 return false;
         }
         return true;

@@ -6,14 +6,13 @@
 // system's serial ports are listed next to the unit's (only the unit's with --unit-only).
 // Loads are interleaved, page after page, round after round; the program's debug lines are
 // dropped. Prints each page's median, the reference's, and their ratio.
+#include "benchharness.h"
 #include "measure.h"
-#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QSerialPortInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -78,21 +77,15 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    PageHarness::Options options;
-    options.screenshotEachPage = false;
-    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
-    PageHarness harness(options);
-    if (!harness.start() || !harness.connect()) {
-        err << "the general page did not read the simulated unit\n";
+    const std::unique_ptr<PageHarness> harness = connectedBenchHarness(app.arguments());
+    if (!harness)
         return 1;
-    }
 
     ReadyProbe probe;
-    QWebFrame *frame = harness.window().page()->mainFrame();
+    QWebFrame *frame = harness->window().page()->mainFrame();
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &probe, [frame, &probe] {
         frame->addToJavaScriptWindowObject(QStringLiteral("readyProbe"), &probe);
         frame->evaluateJavaScript(
@@ -110,7 +103,7 @@ int main(int argc, char *argv[]) {
         for (int i = 0; i < targets.size(); ++i) {
             // Each round starts one page further on, so no page always follows the same one.
             const QString &page = targets.at((i + round) % targets.size());
-            const double ms = readyMs(harness.window(), probe, page);
+            const double ms = readyMs(harness->window(), probe, page);
             if (ms < 0) {
                 err << page << ": the page's ready handlers did not run\n";
                 return 1;
@@ -124,7 +117,8 @@ int main(int argc, char *argv[]) {
     out << QStringLiteral("navigation to document ready, median of %1 interleaved loads; %2 system "
                           "serial ports listed besides the simulated unit\n")
                .arg(kRounds)
-               .arg(options.systemPorts ? QSerialPortInfo::availablePorts().size() : 0);
+               .arg(listsSystemPorts(app.arguments()) ? QSerialPortInfo::availablePorts().size()
+                                                      : 0);
     out << QStringLiteral("  %1 %2 ms (reference)\n")
                .arg(kReference, -24)
                .arg(reference, 6, 'f', 1);

@@ -8,13 +8,12 @@
 // each open-and-close pair (process and GUI thread) and the resident memory before the first
 // pair, after it and after the last. The read: the wrench, Connect, and the read until the
 // page is idle again; prints its CPU seconds per wall second.
+#include "benchharness.h"
 #include "measure.h"
-#include "pageharness.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTextStream>
 
 namespace {
@@ -27,17 +26,14 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    PageHarness::Options options;
-    options.screenshotEachPage = false;
-    options.systemPorts = !app.arguments().contains(QStringLiteral("--unit-only"));
-    PageHarness harness(options);
-    if (!harness.start() || !harness.connect() ||
-        !harness.open(QStringLiteral("general_basic.html"))) {
-        err << "the general page did not read the simulated unit\n";
+    const std::unique_ptr<PageHarness> harness = connectedBenchHarness(app.arguments());
+    if (!harness)
+        return 1;
+    if (!harness->open(QStringLiteral("general_basic.html"))) {
+        err << "the general page did not load\n";
         return 1;
     }
 
@@ -48,10 +44,10 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < kDialogPairs; ++i) {
         const double process = processCpuSeconds();
         const double gui = threadCpuSeconds();
-        if (!harness.click(QStringLiteral("#openSerialPortModal")) ||
-            !harness.waitForDialog(kDialog) ||
-            !harness.click(kDialog + QStringLiteral(" .close")) ||
-            !harness.waitForDialogClosed(kDialog)) {
+        if (!harness->click(QStringLiteral("#openSerialPortModal")) ||
+            !harness->waitForDialog(kDialog) ||
+            !harness->click(kDialog + QStringLiteral(" .close")) ||
+            !harness->waitForDialogClosed(kDialog)) {
             err << "the port dialog did not open and close\n";
             return 1;
         }
@@ -78,7 +74,7 @@ int main(int argc, char *argv[]) {
         const double process = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        if (!harness.connect()) {
+        if (!harness->connect()) {
             err << "the configuration read failed\n";
             return 1;
         }
