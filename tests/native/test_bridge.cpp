@@ -267,6 +267,8 @@ private slots:
         harness->js("window.seen = []; serial.response.connect(function (s) { seen.push(s); });"
                     "serial.transaction('', 5000, 'STATO');");
         QVERIFY(harness->waitFor("seen.length === 1"));
+        // Each window's bridge delivers on its own: the console's may come a little later.
+        QVERIFY(waitUntil([&] { return consoleJson("seen.length") == "1"; }));
         QCOMPARE(consoleJson("seen"), json("seen"));
 
         evaluate(
