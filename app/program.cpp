@@ -1,12 +1,15 @@
 #include "program.h"
 
 #include "main_window.h"
+#include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
+#include "upgrade/bootloaderdownload.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTextStream>
+#include <QTimer>
 
 const char *const Program::kStartUrl = "qrc:/general_basic.html";
 
@@ -22,12 +25,21 @@ bool Program::start(QString *errorText) {
         if (!unit->start(errorText))
             return false;
         auto simulatedPorts = std::make_shared<SimulatedPortEnumerator>(ports);
-        simulatedPorts->addPort(unit->portDescription());
+        unit->listOn(simulatedPorts);
         ports = simulatedPorts;
     }
     mainWindow = std::make_unique<MainWindow>(
         nullptr, QUrl(QString::fromLatin1(kStartUrl), QUrl::TolerantMode), ports);
+    if (unit)
+        powerCycleOnRequest(*mainWindow->worker(), *unit);
     return true;
+}
+
+void powerCycleOnRequest(MasterThread &worker, SimulatedUnit &unit) {
+    QObject::connect(&worker, &MasterThread::progress, &unit, [&unit](const QString &text) {
+        if (text == BootloaderDownload::powerCycleRequest())
+            QTimer::singleShot(kPowerCycleAfterRequestMs, &unit, [&unit] { unit.powerCycle(); });
+    });
 }
 
 namespace {

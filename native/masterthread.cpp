@@ -4,6 +4,7 @@
 #include "protocoltimings.h"
 #include "replycollector.h"
 #include "requestmask.h"
+#include "upgrade/firmwareupgrade.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -138,7 +139,7 @@ void MasterThread::run() {
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
-            upgradeFirmware();
+            upgradeFirmware(exchange);
         } else {
             sendCommand(exchange, settings);
         }
@@ -258,6 +259,18 @@ void MasterThread::reportPortError() {
     qCDebug(lcSerial) << "Port error" << uint(port->error()) << port->errorString();
 }
 
-void MasterThread::upgradeFirmware() {
-    emit error(QStringLiteral("Firmware upgrade is not available in this version"));
+void MasterThread::upgradeFirmware(const Exchange &exchange) {
+    bool usb;
+    {
+        QMutexLocker lock(&mutex);
+        usb = isUSB;
+    }
+    const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
+                                                 {bootVendorIdA, bootProductIdA},
+                                                 {bootVendorIdB, bootProductIdB}};
+    FirmwareUpgrade::Reports reports{[this](const QString &s) { emit progress(s); },
+                                     [this](const QString &s) { emit response(s); },
+                                     [this](const QString &s) { emit error(s); }};
+    FirmwareUpgrade(*port, discovery, identities, std::move(reports))
+        .run(firmwarePath, exchange.portName, usb);
 }

@@ -68,7 +68,7 @@ private:
     };
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware();
+    void upgradeFirmware(const Exchange &exchange);
     QByteArray collectReply(const ProtocolTimings &timings);
     void writeToPort(const QByteArray &bytes);
     void reportPortError();

@@ -11,12 +11,46 @@ constexpr int kReplyCeilingMs = 30000;
 constexpr int kDiscardPauseMs = 100;     // after the closing escape byte, input is discarded
 constexpr int kWriteDrainLimitMs = 3000; // bound on handing a request to the port driver
 
+// The firmware upgrade's waits, from the power-cycle request to the restart.
+constexpr int kBootAbsencePollPauseMs = 50; // between looks while a bootloader port is still there
+constexpr int kBootAbsenceLimitMs = 120000; // how long a bootloader port may stay before giving up
+constexpr int kBootPortPollPauseMs = 100;   // between looks for the bootloader's USB port
+constexpr int kBootPortOpenPauseMs = 1000;  // lets the bootloader's USB port settle before opening
+constexpr int kSerialOpenPauseMs = 50;      // before opening the RS-232 line
+constexpr int kGreetingPollPauseMs = 50;    // per look for the RS-232 greeting
+constexpr int kPromptPollPauseMs = 50;      // per look for the prompt
+constexpr int kBeforeEscapePauseMs = 100;   // before the escape byte
+constexpr int kBeforeDownloadPauseMs = 100; // before "HEXDWL"
+constexpr int kUsbLineReplyWindowMs = 3000; // for a line's acknowledgement over USB
+constexpr int kSerialLineReplyWindowMs = 500; // for a line's acknowledgement over RS-232
+constexpr int kErasePauseMs = 500;            // after the erase report, before announcing it
+constexpr int kBeforeRestartPauseMs = 6000;   // after the last line, before "RST"
+constexpr int kAfterRestartPauseMs = 3000;    // after "RST", before reporting the reboot
+
+struct UpgradeTimings {
+    int bootAbsencePollPauseMs = kBootAbsencePollPauseMs;
+    int bootAbsenceLimitMs = kBootAbsenceLimitMs;
+    int bootPortPollPauseMs = kBootPortPollPauseMs;
+    int bootPortOpenPauseMs = kBootPortOpenPauseMs;
+    int serialOpenPauseMs = kSerialOpenPauseMs;
+    int greetingPollPauseMs = kGreetingPollPauseMs;
+    int promptPollPauseMs = kPromptPollPauseMs;
+    int beforeEscapePauseMs = kBeforeEscapePauseMs;
+    int beforeDownloadPauseMs = kBeforeDownloadPauseMs;
+    int usbLineReplyWindowMs = kUsbLineReplyWindowMs;
+    int serialLineReplyWindowMs = kSerialLineReplyWindowMs;
+    int erasePauseMs = kErasePauseMs;
+    int beforeRestartPauseMs = kBeforeRestartPauseMs;
+    int afterRestartPauseMs = kAfterRestartPauseMs;
+};
+
 struct ProtocolTimings {
     int replyWindowMs = kReplyWindowMs;
     int replyQuietGapMs = kReplyQuietGapMs;
     int replyCeilingMs = kReplyCeilingMs;
     int discardPauseMs = kDiscardPauseMs;
     int writeDrainLimitMs = kWriteDrainLimitMs;
+    UpgradeTimings upgrade;
 };
 
 ProtocolTimings protocolTimings();

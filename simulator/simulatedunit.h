@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootloaderprotocol.h"
 #include "commandhandler.h"
 #include "portenumerator.h"
 #include "ptyendpoint.h"
@@ -7,18 +8,37 @@
 #include "unitprotocol.h"
 
 #include <QObject>
+#include <QTimer>
+#include <memory>
+
+class SimulatedPortEnumerator;
+
+// Which USB identity the bootloader's port shows.
+enum class BootIdentity { A, B };
 
 // A TR850 stand-in on a pseudo-terminal: answers command frames with its firmware (or a
 // handler a test puts in its place), each reply chunk at its own time, on the GUI thread's
-// event loop.
+// event loop. The pseudo-terminal is the unit's serial line: listed with the unit's USB
+// identity while the firmware runs (USB), or opened by its path (RS-232).
+//
+// A power cycle takes the unit's USB port away and starts the bootloader: its own USB port
+// (a second pseudo-terminal) appears with a bootloader identity, and its greeting goes out
+// on both; the bootloader then speaks on whichever of the two the tool uses.
+// "RST" brings the firmware back, with the version that the downloaded image carried.
 class SimulatedUnit : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int kPowerOffMs = 500;      // how long a power cycle leaves the unit off
+    static constexpr int kFirmwareStartMs = 300; // from "RST" until the unit's port is back
+
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
                            LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
+    ~SimulatedUnit() override;
 
     bool start(QString *errorText = nullptr);
+    // The port the tool talks to now goes away: the bootloader's while it runs, else the
+    // serial line.
     void hangUp();
     void setCommandHandler(CommandHandler handler);
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
@@ -28,6 +48,16 @@ public:
     // The firmware's answer, for a handler that changes only some of the unit's answers.
     Reply firmwareReply(const QString &commandLine) { return firmware.handle(commandLine); }
 
+    // Keeps the unit's USB ports on this list as they come and go.
+    void listOn(std::shared_ptr<SimulatedPortEnumerator> ports);
+    // Power off at once, on again after `offMs`: the bootloader starts.
+    void powerCycle(int offMs = kPowerOffMs);
+    // The firmware starts, as after the bootloader's restart.
+    void restart();
+    void setBootIdentity(BootIdentity identity) { bootIdentity = identity; }
+    BootloaderProtocol &bootloader() { return boot; }
+    bool inBootloader() const { return mode == Mode::Bootloader; }
+
     QString portPath() const { return endpoint.portPath(); }
     // How the unit's port shows in a port list: with the unit's USB identifiers.
     PortDescription portDescription() const;
@@ -35,6 +65,8 @@ public:
     const UnitConfiguration &configuration() const { return firmware.configuration(); }
     UnitConfiguration &configuration() { return firmware.configuration(); }
     QByteArray receivedBytes() const { return input; }
+    // What the bootloader received on either port since its power-on.
+    QByteArray bootReceivedBytes() const { return bootInput; }
     LineState lineState() const { return endpoint.lineState(); }
     // Whether some of an answer is still to reach the terminal (scheduled or not yet taken).
     bool isAnswering() const { return chunksScheduled > 0 || endpoint.pendingBytes() > 0; }
@@ -43,11 +75,28 @@ signals:
     void commandReceived(const QString &line);
 
 private:
+    enum class Mode { Firmware, Off, Bootloader };
+
     void take(const QByteArray &bytes);
+    void takeForBootloader(PtyEndpoint *from, const QByteArray &bytes);
+    void send(PtyEndpoint *to, const Reply &reply);
+    PortDescription bootPortDescription() const;
+    void startBootloader();
+    void removeBootPort();
+    void list(const PortDescription &port);
+    void unlist(const QString &systemLocation);
 
     PtyEndpoint endpoint;
     int chunksScheduled = 0;
+    std::unique_ptr<PtyEndpoint> bootEndpoint;
     UnitFirmware firmware;
     UnitProtocol protocol;
+    BootloaderProtocol boot;
+    Mode mode = Mode::Firmware;
+    BootIdentity bootIdentity = BootIdentity::A;
+    std::shared_ptr<SimulatedPortEnumerator> ports;
+    QTimer powerOnTimer;
+    QTimer firmwareStartTimer;
     QByteArray input;
+    QByteArray bootInput;
 };

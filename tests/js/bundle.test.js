@@ -12,7 +12,6 @@ const { bundle, readBundled, pageScripts } = require("./harness");
 
 // Pages that are linked already but not written yet. A page leaves this list when it is added.
 const PAGES_TO_COME = [
-    "upgrade.html",
 ];
 
 // Every page's place in the frame: [frame, current menu entry, title key, pills].

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "masterthread.h"
 #include "program.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
@@ -83,6 +84,26 @@ private slots:
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
         saveScreenshot(window, "simulate_start");
+    }
+
+    // With --simulate the unit goes through the power cycle by itself: a whole upgrade runs.
+    void simulatedUnitTakesAWholeUpgrade() {
+        UpgradeTimings timings = shortUpgradeTimings();
+        timings.bootPortPollPauseMs = 20; // the polls outlast the unit's delay before its cycle
+        useUpgradeTimings(timings);
+        ProgramOptions options;
+        options.simulate = true;
+        Program program(options);
+        QString errorText;
+        QVERIFY2(program.start(&errorText), qPrintable(errorText));
+        QSignalSpy rebooting(program.window()->worker(), &MasterThread::response);
+        QSignalSpy failed(program.window()->worker(), &MasterThread::error);
+        program.window()->worker()->transaction(
+            QString(), 5000, MasterThread::kUpgradePrefix + TR850_SIMULATOR_IMAGE);
+        QVERIFY(waitUntil([&] { return !rebooting.isEmpty() || !failed.isEmpty(); }, 30000));
+        QCOMPARE(rebooting.value(0).value(0).toString(), QString("Rebooting"));
+        QVERIFY(waitUntil([&] { return !program.simulatedUnit()->inBootloader(); }));
+        QCOMPARE(program.simulatedUnit()->configuration().fw, QString("2.2.0"));
     }
 
     void withoutSimulationThereIsNoUnit() {

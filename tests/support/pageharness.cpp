@@ -32,7 +32,7 @@ PageHarness::~PageHarness() {
 bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
-    portList->addPort(simulatedUnit->portDescription());
+    simulatedUnit->listOn(portList);
     if (options.firstStart)
         QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication).clear();
     else

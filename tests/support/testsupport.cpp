@@ -143,9 +143,34 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const PortEnumerator>
 }
 
 void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {
-    ProtocolTimings timings;
+    ProtocolTimings timings = protocolTimings();
     timings.replyWindowMs = replyWindowMs;
     timings.discardPauseMs = discardPauseMs;
+    setProtocolTimingsForTesting(timings);
+}
+
+UpgradeTimings shortUpgradeTimings() {
+    UpgradeTimings timings;
+    timings.bootAbsencePollPauseMs = 5;
+    timings.bootAbsenceLimitMs = 1500;
+    timings.bootPortPollPauseMs = 1;
+    timings.bootPortOpenPauseMs = 20;
+    timings.serialOpenPauseMs = 1;
+    timings.greetingPollPauseMs = 2;
+    timings.promptPollPauseMs = 2;
+    timings.beforeEscapePauseMs = 1;
+    timings.beforeDownloadPauseMs = 1;
+    timings.usbLineReplyWindowMs = 400;
+    timings.serialLineReplyWindowMs = 150;
+    timings.erasePauseMs = 150;
+    timings.beforeRestartPauseMs = 10;
+    timings.afterRestartPauseMs = 10;
+    return timings;
+}
+
+void useUpgradeTimings(const UpgradeTimings &upgrade) {
+    ProtocolTimings timings = protocolTimings();
+    timings.upgrade = upgrade;
     setProtocolTimingsForTesting(timings);
 }
 

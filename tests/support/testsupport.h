@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocoltimings.h"
+
 #include <QApplication>
 #include <QMutex>
 #include <QSignalSpy>
@@ -67,6 +69,10 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const PortEnumerator>
 
 // Shortens the protocol waits for this test process.
 void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
+// The firmware upgrade's waits cut to a few milliseconds, with reply windows that still leave
+// room for a simulated unit sharing the GUI thread.
+UpgradeTimings shortUpgradeTimings();
+void useUpgradeTimings(const UpgradeTimings &timings);
 
 // Saves the view as name.png in the screenshot folder; the file is written in the background.
 void saveScreenshot(QWebView *view, const QString &name);

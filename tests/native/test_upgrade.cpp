@@ -1,0 +1,593 @@
+#include "masterthread.h"
+#include "simulatedportenumerator.h"
+#include "simulatedunit.h"
+#include "testsupport.h"
+#include "unitinterface.h"
+#include "upgrade/bootloaderdownload.h"
+#include "upgrade/firmwareimage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <climits>
+
+namespace {
+
+const QString kPowerCycle = QStringLiteral("Please power off and power on the device______0");
+const QString kErasing = QStringLiteral("Erasing______0");
+const QString kDownload = QStringLiteral("Download______1");
+const QString kEnd = QStringLiteral("End______1");
+const QString kRebooting = QStringLiteral("response:Rebooting");
+const QString kCommunicationError = QStringLiteral("error:Communication error");
+const QString kSyncFailed = QStringLiteral("error:Sync failed");
+const QByteArray kAck(1, 0x06);
+constexpr int kEraseMs = 250;
+constexpr int kPowerOffMs = 10;
+
+// An Intel HEX data record of four bytes, the n-th of an image.
+QByteArray dataRecord(int n) {
+    QByteArray bytes;
+    bytes += char(4);
+    bytes += char((n * 4) >> 8);
+    bytes += char(n * 4);
+    bytes += char(0);
+    bytes += QByteArray::number(1000 + n);
+    quint8 sum = 0;
+    for (const char byte : bytes)
+        sum += quint8(byte);
+    bytes += char(quint8(0x100 - sum));
+    return ':' + bytes.toHex().toUpper();
+}
+
+QList<QByteArray> dataRecords(int count) {
+    QList<QByteArray> records;
+    for (int i = 0; i < count; ++i)
+        records << dataRecord(i);
+    return records;
+}
+
+template <typename T> QList<T> times(int count, const T &item) {
+    QList<T> list;
+    for (int i = 0; i < count; ++i)
+        list << item;
+    return list;
+}
+
+Reply chunk(const QByteArray &bytes) {
+    return Reply{ReplyChunk{0, bytes}};
+}
+
+// Shows the bootloader's USB ports only from the worker thread's n-th port lookup on, so
+// that a test can place the bootloader's appearance at a chosen poll.
+class PollGate : public PortEnumerator {
+public:
+    PollGate(std::shared_ptr<const PortEnumerator> all, int revealAt)
+        : all(std::move(all)), revealAt(revealAt) {}
+
+    QList<PortDescription> ports() const override {
+        QList<PortDescription> list = all->ports();
+        const bool worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (worker && ++lookups >= revealAt)
+            return list;
+        QList<PortDescription> visible;
+        for (const PortDescription &port : list) {
+            if (port.productId == kUnitProductId)
+                visible << port;
+        }
+        return visible;
+    }
+
+private:
+    std::shared_ptr<const PortEnumerator> all;
+    int revealAt;
+    mutable std::atomic<int> lookups{0};
+};
+
+// One download: the image's lines, how the bootloader answers, and what must come of it.
+struct Download {
+    QList<QByteArray> image;
+    BootIdentity identity = BootIdentity::A;
+    bool reportsErase = true;
+    QMap<int, Reply> script; // by sending, counted over the whole download
+    QStringList progress;
+    QString final;
+    QList<QByteArray> sent; // the lines as the bootloader received them
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Download)
+Q_DECLARE_METATYPE(ReplyChunk)
+
+// Every signal of a worker, in the order the GUI thread receives them.
+class Recorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Recorder(MasterThread *worker) {
+        record(worker, &MasterThread::sending, "sending");
+        record(worker, &MasterThread::progress, "progress");
+        record(worker, &MasterThread::response, "response");
+        record(worker, &MasterThread::timeout, "timeout");
+        record(worker, &MasterThread::error, "error");
+    }
+
+    QStringList events;
+
+    int finals() const {
+        int count = 0;
+        for (const QString &event : events) {
+            if (!event.startsWith("sending:") && !event.startsWith("progress:"))
+                ++count;
+        }
+        return count;
+    }
+    QStringList progress() const {
+        QStringList texts;
+        for (const QString &event : events) {
+            if (event.startsWith("progress:"))
+                texts << event.mid(int(strlen("progress:")));
+        }
+        return texts;
+    }
+    QString last() const { return events.isEmpty() ? QString() : events.last(); }
+
+    // Runs the event loop (the simulated unit answers there) until `done` holds.
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0)
+                return false;
+            QEventLoop loop;
+            connect(this, &Recorder::recorded, &loop, &QEventLoop::quit);
+            QTimer::singleShot(int(qMin<qint64>(left, 50)), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+    bool waitForFinals(int count, int timeoutMs = 15000) {
+        return waitUntil([&] { return finals() >= count; }, timeoutMs);
+    }
+
+signals:
+    void recorded();
+
+private:
+    template <typename Signal> void record(MasterThread *worker, Signal signal, const char *name) {
+        connect(worker, signal, this, [this, name](const QString &s) {
+            events << QString(name) + ":" + s;
+            emit recorded();
+        });
+    }
+};
+
+// The firmware upgrade of the worker against the simulated unit's bootloader, over real
+// serial ports on pseudo-terminals.
+class TestUpgrade : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::shared_ptr<SimulatedPortEnumerator> ports;
+    std::unique_ptr<SimulatedUnit> unit;
+    std::unique_ptr<MasterThread> worker;
+    std::unique_ptr<Recorder> recorder;
+
+    void startWorker(std::shared_ptr<const PortEnumerator> list) {
+        worker = std::make_unique<MasterThread>(std::move(list));
+        recorder = std::make_unique<Recorder>(worker.get());
+        // The unit goes through the power cycle as soon as the worker asks for it.
+        connect(worker.get(), &MasterThread::progress, unit.get(), [this](const QString &s) {
+            if (s == kPowerCycle)
+                unit->powerCycle(kPowerOffMs);
+        });
+    }
+    void setBootloader(const std::function<void(BootloaderProtocol::Settings &)> &change) {
+        BootloaderProtocol::Settings settings;
+        settings.eraseMs = kEraseMs;
+        change(settings);
+        unit->bootloader().setSettings(settings);
+    }
+    QString writeImage(const QByteArray &content, const QString &name = "image.mhx") {
+        const QString path = folder.path() + '/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return QString();
+        return path;
+    }
+    QString writeImage(const QList<QByteArray> &lines) {
+        QByteArray text;
+        for (const QByteArray &line : lines)
+            text += line + "\r\n";
+        return writeImage(text);
+    }
+    void upgrade(const QString &path, const QString &portName = QString()) {
+        worker->transaction(portName, 5000, MasterThread::kUpgradePrefix + path);
+    }
+    // What the bootloader must have received for these lines, from the escape byte on.
+    static QByteArray wire(const QList<QByteArray> &lines, bool restarted) {
+        QByteArray bytes = "\x1bHEXDWL\r";
+        for (const QByteArray &line : lines)
+            bytes += line + '\r';
+        return restarted ? bytes + "RST\r" : bytes;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        useShortProtocolTimings(400, 20);
+    }
+    void init() {
+        useUpgradeTimings(shortUpgradeTimings());
+        ports = std::make_shared<SimulatedPortEnumerator>();
+        unit = std::make_unique<SimulatedUnit>();
+        QVERIFY(unit->start());
+        unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
+        unit->listOn(ports);
+        setBootloader([](BootloaderProtocol::Settings &) {});
+        startWorker(ports);
+    }
+    void cleanup() {
+        worker.reset();
+        recorder.reset();
+        unit.reset();
+    }
+
+    void readsTheImageAsLines_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("no break at the end") << QByteArray("a\r\nb") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("CR at the end") << QByteArray("a\nb\r") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("empty line") << QByteArray("a\n\nb\n") << QList<QByteArray>{"a", "", "b"};
+        QTest::newRow("CR inside a line") << QByteArray("a\rb\n") << QList<QByteArray>{"a\rb"};
+        QTest::newRow("beyond ASCII") << QByteArray("\xe8\xff\n") << QList<QByteArray>{"\xe8\xff"};
+        QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    }
+    void readsTheImageAsLines() {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QByteArray>, lines);
+        FirmwareImage image;
+        QVERIFY(image.open(writeImage(content)));
+        QList<QByteArray> read;
+        while (!image.atEnd())
+            read << image.nextLine();
+        QCOMPARE(read, lines);
+    }
+
+    void opensThePathAsGiven_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("blanks in folder and name") << "fw dir/tr850 image.mhx" << true;
+        QTest::newRow("missing file") << "no such image.mhx" << false;
+        QTest::newRow("empty path") << "" << false;
+    }
+    void opensThePathAsGiven() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        const QString path = name.isEmpty() ? QString() : folder.path() + '/' + name;
+        if (exists) {
+            QByteArray text;
+            for (const QByteArray &line : dataRecords(2))
+                text += line + "\r\n";
+            QCOMPARE(writeImage(text, name), path);
+        }
+        upgrade(path);
+        QVERIFY(recorder->waitForFinals(1));
+        if (exists) {
+            QCOMPARE(recorder->last(), kRebooting);
+            return;
+        }
+        // Before any progress, and the unit is left alone.
+        QCOMPARE(recorder->events, QStringList{"error:Can't open file"});
+        QTest::qWait(2 * kPowerOffMs);
+        QVERIFY(!unit->inBootloader());
+    }
+
+    void downloadsLineByLine_data() {
+        QTest::addColumn<Download>("download");
+        const QList<QByteArray> lines = dataRecords(3);
+        const QByteArray l0 = lines.at(0), l1 = lines.at(1), l2 = lines.at(2);
+        const Reply refusal = chunk("n");
+        const Reply eraseThenAck{ReplyChunk{0, "E"}, ReplyChunk{kEraseMs, kAck}};
+
+        Download d;
+        d.image = lines;
+        d.identity = BootIdentity::B;
+        d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
+        d.final = kRebooting;
+        d.sent = lines;
+        QTest::newRow("accepted throughout, second identity") << d;
+
+        d = Download();
+        d.image = lines;
+        d.reportsErase = false;
+        d.script = {{0, chunk(kAck + "E")}, {1, eraseThenAck}};
+        // The erase report beside an acknowledgement goes unseen: no progress for line 1.
+        d.progress = QStringList{kPowerCycle, kErasing, kDownload, kEnd};
+        d.final = kRebooting;
+        d.sent = lines;
+        QTest::newRow("acknowledgement and erase in one chunk") << d;
+
+        d.script = {{0, chunk("nE")}, {1, eraseThenAck}};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
+        d.sent = {l0, l0, l1, l2};
+        QTest::newRow("refusal and erase in one chunk") << d;
+
+        d = Download();
+        d.image = lines;
+        for (int sending = 1; sending <= 11; ++sending)
+            d.script[sending] = refusal;
+        d.progress = QStringList{kPowerCycle, kErasing} + times(13, kDownload) + QStringList{kEnd};
+        d.final = kRebooting;
+        d.sent = QList<QByteArray>{l0} + times(12, l1) + QList<QByteArray>{l2};
+        QTest::newRow("eleven refusals, then acceptance") << d;
+
+        d.script[12] = refusal;
+        d.progress = QStringList{kPowerCycle, kErasing} + times(12, kDownload);
+        d.final = kCommunicationError;
+        d.sent = QList<QByteArray>{l0} + times(12, l1);
+        QTest::newRow("twelve refusals") << d;
+
+        d.script.clear();
+        for (int sending = 2; sending <= 13; ++sending)
+            d.script[sending] = refusal;
+        d.progress = QStringList{kPowerCycle, kErasing} + times(13, kDownload);
+        d.final = kCommunicationError;
+        d.sent = QList<QByteArray>{l0, l1} + times(12, l2);
+        QTest::newRow("last line refused twelve times") << d;
+
+        d.script = {{2, refusal}};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(3, kDownload) + QStringList{kEnd};
+        d.final = kRebooting;
+        d.sent = {l0, l1, l2, l2};
+        QTest::newRow("last line refused once") << d;
+
+        d.script.clear();
+        const QByteArray damaged = QByteArray(l1).replace(9, 1, l1.at(9) == '0' ? "1" : "0");
+        d.image = {l0, damaged, l2};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(12, kDownload);
+        d.final = kCommunicationError;
+        d.sent = QList<QByteArray>{l0} + times(12, damaged);
+        QTest::newRow("damaged record, refused by the bootloader") << d;
+
+        d.image = lines;
+        d.final = kRebooting;
+        d.script = {{2, Reply()}};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
+        d.sent = lines;
+        QTest::newRow("last line unanswered") << d;
+
+        d.script = {{1, Reply()}};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(3, kDownload) + QStringList{kEnd};
+        d.sent = {l0, l1, l1, l2};
+        QTest::newRow("a line unanswered, then accepted") << d;
+
+        d = Download();
+        d.progress = QStringList{kPowerCycle, kEnd};
+        d.final = kRebooting;
+        QTest::newRow("empty image") << d;
+
+        d.image = {l0, "", l1};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
+        d.sent = d.image;
+        QTest::newRow("empty line, sent as a lone CR") << d;
+    }
+    void downloadsLineByLine() {
+        QFETCH(Download, download);
+        unit->setBootIdentity(download.identity);
+        setBootloader(
+            [&](BootloaderProtocol::Settings &s) { s.reportsErase = download.reportsErase; });
+        const QMap<int, Reply> script = download.script;
+        unit->bootloader().setLineScript([script](int sending, const QByteArray &) {
+            return script.contains(sending) ? std::optional<Reply>(script.value(sending))
+                                            : std::nullopt;
+        });
+        upgrade(writeImage(download.image));
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), download.final);
+        QCOMPARE(recorder->progress(), download.progress);
+        QCOMPARE(recorder->finals(), 1);
+        QCOMPARE(unit->bootloader().lines(), download.sent);
+        // Every sending, repetitions included, is the line and one CR.
+        QCOMPARE(unit->bootReceivedBytes(), wire(download.sent, download.final == kRebooting));
+    }
+
+    void reportsTheFractionOfTheImageRead() {
+        // 100 000 bytes, read ahead 16 384 at a time; the first line goes before the erase.
+        QByteArray text;
+        for (int i = 0; i < 1000; ++i)
+            text += QByteArray(99, 'A' + i % 26) + '\n';
+        QCOMPARE(text.size(), 100000);
+        LogCapture quiet; // two thousand lines of diagnostics
+        unit->bootloader().setLineScript([](int sending, const QByteArray &) {
+            return sending == 0 ? Reply{ReplyChunk{0, "E"}, ReplyChunk{kEraseMs, kAck}}
+                                : chunk(kAck);
+        });
+        upgrade(writeImage(text));
+        QVERIFY(recorder->waitForFinals(1, 60000));
+        QCOMPARE(recorder->last(), kRebooting);
+        QStringList fractions;
+        for (const QString &text : recorder->progress()) {
+            const QString fraction = text.section("Download______", 1);
+            if (text.startsWith("Download______") && !fractions.contains(fraction))
+                fractions << fraction;
+        }
+        QCOMPARE(fractions, QStringList({"0.16384", "0.32768", "0.49152", "0.65536", "0.8192",
+                                         "0.98304", "1"}));
+    }
+
+    // A bootloader port that is there before the power cycle belongs to an earlier one.
+    void waitsForAnEarlierBootloaderPortToGo_data() {
+        QTest::addColumn<bool>("cycled");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("it goes with the power cycle") << true << kRebooting;
+        QTest::newRow("it stays") << false << kSyncFailed;
+    }
+    void waitsForAnEarlierBootloaderPortToGo() {
+        QFETCH(bool, cycled);
+        QFETCH(QString, final);
+        unit->powerCycle(0);
+        QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
+        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        upgrade(writeImage(dataRecords(2)));
+        QTest::qWait(300);
+        QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
+        QVERIFY(unit->bootReceivedBytes().isEmpty());
+        if (cycled)
+            unit->powerCycle(kPowerOffMs);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), final);
+        if (!cycled) {
+            QVERIFY(clock.elapsed() >= shortUpgradeTimings().bootAbsenceLimitMs);
+            QVERIFY(unit->bootReceivedBytes().isEmpty());
+        }
+    }
+
+    // Each poll looks up the first identity, then the second: the two lookups before the
+    // polls check for absence, so poll k (from 0) makes lookups 3 + 2k and 4 + 2k.
+    void findsTheBootloaderWithinItsPolls_data() {
+        QTest::addColumn<int>("revealAt");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("at the last poll") << 3 + 2 * 249 << kRebooting;
+        QTest::newRow("after the last poll") << 3 + 2 * 250 << kSyncFailed;
+        QTest::newRow("never") << INT_MAX << kSyncFailed;
+    }
+    void findsTheBootloaderWithinItsPolls() {
+        QFETCH(int, revealAt);
+        QFETCH(QString, final);
+        // The bootloader runs before the polls start; the gate alone decides when it shows.
+        unit->powerCycle(0);
+        QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
+        startWorker(std::make_shared<PollGate>(ports, revealAt));
+        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        upgrade(writeImage(dataRecords(2)));
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), final);
+        if (final == kSyncFailed) {
+            QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
+            QVERIFY(unit->bootReceivedBytes().isEmpty());
+        }
+    }
+
+    void catchesTheGreetingOverRs232_data() {
+        QTest::addColumn<Reply>("greeting");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("whole") << chunk("\r\nTR850 BOOT sync\r\n") << kRebooting;
+        QTest::newRow("split across reads")
+            << Reply{ReplyChunk{0, "sy"}, ReplyChunk{80, "nc"}} << kSyncFailed;
+        QTest::newRow("split, then whole")
+            << Reply{ReplyChunk{0, "sy"}, ReplyChunk{80, "nc"}, ReplyChunk{160, "xsyncx"}}
+            << kRebooting;
+        QTest::newRow("none") << Reply() << kSyncFailed;
+    }
+    void catchesTheGreetingOverRs232() {
+        QFETCH(Reply, greeting);
+        QFETCH(QString, final);
+        setBootloader([&](BootloaderProtocol::Settings &s) { s.greeting = greeting; });
+        LineState line;
+        unit->bootloader().setLineScript([&](int, const QByteArray &) {
+            line = unit->lineState();
+            return std::optional<Reply>();
+        });
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        const QList<QByteArray> lines = dataRecords(3);
+        upgrade(writeImage(lines), unit->portPath());
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), final);
+        if (final == kSyncFailed) {
+            QVERIFY(unit->bootReceivedBytes().isEmpty());
+            return;
+        }
+        // The bootloader's line settings, whatever the configured ones are.
+        QCOMPARE(line.baudRate, 38400);
+        QCOMPARE(line.dataBits, 8);
+        QCOMPARE(line.parity, QString("none"));
+        QCOMPARE(line.stopBits, 1);
+        // The erase pause takes the whole RS-232 reply window: the first line goes again.
+        QCOMPARE(unit->bootloader().lines(), QList<QByteArray>{lines.at(0)} + lines);
+    }
+
+    void waitsForThePrompt_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("lastPoll");
+        QTest::newRow("inside the first 256 bytes") << QByteArray(255, 'x') + '>' << "499";
+        QTest::newRow("beyond them") << QByteArray(256, 'x') + '>' << "498";
+        QTest::newRow("never") << QByteArray() << "";
+    }
+    void waitsForThePrompt() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, lastPoll);
+        // What the bootloader printed waits on its port before the escape byte goes out.
+        setBootloader([&](BootloaderProtocol::Settings &s) {
+            s.greeting = before.isEmpty() ? Reply() : chunk(before);
+            s.prompt = Reply();
+        });
+        LogCapture log;
+        upgrade(writeImage(dataRecords(2)));
+        QVERIFY(recorder->waitForFinals(1));
+        if (lastPoll.isEmpty()) {
+            QCOMPARE(recorder->last(), kSyncFailed);
+            QCOMPARE(unit->bootReceivedBytes(), QByteArray("\x1b"));
+            return;
+        }
+        QCOMPARE(recorder->last(), kRebooting);
+        const QStringList lines = log.lines();
+        const int found = lines.indexOf("GT ok");
+        QVERIFY(found > 0);
+        QCOMPARE(lines.at(found - 1), lastPoll);
+    }
+
+    void endsWithOneErrorWhenThePortVanishes() {
+        UpgradeTimings timings = shortUpgradeTimings();
+        timings.usbLineReplyWindowMs = 100;
+        useUpgradeTimings(timings);
+        unit->bootloader().setLineScript([this](int sending, const QByteArray &) {
+            if (sending != 2)
+                return std::optional<Reply>();
+            QTimer::singleShot(0, unit.get(), [this] { unit->hangUp(); });
+            return std::optional<Reply>(Reply());
+        });
+        upgrade(writeImage(dataRecords(5)));
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), kCommunicationError);
+        QTest::qWait(300);
+        QCOMPARE(recorder->finals(), 1);
+
+        unit->restart();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+    }
+
+    void carriesOutATransactionRequestedDuringTheRun() {
+        UpgradeTimings timings = shortUpgradeTimings();
+        // The unit's firmware is back before the worker reports the reboot.
+        timings.afterRestartPauseMs = SimulatedUnit::kFirmwareStartMs + 1000;
+        useUpgradeTimings(timings);
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        upgrade(writeImage(dataRecords(3)), unit->portPath());
+        QVERIFY(recorder->waitUntil([&] { return recorder->progress().contains(kDownload); }));
+        worker->transaction(unit->portPath(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(2));
+        const int rebooting = recorder->events.indexOf(kRebooting);
+        QVERIFY(rebooting >= 0);
+        QCOMPARE(recorder->events.mid(rebooting),
+                 QStringList(
+                     {kRebooting, "sending:STATO", "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+        QCOMPARE(unit->commands(), QStringList{"STATO"});
+        // The configured line settings are back.
+        QCOMPARE(unit->lineState().baudRate, 9600);
+    }
+};
+
+TR850_TEST_MAIN(TestUpgrade)
+#include "test_upgrade.moc"
