@@ -102,7 +102,9 @@ private slots:
                               "Download 100%", "End 100%", "Rebooting 100%"}));
         QCOMPARE(harness->window().url(), QUrl("qrc:/upgrade.html"));
 
-        // The next connection reads the version that the image carried.
+        // Once the unit has restarted, the next connection reads the version that the image
+        // carried.
+        QVERIFY(waitUntil([&] { return !harness->unit().inBootloader(); }));
         QVERIFY(harness->open("info.html"));
         QVERIFY(harness->click("#openSerialPortModal"));
         QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in')"));
