@@ -11,8 +11,10 @@ constexpr int kDeadObjectCacheMinBytes = 0;
 constexpr int kDeadObjectCacheMaxBytes = 4 * 1024 * 1024;
 constexpr int kObjectCacheBytes = 8 * 1024 * 1024;
 constexpr int kPagesInCache = 0;
-// Emptying the caches makes the next load parse the libraries again (tens of milliseconds);
-// every third load keeps that cost small and the memory within a few pages' worth.
+// Emptying the caches also drops the compiled scripts, so the loads that follow parse and
+// compile the libraries again (about 20 ms more per load on average here); every third load
+// keeps the memory within a few pages' worth. The engine's own collector alone lets about
+// 80 MB of old pages pile up.
 constexpr int kLoadsPerRelease = 3;
 } // namespace
 
