@@ -37,6 +37,15 @@ PortDescription listedPort(int index) {
     return port;
 }
 
+// The page has built its port dialog, filled or not.
+bool portDialogBuilt(MainWindow &window) {
+    return waitUntil([&window] {
+        return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
+                                                "jQuery('#serialPortModal').length === 1"))
+            .toBool();
+    });
+}
+
 bool portListFilled(MainWindow &window) {
     return waitUntil([&window] {
         return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
@@ -83,7 +92,7 @@ int main(int argc, char *argv[]) {
          {"general_basic.html", "general_advanced.html", "info.html", "factory_reset.html"}) {
         counting->count = 0;
         window.load(QUrl(QStringLiteral("qrc:/") + QLatin1String(page)));
-        if (!waitForLoad(&window) || !portListFilled(window)) {
+        if (!waitForLoad(&window) || !portDialogBuilt(window)) {
             QTextStream(stderr) << page << " did not load\n";
             return 1;
         }
@@ -91,6 +100,10 @@ int main(int argc, char *argv[]) {
     }
     counting->count = 0;
     evaluate(&window, QStringLiteral("jQuery('#openSerialPortModal').click()"));
+    if (!portListFilled(window)) {
+        QTextStream(stderr) << "the wrench did not fill the port list\n";
+        return 1;
+    }
     out << "  wrench pressed: " << counting->count << '\n';
     return 0;
 }

@@ -88,7 +88,8 @@ var SL = {
         var conf = SL.getPortConf();
         $("#content-page").append(SL._buildDialog(conf));
         $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''></div>");
-        SL._fillPortList(conf);
+        // The list is filled whenever the dialog opens, never on a page load: each filling
+        // enumerates the system's ports, which costs a page load more than the rest of it.
         SL._bindConnectionType();
         $("#serialPortConfConnect").on("click", function (event) {
             event.preventDefault();

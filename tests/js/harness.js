@@ -118,6 +118,7 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
             }
         },
         availablePorts() {
+            serial.calls.push(["availablePorts"]);
             return serial.ports.map((p) => p.location);
         },
         getPortNameBySystemLocation(location) {

@@ -252,8 +252,15 @@ test("the dialog stays closed when port settings are stored", async () => {
     assert.ok(!$("#serialPortModal").hasClass("in"));
 });
 
+test("a page load with stored settings leaves the ports unlisted until the dialog opens", async () => {
+    const { $, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+    assert.deepEqual(serial.calls.filter((call) => call[0] === "availablePorts"), []);
+    assert.equal($("#serialPortConfPortName option").length, 0);
+});
+
 test("the dialog shows the stored settings, the ports and the default password", async () => {
     const { $ } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+    $("#openSerialPortModal").trigger("click");
     const values = ["#serialPortConnectionType", "#serialPortConfPortName", "#serialPortConfBaud", "#serialPortConfParity",
         "#serialPortConfDataBits", "#serialPortConfStopBits"].map((id) => $(id).val());
     assert.deepEqual(values, ["0", "/dev/ttyS1", "Baud9600", "NoParity", "Data8", "OneStop"]);

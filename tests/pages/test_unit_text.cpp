@@ -86,41 +86,39 @@ QString UnitTextTest::text(const QString &script) {
 void UnitTextTest::shownLiterally_data() {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("shown"); // expressions that give a text the page shows
-    const QString portName = QStringLiteral("$('#serialPortConfPortName option').first().text()");
     QTest::newRow("general basic")
         << QStringLiteral("general_basic.html")
         << QStringList{QStringLiteral("$('#nome').val()"), QStringLiteral("$('#numero').val()"),
                        QStringLiteral("$('#centro').val()"),
-                       QStringLiteral("$('#resetAllarmiPeriod').val()"), portName};
+                       QStringLiteral("$('#resetAllarmiPeriod').val()")};
     QTest::newRow("general advanced")
         << QStringLiteral("general_advanced.html")
         << QStringList{QStringLiteral("$('#eseguiComando_n option').first().text()"),
                        QStringLiteral("$('#eseguiComando_utente option').first().text()"),
                        QStringLiteral("$('#eseguiComando_utente').val()"),
-                       QStringLiteral("$('#eseguiComando_comando').val()"), portName};
+                       QStringLiteral("$('#eseguiComando_comando').val()")};
     QTest::newRow("info") << QStringLiteral("info.html")
                           << QStringList{QStringLiteral("$('#segnale').text()"),
                                          QStringLiteral("$('#versione_hw').text()"),
                                          QStringLiteral("$('#versione_fw').text()"),
-                                         QStringLiteral("$('#versione_lang').text()"), portName};
+                                         QStringLiteral("$('#versione_lang').text()")};
     // Before the users list, which forgets the user to edit.
     QTest::newRow("user") << QStringLiteral("user.html")
                           << QStringList{
                                  QStringLiteral("$('#nome').val()"),
                                  QStringLiteral("$('#numero').val()"),
                                  QStringLiteral("$('#availableInputs option').first().text()"),
-                                 QStringLiteral("$('#squillo_n option').first().text()"), portName};
-    QTest::newRow("users") << QStringLiteral("users.html")
-                           << QStringList{QStringLiteral("$('#tableUtenti td').eq(0).text()"),
-                                          QStringLiteral("$('#tableUtenti td').eq(1).text()"),
-                                          QStringLiteral(
-                                              "$('#tableUtenti .icon-radio-button').attr('value')"),
-                                          portName};
+                                 QStringLiteral("$('#squillo_n option').first().text()")};
+    QTest::newRow("users")
+        << QStringLiteral("users.html")
+        << QStringList{QStringLiteral("$('#tableUtenti td').eq(0).text()"),
+                       QStringLiteral("$('#tableUtenti td').eq(1).text()"),
+                       QStringLiteral("$('#tableUtenti .icon-radio-button').attr('value')")};
     QTest::newRow("expansions")
         << QStringLiteral("expansions.html")
         << QStringList{QStringLiteral("$('#tableEspansioni td').eq(0).text()"),
                        QStringLiteral("$('#tableEspansioni td').eq(1).text()"),
-                       QStringLiteral("$('#tableEspansioni tr').attr('data-slave-id')"), portName};
+                       QStringLiteral("$('#tableEspansioni tr').attr('data-slave-id')")};
 }
 
 void UnitTextTest::shownLiterally() {
@@ -145,6 +143,9 @@ void UnitTextTest::shownLiterally() {
     evaluate(window.get(), QStringLiteral("$('#probe').remove()"));
     saveScreenshot(window.get(),
                    QStringLiteral("unit_text_") + QString(page).remove(QStringLiteral(".html")));
+    // The port names of the system, in the dialog that lists them.
+    evaluate(window.get(), QStringLiteral("$('#openSerialPortModal').click()"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortConfPortName option').first().text()")), kHostile);
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
