@@ -274,13 +274,22 @@ var SL = {
         ];
     },
 
-    _translated: function (element, key) {
-        return element.attr("data-i18n", key).text(i18n.t(key));
+    // An element's opening tag ends with its translation key and text; the dialog is built
+    // as one piece of markup because it is built on every page load, with the engine still
+    // cold, where element-by-element construction costs several times more.
+    _translatedContent: function (key) {
+        return " data-i18n='" + key + "'>" + SL._escaped(i18n.t(key));
+    },
+
+    _escaped: function (text) {
+        return String(text).replace(/[&<>"']/g, function (c) {
+            return "&#" + c.charCodeAt(0) + ";";
+        });
     },
 
     _controlGroup: function (labelKey, controlId, control) {
-        var label = SL._translated($("<label class='control-label'></label>").attr("for", controlId), labelKey);
-        return $("<div class='control-group'></div>").append(label, $("<div class='controls'></div>").append(control));
+        return "<div class='control-group'><label class='control-label' for='" + controlId + "'" +
+            SL._translatedContent(labelKey) + "</label><div class='controls'>" + control + "</div></div>";
     },
 
     _buildDialog: function (conf) {
@@ -291,36 +300,29 @@ var SL = {
             serialPortConfDataBits: conf.dataBits,
             serialPortConfStopBits: conf.stopBits
         };
-        var form = $("<form class='form-horizontal'></form>").on("submit", false);
-        $.each(SL._dialogRows(), function (i, row) {
-            var select = $("<select></select>").attr("id", row[1]);
-            $.each(row[2], function (j, option) {
-                var element = $("<option></option>").val(option[0]);
-                if (option[1] !== null) {
-                    SL._translated(element, option[1]);
-                } else {
-                    element.text(option[2]);
-                }
-                select.append(element);
+        var rows = $.map(SL._dialogRows(), function (row) {
+            var options = $.map(row[2], function (option) {
+                var content = option[1] !== null ? SL._translatedContent(option[1]) : ">" + option[2];
+                return "<option value='" + option[0] + "'" + content + "</option>";
             });
-            if (preselected[row[1]] !== undefined) {
-                select.val(preselected[row[1]]);
-            }
-            form.append(SL._controlGroup(row[0], row[1], select));
+            return SL._controlGroup(row[0], row[1], "<select id='" + row[1] + "'>" + options.join("") + "</select>");
         });
-        var password = $("<input type='password' id='tr850password' class='input-xlarge'>").val(SL._defaultPassword());
-        form.append(SL._controlGroup("password", "tr850password", password));
-        var title = SL._translated($("<h3></h3>"), "serial_port");
-        var header = $("<div class='modal-header'></div>")
-            .append("<button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>", title);
-        var skip = SL._translated($("<a href='#' id='serialPortConfSkip' class='pull-left'></a>"), "skip");
-        var connect = $("<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'>")
-            .val(i18n.t("connect"));
-        return $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'></div>").append(
-            header,
-            $("<div class='modal-body'></div>").append(form),
-            $("<div class='modal-footer'></div>").append(skip, connect)
-        );
+        rows.push(SL._controlGroup("password", "tr850password", "<input type='password' id='tr850password' class='input-xlarge'>"));
+        var dialog = $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'>" +
+            "<div class='modal-header'><button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>" +
+            "<h3" + SL._translatedContent("serial_port") + "</h3></div>" +
+            "<div class='modal-body'><form class='form-horizontal'>" + rows.join("") + "</form></div>" +
+            "<div class='modal-footer'><a href='#' id='serialPortConfSkip' class='pull-left'" + SL._translatedContent("skip") + "</a>" +
+            "<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'></div></div>");
+        dialog.find("form").on("submit", false);
+        $.each(preselected, function (id, value) {
+            if (value !== undefined) {
+                dialog.find("#" + id).val(value);
+            }
+        });
+        dialog.find("#tr850password").val(SL._defaultPassword());
+        dialog.find("#serialPortConfConnect").val(i18n.t("connect"));
+        return dialog;
     },
 
     _fillPortList: function (conf) {

@@ -69,7 +69,8 @@ test("texts that other parts of the tool rely on", async () => {
 });
 
 function keysOfMarkup(text) {
-    return Array.from(text.matchAll(/data-i18n=["']([^"']*)["']/g), (m) => m[1].replace(/^\[[^\]]*\]/, ""));
+    // Literal keys only: a key that a script puts together is checked in the page it builds.
+    return Array.from(text.matchAll(/data-i18n=["']([^"']+)["']/g), (m) => m[1].replace(/^\[[^\]]*\]/, ""));
 }
 
 // The pages' own markup is checked by the bundle test.
