@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "masterthread.h"
 #include "textfiles.h"
+#include "upgradebackups.h"
 
 SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     : QObject(parent), worker(worker) {
@@ -57,6 +58,14 @@ QVariantMap MainWindowBridge::saveTextFile(const QString &suggestedName, const Q
 
 QVariantMap MainWindowBridge::openTextFile() {
     return TextFiles(window->fileDialogs()).open();
+}
+
+QVariantMap MainWindowBridge::saveUpgradeBackup(const QString &unitName, const QString &text) {
+    return UpgradeBackups().save(unitName, text, QDateTime::currentDateTime());
+}
+
+QVariantMap MainWindowBridge::openUpgradeBackup(const QString &name) {
+    return UpgradeBackups().open(name);
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {

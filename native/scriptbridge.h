@@ -61,6 +61,11 @@ public:
     Q_INVOKABLE QVariantMap saveTextFile(const QString &suggestedName, const QString &text);
     // A backup file the user chooses in the open dialog: gives { path, text, error }.
     Q_INVOKABLE QVariantMap openTextFile();
+    // A configuration backup kept in the per-user data folder before a firmware upgrade, under
+    // a name built here from the unit's name and the time: gives { name, path, error }.
+    Q_INVOKABLE QVariantMap saveUpgradeBackup(const QString &unitName, const QString &text);
+    // A backup that saveUpgradeBackup wrote, by the name it gave: { name, path, text, error }.
+    Q_INVOKABLE QVariantMap openUpgradeBackup(const QString &name);
 
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);

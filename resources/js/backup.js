@@ -7,6 +7,8 @@ var BackupPage = {
     _path: "",
     _clone: false,
     _plan: null,
+    // Whether the backup the upgrade page took waits for the unit to be read.
+    _awaitingUnit: false,
 
     start: function () {
         $("#saveBackup").on("click", BackupPage.save);
@@ -19,7 +21,47 @@ var BackupPage = {
         $("#copyIdentity").on("change", BackupPage.review);
         $("#applyBackup").on("click", BackupPage.apply);
         $("#cancelBackup").on("click", BackupPage.close);
-        TR850.init();
+        // The stored model is told at once, before the backup is taken: only a reading of
+        // the unit after that shows its restore.
+        TR850.init().progress(BackupPage._unitRead);
+        BackupPage._takeUpgradeBackup();
+    },
+
+    // The backup the upgrade page took, when the technician came here to put it back. Its
+    // restore shows once the unit has been read again, as after the upgrade it must be.
+    _takeUpgradeBackup: function () {
+        var name = localStorage.getItem(BackupFile.upgradeBackupKey);
+        if (name === null) {
+            return;
+        }
+        var file = mainWindow.openUpgradeBackup(name);
+        var read = file.error ? { problem: file.error } : BackupFile.read(file.text);
+        if (read.problem !== undefined) {
+            localStorage.removeItem(BackupFile.upgradeBackupKey);
+            BackupPage.fail(file.error ? file.error : file.path + ": " + read.problem);
+            return;
+        }
+        BackupPage._backup = read.backup;
+        BackupPage._path = file.path;
+        BackupPage._clone = false;
+        BackupPage._awaitingUnit = true;
+        $("#upgradeBackupPath").text(file.path);
+        $("#upgradeBackupReady").show();
+    },
+
+    _unitRead: function (loaded) {
+        if (loaded && BackupPage._awaitingUnit) {
+            BackupPage._awaitingUnit = false;
+            $("#upgradeBackupReady").hide();
+            BackupPage._show(TR850.tr850);
+        }
+    },
+
+    // The upgrade's backup is put back, found the same as the unit, or set aside.
+    _doneWithUpgradeBackup: function () {
+        BackupPage._awaitingUnit = false;
+        localStorage.removeItem(BackupFile.upgradeBackupKey);
+        $("#upgradeBackupReady").hide();
     },
 
     outcome: function (key, detail) {
@@ -105,6 +147,7 @@ var BackupPage = {
         $("#backupDiff, #applyBackup").toggle(plan.names.length > 0);
         $("#backupReview").show();
         if (plan.names.length === 0) {
+            BackupPage._doneWithUpgradeBackup();
             BackupPage.outcome("backup_same");
         } else {
             $("#backupOutcome").hide();
@@ -116,6 +159,7 @@ var BackupPage = {
         var plan = BackupPage._plan;
         PageMessage.save(plan.names, plan.args)
             .done(function () {
+                BackupPage._doneWithUpgradeBackup();
                 $("#backupReview").hide();
                 BackupPage.outcome("backup_restored");
             })
@@ -134,6 +178,7 @@ var BackupPage = {
     },
 
     close: function () {
+        BackupPage._doneWithUpgradeBackup();
         $("#backupReview").hide();
         $("#backupOutcome").hide();
     }

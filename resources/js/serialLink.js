@@ -53,9 +53,14 @@ var SL = {
         localStorage.setItem(SL._confKey, JSON.stringify(stored));
     },
 
+    // Whether this page has an exchange pending: send refuses another meanwhile.
+    busy: function () {
+        return SL._d !== undefined && SL._d.state() === "pending";
+    },
+
     send: function (msg) {
         var d = $.Deferred();
-        if (SL._d !== undefined && SL._d.state() === "pending") {
+        if (SL.busy()) {
             d.reject(SL._busyText);
             return d.promise();
         }

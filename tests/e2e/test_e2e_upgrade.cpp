@@ -1,10 +1,16 @@
 #include "pageharness.h"
 #include "program.h"
 #include "testsupport.h"
+#include "upgradebackups.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +72,22 @@ class TestUpgradePage : public QObject {
         QVERIFY(waitUntil([&] { return harness->value("#file_mhxfakefileTxt") == path; }));
     }
     QString status() { return harness->text("#upgradeStatus"); }
+    // The index of the first debug line holding each of `texts`, or -1.
+    static int lineOf(const LogCapture &log, const QStringList &texts) {
+        const QStringList lines = log.lines();
+        for (int i = 0; i < lines.size(); ++i) {
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](const QString &text) { return lines.at(i).contains(text); }))
+                return i;
+        }
+        return -1;
+    }
+    QStringList diffFields() {
+        return harness
+            ->js("$('#backupDiff tbody tr').map(function () { return "
+                 "$(this).children().first().text(); }).get()")
+            .toStringList();
+    }
     QString bar() { return harness->js("$('#upgradeStatusBar .bar')[0].style.width").toString(); }
 
 private slots:
@@ -78,7 +100,10 @@ private slots:
         timings.bootPortPollPauseMs = 20;
         useUpgradeTimings(timings);
     }
-    void cleanup() { harness.reset(); }
+    void cleanup() {
+        harness.reset();
+        QFile::remove(UpgradeBackups::defaultFolder());
+    }
 
     void upgradesTheUnitFromThePage() {
         openUpgradePage();
@@ -138,6 +163,123 @@ private slots:
         harness->screenshot("upgrade_refused");
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
         QCOMPARE(harness->unit().bootloader().lines().size(), 1001);
+    }
+
+    // The configuration read before the upgrade is written to the data folder before the
+    // request goes; once the unit has restarted without it, the Backup tab puts it back.
+    void backsUpBeforeTheRequestAndRestoresAfterRebooting() {
+        LogCapture log;
+        openUpgradePage();
+        UnitConfiguration &unit = harness->unit().configuration();
+        const QString factoryName = unit.nome;
+        const QString factoryAlarms = unit.allarmi;
+        harness->js("TR850.batch(['setNome', 'setAllarmi'], [['CASA_9'], ['0']])");
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->connect());
+        choose(kImage);
+
+        log.clear();
+        QVERIFY(harness->click("#upgrade"));
+        const int backupLine = lineOf(log, {"upgrade backup"});
+        const int requestLine = lineOf(log, {"transaction", "_upgrade_fw"});
+        QVERIFY2(backupLine >= 0 && requestLine > backupLine, qPrintable(log.lines().join('\n')));
+        const QString path = harness->text("#upgradeBackupFile");
+        QCOMPARE(QFileInfo(path).path(), UpgradeBackups::defaultFolder());
+        QCOMPARE(harness->text("#upgradeBackupSaved"), "Configuration saved to " + path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject backup = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(backup.value("format").toString(), QString("pelinor3-tr850-backup"));
+        QCOMPARE(backup.value("unit").toObject().value("nome").toString(), QString("CASA_9"));
+        QCOMPARE(backup.value("configuration").toObject().value("allarmi").toString(),
+                 QString("0"));
+
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
+        QVERIFY(!harness->isVisible("#restoreAfterUpgradeRow"));
+        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->isVisible("#restoreAfterUpgradeRow"));
+        QTest::qWait(kBarAnimationMs);
+        harness->screenshot("upgrade_backup_offered");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(harness->text("#restoreAfterUpgrade"), QString("Ripristina la configurazione"));
+        harness->screenshot("upgrade_backup_offered_it");
+
+        // The new firmware starts with the factory name and alarm switch.
+        QVERIFY(waitUntil([&] { return !harness->unit().inBootloader(); }));
+        QCOMPARE(unit.fw, kImageVersion);
+        unit.nome = factoryName;
+        unit.allarmi = factoryAlarms;
+        harness->takeCommands();
+        QVERIFY(harness->navigate([&] { QVERIFY(harness->click("#restoreAfterUpgrade")); }));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/backup.html"));
+        QVERIFY(harness->isVisible("#upgradeBackupReady"));
+        QCOMPARE(harness->text("#upgradeBackupPath"), path);
+        QVERIFY(!harness->isVisible("#backupReview"));
+        QCOMPARE(harness->takeCommands(), QStringList());
+        harness->screenshot("backup_after_upgrade_it");
+        QVERIFY(harness->chooseLanguage("en"));
+        harness->screenshot("backup_after_upgrade");
+
+        QVERIFY(harness->connect());
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QVERIFY(!harness->isVisible("#upgradeBackupReady"));
+        QCOMPARE(diffFields(), QStringList({"nome", "allarmi"}));
+        harness->screenshot("backup_after_upgrade_diff");
+        QVERIFY(harness->chooseLanguage("it"));
+        harness->screenshot("backup_after_upgrade_diff_it");
+        QCOMPARE(harness->sentBy([&] { QVERIFY(harness->click("#applyBackup")); }),
+                 QStringList({"NOME 1234 CASA_9", "ALLARMI 1234 OFF", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY(!harness->isVisible("#pageError"));
+        QCOMPARE(unit.nome, QString("CASA_9"));
+        QCOMPARE(unit.allarmi, QString("0"));
+        QCOMPARE(unit.fw, kImageVersion);
+        harness->screenshot("backup_after_upgrade_restored_it");
+        // Put back, the backup is offered no more.
+        QVERIFY(harness->reload());
+        QVERIFY(!harness->isVisible("#upgradeBackupReady"));
+    }
+
+    // A folder that cannot be made: the upgrade does not start, and the status line says why.
+    void aBackupThatCannotBeWrittenStopsTheUpgrade_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("en") << "en"
+                            << "The configuration could not be saved, so the upgrade was not "
+                               "started:";
+        QTest::newRow("it") << "it"
+                            << "Impossibile salvare la configurazione, quindi l'aggiornamento "
+                               "non è stato avviato:";
+    }
+    void aBackupThatCannotBeWrittenStopsTheUpgrade() {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        LogCapture log;
+        openUpgradePage();
+        QVERIFY(harness->chooseLanguage(language));
+        // A file where the folder goes: no permission bits to lean on, which root would pass.
+        const QString folder = UpgradeBackups::defaultFolder();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        choose(kImage);
+        harness->takeCommands();
+        const QByteArray received = harness->unit().receivedBytes();
+
+        log.clear();
+        QVERIFY(harness->click("#upgrade"));
+        QCOMPARE(status(), QString("%1 The folder %2 could not be made").arg(reason, folder));
+        QVERIFY(harness->isVisible("#upgradeStatusRow"));
+        QVERIFY(!harness->isVisible("#upgradeBackupRow"));
+        QVERIFY(!harness->js("SL.busy()").toBool());
+        QCOMPARE(lineOf(log, {"transaction"}), -1);
+        QCOMPARE(harness->takeCommands(), QStringList());
+        QCOMPARE(harness->unit().receivedBytes(), received);
+        QVERIFY(!harness->unit().inBootloader());
+        harness->screenshot("upgrade_backup_failed_" + language);
     }
 };
 

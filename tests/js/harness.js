@@ -164,7 +164,8 @@ function fakeMainWindow() {
 // scripts (paths for readScript; default the page's own <script> tags, in their order),
 // storage (initial local storage), serial (fake serial options), mainWindow (null for none,
 // else members to override), platform and language (of the navigator), cookieJar (shared by
-// the pages of one run).
+// the pages of one run), styleSheets (repository paths of style sheets the page applies;
+// jsdom loads none of its own).
 async function loadPage(options = {}) {
     const errors = [];
     const virtualConsole = new VirtualConsole();
@@ -182,6 +183,11 @@ async function loadPage(options = {}) {
         cookieJar: options.cookieJar,
     });
     const window = dom.window;
+    for (const sheet of options.styleSheets || []) {
+        const style = window.document.createElement("style");
+        style.textContent = read(sheet);
+        window.document.head.appendChild(style);
+    }
     for (const [key, value] of Object.entries(options.storage || {})) {
         window.localStorage.setItem(key, value);
     }

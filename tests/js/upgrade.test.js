@@ -3,6 +3,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage } = require("./harness");
+const { openPage, FULL_MODEL } = require("./fixtures/pages");
 
 const STORED = JSON.stringify({
     speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
@@ -99,4 +100,109 @@ test("a second click while the upgrade runs shows the link's refusal and sends n
     assert.equal(page.serial.calls.filter((c) => c[0] === "transaction").length, 1);
     page.serial.response.emit("Rebooting");
     assert.equal(page.status(), "Rebooting");
+});
+
+const WRITTEN = {
+    name: "TESTUNIT_2026-12-15_10-00-00.json",
+    path: "/home/tech/.local/share/pelinor3/upgrade-backups/TESTUNIT_2026-12-15_10-00-00.json",
+    error: "",
+};
+
+// The page on a unit whose configuration was read in this run (or not, with `model` null).
+// The backups the main window is asked to keep and the transactions go to one list, in order.
+async function upgradeWithBackup({ written = WRITTEN, model = FULL_MODEL } = {}) {
+    const order = [];
+    const mainWindow = {
+        saveUpgradeBackup(unitName, text) {
+            order.push(["backup", unitName, JSON.parse(text)]);
+            return written;
+        },
+    };
+    const styleSheets = ["resources/css/dravik.css"];
+    const page = model === null
+        ? await loadPage({ page: "upgrade.html", storage: { serialPortConf: STORED }, mainWindow, styleSheets })
+        : await openPage("upgrade.html", { model, mainWindow, styleSheets });
+    const transaction = page.serial.transaction;
+    page.serial.transaction = (...args) => {
+        order.push(["transaction", args[2]]);
+        return transaction(...args);
+    };
+    page.order = order;
+    page.status = () => page.$("#upgradeStatus").text();
+    page.shown = (selector) => page.$(selector).css("display") !== "none";
+    page.start = () => {
+        page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+        page.$("#file_mhx").trigger("change");
+        page.$("#upgrade")[0].click();
+    };
+    return page;
+}
+
+test("a configuration read in this run is kept, in the Backup tab's format, before the request", async () => {
+    const page = await upgradeWithBackup();
+    page.start();
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup", "transaction"]);
+    const [, unitName, backup] = page.order[0];
+    assert.equal(unitName, "TESTUNIT");
+    assert.equal(page.window.BackupFile.read(JSON.stringify(backup)).problem, undefined);
+    assert.deepEqual(backup.unit, { nome: "TESTUNIT", numero: "+0001", fw: "2.1.0", hw: "2.0", lang: "IT" });
+    const made = page.window.BackupFile.make(page.window.TR850.tr850, new Date());
+    assert.deepEqual(backup.configuration, JSON.parse(JSON.stringify(made.configuration)));
+    assert.equal(page.order[1][1], "_upgrade_fw /fw/tr850.mhx");
+    assert.equal(page.$("#upgradeBackupSaved").text(), "Configuration saved to " + WRITTEN.path);
+    assert.equal(page.shown("#restoreAfterUpgradeRow"), false);
+});
+
+const ENDINGS = [
+    { signal: "response", text: "Rebooting", offered: true },
+    { signal: "error", text: "Sync failed", offered: false },
+];
+
+for (const { signal, text, offered } of ENDINGS) {
+    test(`after "${text}" the restore of the backup is ${offered ? "" : "not "}offered`, async () => {
+        const page = await upgradeWithBackup();
+        page.start();
+        page.serial.progress.emit("Download______0.5");
+        page.serial[signal].emit(text);
+        assert.equal(page.status(), text);
+        assert.equal(page.shown("#restoreAfterUpgradeRow"), offered);
+        assert.equal(page.shown("#upgradeBackupSaved"), true, "the backup's name stays");
+        if (offered) {
+            // Stops the link's own navigation, which jsdom does not do.
+            page.$("#restoreAfterUpgrade").on("click", (event) => event.preventDefault());
+            page.$("#restoreAfterUpgrade")[0].click();
+            assert.equal(page.window.localStorage.getItem("upgradeBackup"), WRITTEN.name);
+            assert.equal(page.$("#restoreAfterUpgrade").attr("href"), "backup.html");
+        }
+    });
+}
+
+test("a backup that cannot be written stops the upgrade before anything is sent, and says why", async () => {
+    const error = "The folder /home/tech/.local/share/pelinor3/upgrade-backups could not be made";
+    const page = await upgradeWithBackup({ written: { name: "", path: "", error } });
+    page.start();
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup"]);
+    assert.equal(page.status(), "The configuration could not be saved, so the upgrade was not started: " + error);
+    assert.equal(page.shown("#upgradeBackupRow"), false);
+    assert.equal(page.shown("#command_sent_error"), false);
+    assert.equal(page.window.SL.busy(), false);
+});
+
+test("without a configuration read in this run the upgrade goes ahead without a backup, and says so", async () => {
+    const page = await upgradeWithBackup({ model: null });
+    page.start();
+    assert.deepEqual(page.order, [["transaction", "_upgrade_fw /fw/tr850.mhx"]]);
+    assert.equal(page.shown("#upgradeBackupNone"), true);
+    page.serial.response.emit("Rebooting");
+    assert.equal(page.shown("#restoreAfterUpgradeRow"), false);
+});
+
+test("a second click while the upgrade runs keeps no second backup, and the first is offered", async () => {
+    const page = await upgradeWithBackup();
+    page.start();
+    page.$("#upgrade")[0].click();
+    assert.equal(page.status(), "An another command is already in progress");
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup", "transaction"]);
+    page.serial.response.emit("Rebooting");
+    assert.equal(page.shown("#restoreAfterUpgradeRow"), true);
 });
