@@ -12,10 +12,10 @@ constexpr int kDeadObjectCacheMaxBytes = 4 * 1024 * 1024;
 constexpr int kObjectCacheBytes = 8 * 1024 * 1024;
 constexpr int kPagesInCache = 0;
 // Emptying the caches also drops the compiled scripts, so the loads that follow parse and
-// compile the libraries again (about 20 ms more per load on average here); every third load
+// compile the libraries again (about 20 ms more per load on average here); every fifth load
 // keeps the memory within a few pages' worth. The engine's own collector alone lets about
 // 80 MB of old pages pile up.
-constexpr int kLoadsPerRelease = 3;
+constexpr int kLoadsPerRelease = 5;
 } // namespace
 
 void EngineMemory::configure() {

@@ -17,6 +17,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWebFrame>
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -100,9 +102,11 @@ int main(int argc, char *argv[]) {
     QHash<QString, QList<double>> times;
     // Round 0 warms the engine's caches and is not counted.
     for (int round = 0; round <= kRounds; ++round) {
-        for (int i = 0; i < targets.size(); ++i) {
-            // Each round starts one page further on, so no page always follows the same one.
-            const QString &page = targets.at((i + round) % targets.size());
+        // A fresh order each round: no page always follows the same one, and none always
+        // falls on the load after which the program empties the engine's caches.
+        QStringList order = targets;
+        std::shuffle(order.begin(), order.end(), std::mt19937(round));
+        for (const QString &page : order) {
             const double ms = readyMs(harness->window(), probe, page);
             if (ms < 0) {
                 err << page << ": the page's ready handlers did not run\n";

@@ -345,12 +345,14 @@ var SL = {
 
     _bindConnectionType: function () {
         var type = $("#serialPortConnectionType");
+        // Set straight on the elements: showing and hiding through jQuery reads the computed
+        // style first, which makes the engine lay out the page while it is still loading.
         var apply = function () {
             var usb = type.val() === "1";
             $.each(SL._lineSettingIds, function (i, id) {
-                $(document.getElementById(id)).closest(".control-group").toggle(!usb);
+                $(document.getElementById(id)).closest(".control-group").css("display", usb ? "none" : "");
             });
-            $("#serialPortConfSkip").toggle(usb);
+            $("#serialPortConfSkip").css("display", usb ? "" : "none");
         };
         type.on("change", apply);
         apply();
