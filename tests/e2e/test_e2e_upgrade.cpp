@@ -17,7 +17,6 @@ namespace {
 const QString kImage = QStringLiteral(TR850_SIMULATOR_IMAGE);
 const QString kImageVersion = QStringLiteral("2.2.0");
 const QString kPowerCycle = QStringLiteral("Please power off and power on the device");
-constexpr int kBarAnimationMs = 700; // the progress bar eases to its new width
 
 } // namespace
 
@@ -71,6 +70,14 @@ class TestUpgradePage : public QObject {
         QVERIFY(harness->click("#file_mhxfakefileBtn"));
         QVERIFY(waitUntil([&] { return harness->value("#file_mhxfakefileTxt") == path; }));
     }
+    // The bar eases to a new width: a screenshot waits until it shows the width it was given.
+    bool barSettled() {
+        return harness->waitFor("(function () {"
+                                "  var bar = $('#upgradeStatusBar .bar');"
+                                "  var given = parseFloat(bar[0].style.width) / 100;"
+                                "  return Math.abs(bar.width() - bar.parent().width() * given) < 1;"
+                                "})()");
+    }
     QString status() { return harness->text("#upgradeStatus"); }
     // The index of the first debug line holding each of `texts`, or -1.
     static int lineOf(const LogCapture &log, const QStringList &texts) {
@@ -114,11 +121,21 @@ private slots:
         QVERIFY(harness->click("#upgrade"));
         QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
         harness->screenshot("upgrade_power_cycle");
+        // The bootloader stays silent while the download is shown: the tool sends the line
+        // again once its reply window is over, and goes on when it is answered.
+        bool held = false;
+        harness->unit().bootloader().setLineScript([&held](int, const QByteArray &) {
+            return held ? std::optional<Reply>(Reply{}) : std::nullopt;
+        });
         QVERIFY(harness->waitFor("shown.indexOf('Download 73%') >= 0"));
-        QTest::qWait(kBarAnimationMs);
+        held = true;
+        QVERIFY(barSettled());
+        QCOMPARE(status(), QString("Download"));
         harness->screenshot("upgrade_download");
+        held = false;
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
         QVERIFY(harness->waitForIdle());
+        QVERIFY(barSettled());
         harness->screenshot("upgrade_done");
         QCOMPARE(bar(), QString("100%"));
         QVERIFY(harness->isVisible("#command_sent_ok"));
@@ -199,7 +216,7 @@ private slots:
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->isVisible("#restoreAfterUpgradeRow"));
-        QTest::qWait(kBarAnimationMs);
+        QVERIFY(barSettled());
         harness->screenshot("upgrade_backup_offered");
         QVERIFY(harness->chooseLanguage("it"));
         QCOMPARE(harness->text("#restoreAfterUpgrade"), QString("Ripristina la configurazione"));
