@@ -9,14 +9,7 @@ bool IoPagesTest::use(UnitLanguage language,
         PageHarness::Options options;
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
-        if (!harness->start())
-            return false;
-        // The first tool stores the port settings; later ones open the dialog by hand.
-        if (harness->js("localStorage.getItem('serialPortConf') !== null").toBool() &&
-            !harness->click("#openSerialPortModal"))
-            return false;
-        if (!harness->waitFor("$('#serialPortModal').hasClass('in')") ||
-            !harness->click("#serialPortConfConnect") || !harness->waitForModel())
+        if (!harness->start() || !harness->connect())
             return false;
     }
     h = harness.get();
@@ -36,13 +29,6 @@ bool IoPagesTest::readUnit() {
            h->js("TR850.tr850.versione.lang").toString() == h->unit().configuration().lang;
 }
 
-QStringList IoPagesTest::sentBy(const std::function<void()> &action) {
-    h->takeCommands();
-    action();
-    h->waitForIdle();
-    return h->takeCommands();
-}
-
 QStringList IoPagesTest::checked(QStringList commands) {
     return commands << "DEVCONF $$$$";
 }
@@ -52,11 +38,7 @@ bool IoPagesTest::taken() {
 }
 
 bool IoPagesTest::clickTo(const QString &selector, const QString &page) {
-    QSignalSpy loaded(&h->window(), &QWebView::loadFinished);
-    // A page of the bundle may finish loading within the click's own wait.
-    if (!h->click(selector) || (loaded.isEmpty() && !loaded.wait(15000)))
-        return false;
-    return onPage(page) && h->waitFor("typeof jQuery !== 'undefined' && jQuery.isReady");
+    return h->navigate([&] { h->click(selector); }) && onPage(page);
 }
 
 bool IoPagesTest::openOverview() {
@@ -67,7 +49,7 @@ bool IoPagesTest::openOverview() {
 }
 
 QStringList IoPagesTest::refresh() {
-    return sentBy([&] { h->click("#stato"); });
+    return h->sentBy([&] { h->click("#stato"); });
 }
 
 QStringList IoPagesTest::rows() {

@@ -18,8 +18,6 @@ protected:
     bool use(UnitLanguage language,
              const std::function<void(UnitConfiguration &)> &prepare = nullptr);
     bool readUnit();
-    // What one user action sent to the unit, once the page is idle again.
-    QStringList sentBy(const std::function<void()> &action);
     // A save's commands followed by the reading that checks them against the unit.
     static QStringList checked(QStringList commands);
     // The last save went through: the unit holds what was sent.

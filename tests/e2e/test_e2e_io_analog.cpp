@@ -31,14 +31,14 @@ private slots:
         };
         for (const Case &c : {Case{"-50", "3", "min"}, Case{"327.68", "2", "min"}}) {
             h->js(QString("$('#min').val('%1'); $('#decimali').val('%2')").arg(c.min, c.decimali));
-            QCOMPARE(sentBy([&] { h->click("#saveAi"); }), QStringList());
+            QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
             QCOMPARE(focused(), QString(c.refused));
             QVERIFY(h->isVisible("#pageError"));
         }
         h->screenshot("ai_refused_en");
         h->js("$('#min').val('327.67'); $('#max').val('')");
         QVERIFY(h->type("#max", "-12"));
-        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
                  checked(QStringList{"CONF AI 1234 1 LEVEL 32767 -1200 2 m"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().ais[0].rawMin, 32767);
@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(h->value("#ingresso"), QString("4"));
         QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
         h->screenshot("ai_thermostat_en");
-        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
                  checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 250 4 4"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
 
@@ -73,12 +73,12 @@ private slots:
         QVERIFY(h->click("#confTermostato"));
         QVERIFY(h->isVisible("#min") && !h->isVisible("#soglia"));
         h->js("$('#min').val(''); $('#max').val(''); $('#um').val('')");
-        QCOMPARE(sentBy([&] { h->click("#saveAi"); }), QStringList());
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
         QCOMPARE(focused(), QString("min"));
         QVERIFY(h->type("#min", "-20"));
         QVERIFY(h->type("#max", "50"));
         QVERIFY(h->type("#um", "C"));
-        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
                  checked(QStringList{"CONF AI 1234 2 TEMP1 -20 50 0 C"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato"), QString("[]"));
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(h->click("#confTermostato"));
         QVERIFY(h->type("#soglia", "18"));
         h->js("$('#out').val('2'); $('#ingresso').val('3')");
-        QCOMPARE(sentBy([&] { h->click("#saveAi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
                  checked(QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato[0].soglia"), QString("180"));
@@ -142,7 +142,7 @@ private slots:
         h->screenshot("ai_alarm_en");
         h->js("$('#messaggio').val('')");
         QVERIFY(h->type("#messaggio", "LEVEL  VERY LOW_1"));
-        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }),
                  checked(QStringList{word + " 1234 1 B 50 L 10 0 3 LEVEL  VERY LOW_1"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().allarmiAi[0].messaggio, QString("LEVEL  VERY LOW_1"));
@@ -157,11 +157,11 @@ private slots:
         QVERIFY(h->type("#ritardo", "5"));
         h->js("$('#out').val('2'); $('#HL').val('H')");
         QVERIFY(h->type("#messaggio", "HIGH"));
-        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
+        QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
         QCOMPARE(focused(), QString("valore"));
         QVERIFY(h->isVisible("#pageError"));
         QVERIFY(h->type("#valore", "75"));
-        QCOMPARE(sentBy([&] { h->click("#saveAiAlarm"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }),
                  checked(QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("allarmiAi.length"), QString("2"));

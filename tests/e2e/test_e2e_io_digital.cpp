@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(h->value("#invio"), QString("109"));
         QVERIFY(h->type("#fine_conteggio", "100"));
         h->js("$('#inizio').val('0'); $('#invio').val('060'); $('#out').val('')");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(0, 2)));
+        QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(0, 2)));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QVERIFY(h->waitFor("!$('#confAlarmH').is(':visible')"));
         QCOMPARE(h->value("#modo"), QString("1"));
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(openWith("di", {"currentDi", "2"}));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'ALARM_IN'"));
         h->js("$('#modo').val('2').change()");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(2, 1)));
+        QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }), checked(expected.mid(2, 1)));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().dis[1].modo, QString("2"));
     }
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(h->value("#invio"), QString("60"));
         QCOMPARE(h->value("#out"), QString("2"));
         h->js("$('#etichetta').val('METER_B'); $('#inizio').val('7'); $('#invio').val('5')");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }),
                  QStringList(
                      {"CONF DI 1234 3 METER_B CONTATORE Off On", "CONTATORE 1234 3 7 5 5000 2"}));
         QVERIFY(h->isVisible("#command_sent_error"));
@@ -94,7 +94,7 @@ private slots:
         // Back to a normal input: the counter's values go, from the unit and the model alike.
         h->unit().useFirmware();
         h->js("$('#modo').val('0').change()");
-        QCOMPARE(sentBy([&] { h->click("#saveDi"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }),
                  checked({"CONF DI 1234 3 METER_B NORMALE Off On"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("dis[2].fine_conteggio"), QString());
@@ -128,11 +128,11 @@ private slots:
         QCOMPARE(h->value("#ritardo"), QString("6553"));
         QVERIFY(h->type("#messaggio", "DOOR CLOSED"));
         h->screenshot("di_alarm_en");
-        QCOMPARE(sentBy([&] { h->click("#saveDiAlarm"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveDiAlarm"); }),
                  checked(QStringList{word + " 1234 1 L 6553 DOOR CLOSED"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         h->js("$('#messaggio').val('SHUT')");
-        QCOMPARE(sentBy([&] { h->click("#saveDiAlarm"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveDiAlarm"); }),
                  checked(QStringList{word + " 1234 1 L 6553 SHUT"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("allarmiDi.filter(function (a) { return a.n == 1; })"),

@@ -59,12 +59,12 @@ private slots:
         QVERIFY(openOverview());
         const UnitConfiguration &unit = h->unit().configuration();
 
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), expected.mid(0, 1));
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }), expected.mid(1, 1));
-        QCOMPARE(sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }), expected.mid(2, 1));
-        QCOMPARE(sentBy([&] { h->click("tr.termostato input.termostato"); }), expected.mid(4, 1));
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), expected.mid(0, 1));
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }), expected.mid(1, 1));
+        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }), expected.mid(2, 1));
+        QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.termostato"); }), expected.mid(4, 1));
         // The label's text is part of the control too.
-        QCOMPARE(sentBy([&] { h->click("tr.termostato input.messterm + span"); }),
+        QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.messterm + span"); }),
                  expected.mid(5, 1));
         QCOMPARE(unit.dos[0].stato, QString("1"));
         QCOMPARE(unit.dos[1].stato, QString("0"));
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(h->js("!$('tr.termostato input.termostato').prop('checked') && "
                       "$('tr.termostato input.messterm').prop('checked')")
                     .toBool());
-        QCOMPARE(sentBy([&] { h->click("tr.di[data-n='3'] button.start"); }), expected.mid(3, 1));
+        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.start"); }), expected.mid(3, 1));
         QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
         QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Start"));
         QVERIFY(onPage("io.html"));
@@ -91,12 +91,12 @@ private slots:
         QVERIFY(use(UnitLanguage::Italian));
         QVERIFY(openOverview());
         h->unit().setCommandHandler([](const QString &) { return Reply(); });
-        QCOMPARE(sentBy([&] { h->click("tr.termostato input.termostato"); }),
+        QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.termostato"); }),
                  QStringList{"TERMOSTATO 2 OFF"});
         QVERIFY(h->isVisible("#command_sent_error"));
         QVERIFY(h->js("$('tr.termostato input.termostato').prop('checked')").toBool());
         QCOMPARE(h->js("TR850.tr850.termostato[0].termostato").toString(), QString("1"));
-        QCOMPARE(sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), QStringList{"ON 1"});
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), QStringList{"ON 1"});
         QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
         QCOMPARE(h->unit().configuration().termostati[0].termostato, QString("1"));
         QVERIFY(onPage("io.html"));
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(h->type("#ritardo", "65535"));
         QCOMPARE(h->value("#ritardo"), QString("6553"));
         h->js("$('#modo').val('3')");
-        QCOMPARE(sentBy([&] { h->click("#saveDo"); }),
+        QCOMPARE(h->sentBy([&] { h->click("#saveDo"); }),
                  checked(QStringList{"CONF DO 1234 2 GATE PULSEC Shut Open 6553 3"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(h->unit().configuration().dos[1].modo, QString("3"));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(h->waitFor("$('#etichetta').val() === 'LIGHT'"));
         QCOMPARE(h->value("#impulso"), QString("0"));
         h->js("$('#impulso').val('')");
-        QCOMPARE(sentBy([&] { h->click("#saveDo"); }), QStringList());
+        QCOMPARE(h->sentBy([&] { h->click("#saveDo"); }), QStringList());
         QCOMPARE(focused(), QString("impulso"));
     }
 
