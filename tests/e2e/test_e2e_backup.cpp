@@ -22,10 +22,7 @@ class TestBackupPage : public QObject {
         options.language = language;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->connect());
         dialogs = std::make_shared<ScriptedFileDialogs>();
         dialogs->answer = folder.filePath(file);
         harness->window().setFileDialogs(dialogs);

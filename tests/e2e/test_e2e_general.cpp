@@ -317,11 +317,7 @@ private slots:
         harness = std::make_unique<PageHarness>(options);
         harness->unit().configuration().resetOnOff = "0";
         QVERIFY(harness->start());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
-        harness->takeCommands();
+        QVERIFY(harness->connect());
 
         harness->js("$('#nome').val('CASA_3')");
         QVERIFY(harness->click("#resetAllarmi"));

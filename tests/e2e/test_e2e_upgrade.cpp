@@ -32,10 +32,7 @@ class TestUpgradePage : public QObject {
         harness = std::make_unique<PageHarness>();
         QVERIFY(harness->start());
         powerCycleOnRequest(*harness->window().worker(), harness->unit());
-        QVERIFY(harness->waitFor("$('#serialPortModal').is(':visible')"));
-        QVERIFY(harness->click("#serialPortConfConnect"));
-        QVERIFY(harness->waitForModel());
-        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->connect());
         QVERIFY(harness->open("upgrade.html"));
         // Every status and bar width the page shows, in order.
         harness->js(
