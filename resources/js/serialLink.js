@@ -79,6 +79,7 @@ var SL = {
 
     init: function () {
         $(window).on("unload", SL._disconnectAll);
+        $(window).on("unload", SL._releaseHeldAlerts);
         SL._connect(serial.response, SL._signalResponse);
         SL._connect(serial.progress, SL._signalProgress);
         SL._connect(serial.timeout, SL._signalTimeout);
@@ -160,16 +161,30 @@ var SL = {
         }
         SL.disableCommAlert();
         var held = true;
-        return function (ok) {
+        var release = function (ok) {
             if (!held) {
                 return;
             }
             held = false;
+            SL._heldAlertsRelease = null;
             SL.enableCommAlert();
             if (ok === true || ok === false) {
                 SL._showCommAlert(ok);
             }
         };
+        SL._heldAlertsRelease = release;
+        return release;
+    },
+
+    // The release of the hold this page holds, if any.
+    _heldAlertsRelease: null,
+
+    // The hold lives in the storage that every page shares: a page left in the middle of its
+    // exchanges lets it go, or no page of the run would show an alert again.
+    _releaseHeldAlerts: function () {
+        if (SL._heldAlertsRelease) {
+            SL._heldAlertsRelease();
+        }
     },
 
     // Whether the link failed the last exchange (an error or a time-out), as opposed to a

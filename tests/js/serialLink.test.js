@@ -396,6 +396,17 @@ test("unloading the page disconnects every handler that the page connected", asy
     assert.deepEqual(signals.map((s) => s.handlers.length), signals.map(() => 0));
 });
 
+test("a page left while it holds the alerts back lets them go; another window's hold stays", async () => {
+    const held = await loadPage({ storage: { serialPortConf: STORED } });
+    held.window.SL.holdCommAlerts();
+    held.window.dispatchEvent(new held.window.Event("unload"));
+    assert.equal(held.window.localStorage.getItem("disableCommAlert"), null);
+
+    const other = await loadPage({ storage: { serialPortConf: STORED, disableCommAlert: "true" } });
+    other.window.dispatchEvent(new other.window.Event("unload"));
+    assert.equal(other.window.localStorage.getItem("disableCommAlert"), "true");
+});
+
 const PASSWORDS = [
     { mainWindow: { defaultPassword: "5555" }, shown: "5555" },
     { mainWindow: { defaultPassword: "" }, shown: "" },
