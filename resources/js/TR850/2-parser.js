@@ -268,10 +268,6 @@ $.extend(TR850, {
         return lines;
     },
 
-    _dumpLines: function (text) {
-        return TR850._replyLines(TR850._withoutPageMarkers(String(text)), TR850._echo);
-    },
-
     // The unit ends every line, the last record's too; a text that stops inside its last
     // line was cut. A completion text on that line ends the record as well.
     _endsWithBreak: function (text) {
