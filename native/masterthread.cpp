@@ -270,7 +270,11 @@ void MasterThread::upgradeFirmware(const Exchange &exchange) {
                                                  {bootVendorIdB, bootProductIdB}};
     FirmwareUpgrade::Reports reports{[this](const QString &s) { emit progress(s); },
                                      [this](const QString &s) { emit response(s); },
-                                     [this](const QString &s) { emit error(s); }};
+                                     [this](const QString &s) { emit error(s); },
+                                     [this] {
+                                         QMutexLocker lock(&mutex);
+                                         return quit;
+                                     }};
     FirmwareUpgrade(*port, discovery, identities, std::move(reports))
         .run(firmwarePath, exchange.portName, usb);
 }

@@ -218,6 +218,11 @@ BootloaderDownload::Step BootloaderDownload::read(State nextState, int maxBytes,
     return s;
 }
 
+BootloaderDownload::Step BootloaderDownload::stop() {
+    qCDebug(lcSerial) << "Upgrade stopped";
+    return fail(QStringLiteral("Firmware upgrade stopped"));
+}
+
 BootloaderDownload::Step BootloaderDownload::fail(const QString &text) {
     ending = step(State::Ended, Step::Kind::Fail);
     ending.text = text;

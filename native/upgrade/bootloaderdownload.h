@@ -54,6 +54,12 @@ public:
 
     Step start();
     Step next(const Outcome &outcome);
+    // Whether the run may still be given up: nothing that changes the unit's memory has been
+    // sent yet. Once "HEXDWL" is on its way the run goes to its end, so that the unit is not
+    // left half written.
+    bool canStop() const { return state < State::DownloadModeSent; }
+    // Gives the run up, with its last step.
+    Step stop();
 
     static QString powerCycleRequest();
 

@@ -32,6 +32,8 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
     clock.start();
     Step step = download.start();
     for (;;) {
+        if (download.canStop() && reports.stopRequested())
+            step = download.stop();
         const Outcome outcome = perform(step);
         if (step.kind == Step::Kind::Succeed) {
             restorePort(portName);

@@ -26,6 +26,8 @@ public:
         std::function<void(const QString &)> progress;
         std::function<void(const QString &)> response;
         std::function<void(const QString &)> error;
+        // Asked between steps: true when the program is closing.
+        std::function<bool()> stopRequested;
     };
 
     FirmwareUpgrade(QSerialPort &port, const PortDiscovery &discovery, const Identities &identities,

@@ -23,6 +23,7 @@ const QString kEnd = QStringLiteral("End______1");
 const QString kRebooting = QStringLiteral("response:Rebooting");
 const QString kCommunicationError = QStringLiteral("error:Communication error");
 const QString kSyncFailed = QStringLiteral("error:Sync failed");
+const QString kStopped = QStringLiteral("error:Firmware upgrade stopped");
 const QByteArray kAck(1, 0x06);
 constexpr int kEraseMs = 250;
 constexpr int kPowerOffMs = 10;
@@ -476,6 +477,18 @@ private slots:
             QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
             QVERIFY(unit->bootReceivedBytes().isEmpty());
         }
+    }
+
+    // Closing the program while the worker waits for the bootloader ends the run at once,
+    // with one error; the unit has been sent nothing.
+    void closingBeforeTheDownloadStopsTheUpgrade() {
+        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        upgrade(writeImage(dataRecords(2)));
+        QVERIFY(recorder->waitUntil([&] { return !recorder->progress().isEmpty(); }));
+        worker.reset();
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events, QStringList({"progress:" + kPowerCycle, kStopped}));
+        QVERIFY(unit->bootReceivedBytes().isEmpty());
     }
 
     void catchesTheGreetingOverRs232_data() {
