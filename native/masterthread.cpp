@@ -110,7 +110,7 @@ void MasterThread::configurePort(const QString &baudRate, const QString &parity,
 
 MasterThread::LineSettings MasterThread::lineSettings() const {
     QMutexLocker lock(&mutex);
-    return LineSettings{baudRate, parity, dataBits, stopBits};
+    return LineSettings{baudRate, parity, dataBits, stopBits, isUSB};
 }
 
 QVariantList MasterThread::availablePorts() const {
@@ -139,7 +139,7 @@ void MasterThread::run() {
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
-            upgradeFirmware(exchange);
+            upgradeFirmware(exchange, settings);
         } else {
             sendCommand(exchange, settings);
         }
@@ -161,7 +161,7 @@ bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) 
     if (quit)
         return false;
     exchange = requests.dequeue();
-    settings = LineSettings{baudRate, parity, dataBits, stopBits};
+    settings = LineSettings{baudRate, parity, dataBits, stopBits, isUSB};
     return true;
 }
 
@@ -259,12 +259,8 @@ void MasterThread::reportPortError() {
     qCDebug(lcSerial) << "Port error" << uint(port->error()) << port->errorString();
 }
 
-void MasterThread::upgradeFirmware(const Exchange &exchange) {
-    bool usb;
-    {
-        QMutexLocker lock(&mutex);
-        usb = isUSB;
-    }
+// USB or RS-232 as the line settings stood when the exchange began, taken with them.
+void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings &settings) {
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
@@ -276,5 +272,5 @@ void MasterThread::upgradeFirmware(const Exchange &exchange) {
                                          return quit;
                                      }};
     FirmwareUpgrade(*port, discovery, identities, std::move(reports))
-        .run(firmwarePath, exchange.portName, usb);
+        .run(firmwarePath, exchange.portName, settings.isUSB);
 }

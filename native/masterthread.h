@@ -35,6 +35,7 @@ public:
         QSerialPort::Parity parity;
         QSerialPort::DataBits dataBits;
         QSerialPort::StopBits stopBits;
+        bool isUSB;
     };
     LineSettings lineSettings() const;
 
@@ -68,7 +69,7 @@ private:
     };
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware(const Exchange &exchange);
+    void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
     QByteArray collectReply(const ProtocolTimings &timings);
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
