@@ -3,8 +3,6 @@
 #include "diagnostics.h"
 #include "unitinterface.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const char kPrompt = '>';
@@ -15,11 +13,6 @@ const QByteArray kGreeting = "sync";
 const QByteArray kDownloadMode = "HEXDWL\r";
 const QByteArray kRestart = "RST\r";
 const QString kProgressSeparator = QStringLiteral("______");
-
-// The texts that the worker's context translates.
-QString translated(const char *text) {
-    return QCoreApplication::translate("MasterThread", text);
-}
 
 // A received chunk is judged on its own, and its text ends at its first zero byte.
 QByteArray textOf(const QByteArray &chunk) {
@@ -38,7 +31,7 @@ BootloaderDownload::BootloaderDownload(Link link, FirmwareImage &image,
     : link(link), image(image), configuredPort(configuredPort), timings(timings) {}
 
 QString BootloaderDownload::powerCycleRequest() {
-    return translated("Please power off and power on the device______0");
+    return QStringLiteral("Please power off and power on the device______0");
 }
 
 BootloaderDownload::Step BootloaderDownload::start() {
@@ -67,7 +60,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         }
         if (outcome.nowUs - absenceSinceUs >= qint64(timings.bootAbsenceLimitMs) * 1000) {
             qCDebug(lcSerial) << "Bootloader port never went away" << outcome.location;
-            return fail(translated("Sync failed"));
+            return fail(QStringLiteral("Sync failed"));
         }
         return pause(State::AbsencePause, timings.bootAbsencePollPauseMs);
     case State::AbsencePause:
@@ -79,7 +72,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             return pause(State::PortFound, timings.bootPortOpenPauseMs);
         }
         if (pollsLeft == 0)
-            return fail(translated("Sync failed"));
+            return fail(QStringLiteral("Sync failed"));
         return pause(State::PortPollPause, timings.bootPortPollPauseMs);
     case State::PortPollPause:
         return lookForPort();
@@ -120,7 +113,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         }
         if (pollsLeft == 0) {
             qCDebug(lcSerial) << "Sync failed";
-            return fail(translated("Sync failed"));
+            return fail(QStringLiteral("Sync failed"));
         }
         return greetingPoll();
     case State::EscapePause:
@@ -230,8 +223,9 @@ BootloaderDownload::Step BootloaderDownload::fail(const QString &text) {
 }
 
 BootloaderDownload::Step BootloaderDownload::openFailed(const Outcome &outcome) {
-    return fail(
-        translated("Can't open %1, error code %2").arg(outcome.portName).arg(outcome.errorCode));
+    return fail(QStringLiteral("Can't open %1, error code %2")
+                    .arg(outcome.portName)
+                    .arg(outcome.errorCode));
 }
 
 BootloaderDownload::Step BootloaderDownload::lookForPort() {

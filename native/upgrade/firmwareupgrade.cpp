@@ -4,7 +4,6 @@
 #include "firmwareimage.h"
 #include "protocoltimings.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -21,7 +20,7 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
     FirmwareImage image;
     if (!image.open(firmwarePath)) {
         qCDebug(lcSerial) << "Can't open file";
-        reports.error(QCoreApplication::translate("MasterThread", "Can't open file"));
+        reports.error(QStringLiteral("Can't open file"));
         return;
     }
     const ProtocolTimings timings = protocolTimings();
