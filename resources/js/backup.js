@@ -78,11 +78,12 @@ var BackupPage = {
     _readUnit: function (then) {
         $("#backupOutcome").hide();
         PageMessage.hide();
+        // The page says itself what the reading led to; the link's success alert would only
+        // say that the unit answered. A failed exchange still shows the link's error alert.
+        var release = SL.holdCommAlerts();
         TR850.readConfiguration()
             .done(function (model) {
-                // The page says itself what the reading led to; the link's alert would only
-                // say that the unit answered.
-                $("#command_sent_ok").hide();
+                release();
                 var problem = TR850.takeConfiguration(model);
                 if (problem !== null) {
                     BackupPage.fail(problem);
@@ -90,7 +91,10 @@ var BackupPage = {
                 }
                 then(model);
             })
-            .fail(BackupPage.fail);
+            .fail(function (message) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                BackupPage.fail(message);
+            });
     },
 
     save: function () {
