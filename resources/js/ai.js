@@ -46,7 +46,7 @@ var AnalogInput = {
         if (localStorage.getItem("isTermostato") === "false") {
             setCheckbox("confTermostato", 0);
             AnalogInput.showForm();
-            var ai = AnalogInput.numbered(model.ais, n);
+            var ai = TR850._findByN(model.ais, n);
             if (ai !== undefined) {
                 $("#etichetta").val(ai.etichetta);
                 $("#min").val(ai.min);
@@ -58,19 +58,13 @@ var AnalogInput = {
         }
         setCheckbox("confTermostato", 1);
         AnalogInput.showForm();
-        var term = AnalogInput.numbered(model.termostato, n);
+        var term = TR850._findByN(model.termostato, n);
         if (term !== undefined) {
             $("#etichetta").val(term.etichetta);
             $("#soglia").val(AnalogInput.shownThreshold(term.soglia));
             $("#out").val(String(term.out));
             $("#ingresso").val(String(term.ingresso));
         }
-    },
-
-    numbered: function (records, n) {
-        return records.find(function (record) {
-            return record.n == n;
-        });
     },
 
     fillChoices: function (select, records) {

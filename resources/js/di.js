@@ -40,9 +40,7 @@ var DigitalInput = {
             out.append($("<option></option>").val(output.n).text(output.etichetta));
         });
         var n = DigitalInput.number();
-        var di = model.dis.find(function (input) {
-            return input.n == n;
-        });
+        var di = TR850._findByN(model.dis, n);
         if (di === undefined) {
             return;
         }

@@ -11,9 +11,7 @@ var DigitalOutput = {
 
     fill: function () {
         var n = localStorage.getItem("currentDo");
-        var output = TR850.tr850.dos.find(function (d) {
-            return d.n == n;
-        });
+        var output = TR850._findByN(TR850.tr850.dos, n);
         if (output === undefined) {
             return;
         }
