@@ -40,8 +40,8 @@ var AnalogInput = {
 
     fill: function () {
         var model = TR850.tr850;
-        AnalogInput.fillChoices($("#out"), model.dos);
-        AnalogInput.fillChoices($("#ingresso"), model.dis);
+        $("#out").empty().append(Dravik.numberedOptions(model.dos));
+        $("#ingresso").empty().append(Dravik.numberedOptions(model.dis));
         var n = AnalogInput.number();
         if (localStorage.getItem("isTermostato") === "false") {
             setCheckbox("confTermostato", 0);
@@ -65,13 +65,6 @@ var AnalogInput = {
             $("#out").val(String(term.out));
             $("#ingresso").val(String(term.ingresso));
         }
-    },
-
-    fillChoices: function (select, records) {
-        select.empty();
-        $.each(records, function (i, record) {
-            select.append($("<option></option>").val(record.n).text(record.etichetta));
-        });
     },
 
     // The unit holds tenths; the page shows whole units, the fraction cut toward zero.

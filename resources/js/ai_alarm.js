@@ -16,9 +16,7 @@ var AnalogAlarm = {
         var model = TR850.tr850;
         var out = $("#out").empty();
         out.append($("<option value='0' data-i18n='no_one'></option>"));
-        $.each(model.dos, function (i, output) {
-            out.append($("<option></option>").val(output.n).text(output.etichetta));
-        });
+        out.append(Dravik.numberedOptions(model.dos));
         out.i18n();
         var n = localStorage.getItem("currentAi");
         var ab = localStorage.getItem("currentAB");

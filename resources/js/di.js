@@ -36,9 +36,7 @@ var DigitalInput = {
         var model = TR850.tr850;
         var out = $("#out");
         out.children("option").slice(1).remove();
-        $.each(model.dos, function (i, output) {
-            out.append($("<option></option>").val(output.n).text(output.etichetta));
-        });
+        out.append(Dravik.numberedOptions(model.dos));
         var n = DigitalInput.number();
         var di = TR850._findByN(model.dis, n);
         if (di === undefined) {

@@ -112,6 +112,13 @@ var Dravik = {
         });
     },
 
+    // One option per numbered record of the model (an output, an input), its label as text.
+    numberedOptions: function (records) {
+        return $.map(records, function (record) {
+            return $("<option></option>").val(record.n).text(record.etichetta)[0];
+        });
+    },
+
     // Moves the selected options, in their order, as far as the target's data-limit allows.
     moveOptions: function (from, to) {
         var chosen = from.children("option:selected");

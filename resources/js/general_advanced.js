@@ -39,9 +39,7 @@ var GeneralAdvanced = {
     fillRule: function (model) {
         var rule = model.eseguiComando;
         var outputs = $("#eseguiComando_n").empty();
-        $.each(model.dos, function (i, output) {
-            outputs.append($("<option></option>").val(output.n).text(output.etichetta));
-        });
+        outputs.append(Dravik.numberedOptions(model.dos));
         outputs.val(String(rule.n));
         if (outputs.val() === null) {
             outputs.prop("selectedIndex", 0);
