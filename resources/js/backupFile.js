@@ -13,9 +13,9 @@ var BackupFile = {
     // tab offers to put back.
     upgradeBackupKey: "upgradeBackup",
 
-    // Model fields no backup holds: current values, the KM740 byte (no dump carries it) and
-    // the versions, which belong to the unit, not to its configuration.
-    _left: { stato: true, inizio: true, segnale: true, hex: true, versione: true },
+    // Model fields no backup holds: the values that change by themselves, which no save
+    // compares either, and the versions, which belong to the unit, not to its configuration.
+    _left: $.extend({ versione: true }, TR850._changing),
 
     make: function (model, now) {
         return {
