@@ -15,17 +15,18 @@ var ConsolePage = {
                 $("#sendMessageButton").click();
             }
         });
+        // Connected through the link, which lets them all go when the page unloads.
         $.each(["response", "timeout", "error"], function (i, signal) {
-            serial[signal].connect(function (s) {
+            SL._connect(serial[signal], function (s) {
                 ConsolePage.log(ConsolePage.unitSender, s);
             });
         });
-        serial.sending.connect(function (s) {
+        SL._connect(serial.sending, function (s) {
             ConsolePage.log(ConsolePage.toolSender, s);
         });
         // Only the console window publishes langChanged; elsewhere the page keeps its language.
         if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.langChanged) {
-            mainWindow.langChanged.connect(ConsolePage.changeLanguage);
+            SL._connect(mainWindow.langChanged, ConsolePage.changeLanguage);
         }
     },
 
