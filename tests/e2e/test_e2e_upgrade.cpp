@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -45,25 +44,13 @@ class TestUpgradePage : public QObject {
             "new MutationObserver(note).observe($('#upgradeStatusRow')[0],"
             "  { subtree: true, childList: true, characterData: true, attributes: true });");
     }
-    // Clicks "Select file" and answers the native dialog as a user does, once its modal
-    // loop runs.
+    // Clicks "Select file" and answers the native dialog as a user does.
     void choose(const QString &path) {
-        int ticksSeen = 0;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QFileDialog *>(widget);
-                if (!dialog || !dialog->isVisible() || ++ticksSeen < 5)
-                    continue;
-                poll.stop();
-                auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-                name->setText(path);
-                QTest::keyClick(name, Qt::Key_Return);
-                return;
-            }
+        FileDialogAnswer answering([&](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
         });
-        poll.start();
         QVERIFY(harness->click("#file_mhxfakefileBtn"));
         QVERIFY(waitUntil([&] { return harness->value("#file_mhxfakefileTxt") == path; }));
     }

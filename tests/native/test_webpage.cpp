@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -40,25 +39,13 @@ class TestWebPage : public QObject {
         QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
     }
 
-    // Clicks the file input like a user and answers the dialog that opens, a few ticks after
-    // it shows, so that its modal loop is surely running.
+    // Clicks the file input like a user and answers the dialog that opens.
     QString chooseWith(const std::function<void(QFileDialog *)> &answer) {
         QString title;
-        int ticksSeen = 0;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QFileDialog *>(widget);
-                if (!dialog || !dialog->isVisible() || ++ticksSeen < 5)
-                    continue;
-                poll.stop();
-                title = dialog->windowTitle() + " | " + dialog->nameFilters().join(";");
-                answer(dialog);
-                return;
-            }
+        FileDialogAnswer answering([&](QFileDialog *dialog) {
+            title = dialog->windowTitle() + " | " + dialog->nameFilters().join(";");
+            answer(dialog);
         });
-        poll.start();
         const QRect input = view->page()->mainFrame()->findFirstElement("#file").geometry();
         QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, input.center());
         return title;

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +107,18 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
     return held;
 }
 
+FileDialogAnswer::FileDialogAnswer(std::function<void(QFileDialog *)> answer) {
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [this, answer = std::move(answer)] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        answer(dialog);
+    });
+    poll.start();
+}
+
 bool waitForLoad(QWebView *view, int timeoutMs) {
     QSignalSpy finished(view, &QWebView::loadFinished);
     return finished.wait(timeoutMs) && finished.last().value(0).toBool();
@@ -124,8 +137,8 @@ QVariant evaluate(QWebView *view, const QString &script) {
 }
 
 QStringList bundlePages() {
-    return QDir(QStringLiteral(":/")).entryList({QStringLiteral("*.html")}, QDir::Files,
-                                                QDir::Name);
+    return QDir(QStringLiteral(":/"))
+        .entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
 }
 
 void skipTutorialOnStart() {

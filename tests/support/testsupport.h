@@ -8,11 +8,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
 
 class MainWindow;
+class QFileDialog;
 class PortEnumerator;
 class QWebView;
 
@@ -52,6 +54,16 @@ private:
 
 // Spins the event loop until `done` holds or the time is up; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+// Answers the file dialog that the next action opens, as a user does, once the dialog runs
+// its modal loop; it lives as long as the object.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::function<void(QFileDialog *)> answer);
+
+private:
+    QTimer poll;
+};
 
 // Waits for the next load to finish: call it right after starting the load, before the
 // event loop runs again.
