@@ -68,7 +68,7 @@ for (const [typed, sent] of SENDS) {
         const { $, serial } = await loadConsole();
         $("#sendMessageText").val(typed);
         $("#sendMessageButton").trigger("click");
-        assert.deepEqual(serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]), sent);
+        assert.deepEqual(serial.sent(), sent);
         assert.equal($("#sendMessageText").val(), "");
     });
 }

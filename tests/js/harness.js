@@ -117,6 +117,10 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
                 serial.signalSetPortName.emit(serial.usbPort);
             }
         },
+        // The requests given to transaction, in order.
+        sent() {
+            return serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]);
+        },
         availablePorts() {
             serial.calls.push(["availablePorts"]);
             return serial.ports.map((p) => p.location);

@@ -25,7 +25,7 @@ async function open(name, { tr850 = model(), keys = {}, platform } = {}) {
     const { window, $ } = page;
     return {
         ...page,
-        sent: () => page.serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]),
+        sent: () => page.serial.sent(),
         answer: async (text = " COMANDO ESEGUITO") => {
             page.serial.response.emit(text);
             await settle(window);

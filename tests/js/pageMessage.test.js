@@ -22,7 +22,7 @@ async function basicPage(model = FULL_MODEL) {
     return {
         ...page,
         T: window.TR850,
-        sent: () => serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]),
+        sent: () => serial.sent(),
         shown: (selector) => $(selector).length > 0 && $(selector).css("display") !== "none",
         save: () => $("#formBasic").trigger("submit"),
         alertsHeld: () => window.localStorage.getItem("disableCommAlert") !== null,

@@ -32,7 +32,7 @@ test("Upgrade sends the chosen path, records the file input, and the page stays"
     const page = await upgradePage();
     page.choose("C:\\fw dir\\tr850 2.mhx");
     page.$("#upgrade")[0].click();
-    const sent = page.serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]);
+    const sent = page.serial.sent();
     assert.deepEqual(sent, ["_upgrade_fw C:\\fw dir\\tr850 2.mhx"]);
     assert.equal(page.window.localStorage.getItem("lastFilePath"), page.$("#file_mhx").val());
     // A form submission would leave the page (jsdom reports it as not implemented).
@@ -83,7 +83,7 @@ for (const { signal, text, alert } of FINALS) {
 test("a failure before any progress shows its text", async () => {
     const page = await upgradePage();
     page.$("#upgrade")[0].click();
-    assert.deepEqual(page.serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]), ["_upgrade_fw "]);
+    assert.deepEqual(page.serial.sent(), ["_upgrade_fw "]);
     page.serial.error.emit("Can't open file");
     assert.equal(page.rowShown(), true);
     assert.equal(page.status(), "Can't open file");
@@ -97,7 +97,7 @@ test("a second click while the upgrade runs shows the link's refusal and sends n
     page.serial.progress.emit("Download______0.5");
     page.$("#upgrade")[0].click();
     assert.equal(page.status(), "An another command is already in progress");
-    assert.equal(page.serial.calls.filter((c) => c[0] === "transaction").length, 1);
+    assert.equal(page.serial.sent().length, 1);
     page.serial.response.emit("Rebooting");
     assert.equal(page.status(), "Rebooting");
 });
