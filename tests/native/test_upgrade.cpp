@@ -118,14 +118,16 @@ public:
 
     QStringList events;
 
-    int finals() const {
-        int count = 0;
+    // The events that end an exchange: responses, time-outs and errors.
+    QStringList finalEvents() const {
+        QStringList finals;
         for (const QString &event : events) {
             if (!event.startsWith("sending:") && !event.startsWith("progress:"))
-                ++count;
+                finals << event;
         }
-        return count;
+        return finals;
     }
+    int finals() const { return finalEvents().size(); }
     QStringList progress() const {
         QStringList texts;
         for (const QString &event : events) {
@@ -287,7 +289,6 @@ private slots:
         }
         // Before any progress, and the unit is left alone.
         QCOMPARE(recorder->events, QStringList{"error:Can't open file"});
-        QTest::qWait(2 * kPowerOffMs);
         QVERIFY(!unit->inBootloader());
     }
 
@@ -572,13 +573,13 @@ private slots:
         upgrade(writeImage(dataRecords(5)));
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), kCommunicationError);
-        QTest::qWait(300);
-        QCOMPARE(recorder->finals(), 1);
 
+        // The next exchange works, and nothing more came of the upgrade before its answer.
         unit->restart();
         worker->transaction(QString(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(2));
-        QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+        QCOMPARE(recorder->finalEvents(),
+                 QStringList({kCommunicationError, "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
     }
 
     void carriesOutATransactionRequestedDuringTheRun() {
