@@ -1,12 +1,12 @@
 #include "masterthread.h"
 
 #include "diagnostics.h"
+#include "portio.h"
 #include "protocoltimings.h"
 #include "replycollector.h"
 #include "requestmask.h"
 #include "upgrade/firmwareupgrade.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSerialPort>
@@ -224,8 +224,7 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
     while ((remainingMs = collector.endMs() - clock.elapsed()) > 0) {
         if (port->waitForReadyRead(int(remainingMs))) {
             collector.take(port->readAll(), clock.elapsed());
-        } else if (port->error() != QSerialPort::NoError &&
-                   port->error() != QSerialPort::TimeoutError) {
+        } else if (deviceLost(*port)) {
             // The device went away: nothing more can come, but the window keeps its length.
             reportPortError();
             port->close();
@@ -239,17 +238,8 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {
-    if (!port->isOpen())
-        return;
-    port->write(bytes);
-    QDeadlineTimer deadline(protocolTimings().writeDrainLimitMs);
-    while (port->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!port->waitForBytesWritten(int(deadline.remainingTime()))) {
-            if (port->error() != QSerialPort::TimeoutError)
-                reportPortError();
-            break;
-        }
-    }
+    if (!writeAndDrain(*port, bytes, protocolTimings().writeDrainLimitMs))
+        reportPortError();
 }
 
 void MasterThread::reportPortError() {

@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "firmwareimage.h"
+#include "portio.h"
 #include "protocoltimings.h"
 
 #include <QDeadlineTimer>
@@ -123,8 +124,7 @@ QByteArray FirmwareUpgrade::read(int maxBytes, int waitMs) {
     }
     if (port.bytesAvailable() == 0) {
         QDeadlineTimer deadline(waitMs);
-        if (!port.waitForReadyRead(waitMs) && port.error() != QSerialPort::NoError &&
-            port.error() != QSerialPort::TimeoutError) {
+        if (!port.waitForReadyRead(waitMs) && deviceLost(port)) {
             // The device went away: nothing more can come, but the wait keeps its length.
             qCDebug(lcSerial) << "Port error" << uint(port.error()) << port.errorString();
             port.close();
@@ -144,14 +144,7 @@ void FirmwareUpgrade::discard() {
 }
 
 void FirmwareUpgrade::write(const QByteArray &bytes) {
-    if (!port.isOpen())
-        return;
-    port.write(bytes);
-    QDeadlineTimer deadline(writeDrainLimitMs);
-    while (port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!port.waitForBytesWritten(int(deadline.remainingTime())))
-            break;
-    }
+    writeAndDrain(port, bytes, writeDrainLimitMs);
 }
 
 // After the restart command: the port goes back to the unit's own name and is closed, and
