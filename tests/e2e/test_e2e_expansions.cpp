@@ -2,7 +2,6 @@
 #include "testsupport.h"
 
 #include <QClipboard>
-#include <QJsonDocument>
 #include <QWebPage>
 
 namespace {
@@ -24,26 +23,14 @@ class TestExpansionsPages : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PageHarness> harness;
-    UnitLanguage language = UnitLanguage::Italian;
 
     void connectTo(UnitLanguage unitLanguage) {
-        language = unitLanguage;
         harness.reset();
         PageHarness::Options options;
-        options.language = language;
+        options.language = unitLanguage;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
-    }
-    void resetUnit() {
-        SimulatedUnit &unit = harness->unit();
-        unit.useFirmware();
-        unit.configuration() = UnitConfiguration::factory(language);
-        // The model the page would read from this unit, stored as its last dump left it.
-        const QByteArray model =
-            QJsonDocument(unit.configuration().toModelJson()).toJson(QJsonDocument::Compact);
-        harness->js(QString("localStorage.setItem('tr850', JSON.stringify(%1))")
-                        .arg(QString::fromUtf8(model)));
     }
     void openList() {
         QVERIFY(harness->open("expansions.html"));
@@ -96,7 +83,7 @@ private slots:
         useShortProtocolTimings(1000, 50);
         connectTo(UnitLanguage::Italian);
     }
-    void init() { resetUnit(); }
+    void init() { harness->resetUnit(); }
     void cleanupTestCase() { harness.reset(); }
 
     void listShowsTheModules() {
@@ -274,7 +261,7 @@ private slots:
     // Last: a unit with English firmware takes the same commands in its own words.
     void englishFirmware() {
         connectTo(UnitLanguage::English);
-        resetUnit();
+        harness->resetUnit();
         QCOMPARE(addTypeTen(),
                  QStringList({"EXPADD 1234 10 30", "KM740SETCFG 1234 30 89", "DEVCONF $$$$"}));
         QCOMPARE(openAddPage("30"), QStringList({"KM740REQCFG 1234 30", "KM740GETCFG 1234"}));

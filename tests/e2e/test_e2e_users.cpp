@@ -2,7 +2,6 @@
 #include "testsupport.h"
 
 #include <QClipboard>
-#include <QJsonDocument>
 #include <QWebPage>
 
 namespace {
@@ -45,19 +44,6 @@ class TestUsersPages : public QObject {
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
-    }
-    // The factory users on the unit (changed as the case needs) and in the page's model.
-    void resetUnit(const std::function<void(UnitConfiguration &)> &change = {}) {
-        SimulatedUnit &unit = harness->unit();
-        unit.useFirmware();
-        unit.configuration() = UnitConfiguration::factory(language);
-        if (change)
-            change(unit.configuration());
-        // The model the page would read from this unit, stored as its last dump left it.
-        const QByteArray model =
-            QJsonDocument(unit.configuration().toModelJson()).toJson(QJsonDocument::Compact);
-        harness->js(QString("localStorage.setItem('tr850', JSON.stringify(%1))")
-                        .arg(QString::fromUtf8(model)));
     }
     void openUsers() {
         QVERIFY(harness->open("users.html"));
@@ -109,7 +95,7 @@ private slots:
         useShortProtocolTimings(1000, 50);
         connectTo(UnitLanguage::Italian);
     }
-    void init() { resetUnit(); }
+    void init() { harness->resetUnit(); }
     void cleanupTestCase() { harness.reset(); }
 
     void listShowsTheUnitsUsers() {
@@ -128,7 +114,7 @@ private slots:
     }
     void addShowsForFewerThanThirtyUsers() {
         QFETCH(int, count);
-        resetUnit([count](UnitConfiguration &unit) {
+        harness->resetUnit([count](UnitConfiguration &unit) {
             unit.utenti.clear();
             for (int i = 0; i < count; ++i)
                 unit.utenti << UnitUser{
@@ -236,7 +222,7 @@ private slots:
     }
 
     void variablesShowInTextOrder() {
-        resetUnit([](UnitConfiguration &unit) {
+        harness->resetUnit([](UnitConfiguration &unit) {
             unit.ais << UnitAnalogInput{"2", "PRESS", 0, 100, "0", "bar", "1"}
                      << UnitAnalogInput{"10", "FLOW", 0, 100, "0", "l", "2"};
             unit.utenti[1].permissions = "DI2 AI10,2";
@@ -342,7 +328,7 @@ private slots:
     // Last: a unit with English firmware takes the same saves in its own words.
     void englishFirmware() {
         connectTo(UnitLanguage::English);
-        resetUnit();
+        harness->resetUnit();
         openUsers();
         QVERIFY(harness->click("#tableUtenti tr:nth-child(3) td:last-child"));
         QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }),

@@ -3,6 +3,7 @@
 #include "qwebpagecustom.h"
 #include "testsupport.h"
 
+#include <QJsonDocument>
 #include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
@@ -202,6 +203,17 @@ QStringList PageHarness::takeCommands() {
     const QStringList fresh = all.mid(commandsSeen);
     commandsSeen = all.size();
     return fresh;
+}
+
+void PageHarness::resetUnit(const std::function<void(UnitConfiguration &)> &change) {
+    unit().useFirmware();
+    unit().configuration() = UnitConfiguration::factory(options.language);
+    if (change)
+        change(unit().configuration());
+    const QByteArray model =
+        QJsonDocument(unit().configuration().toModelJson()).toJson(QJsonDocument::Compact);
+    js(QStringLiteral("localStorage.setItem('tr850', JSON.stringify(%1))")
+           .arg(QString::fromUtf8(model)));
 }
 
 QStringList PageHarness::sentBy(const std::function<void()> &action) {

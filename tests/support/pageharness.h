@@ -82,6 +82,9 @@ public:
     QString text(const QString &selector);
     bool isVisible(const QString &selector);
 
+    // The unit back to its firmware and its factory configuration (changed as a case needs),
+    // and the model the page would read from it stored, as its last dump left it.
+    void resetUnit(const std::function<void(UnitConfiguration &)> &change = {});
     // Command lines the unit received since the last call.
     QStringList takeCommands();
     // What one user action sent to the unit, once the page is idle again.
