@@ -34,8 +34,8 @@ var FieldCheck = {
     allowed: function (ids) {
         for (var i = 0; i < ids.length; i++) {
             var field = Dravik.byId(ids[i]);
-            var pattern = new RegExp("^(?:" + field.attr("data-filter") + ")$");
-            if (!pattern.test(field.val())) {
+            var pattern = Dravik.filterPattern(field);
+            if (pattern !== null && !pattern.test(field.val())) {
                 return FieldCheck.refuseValue(ids[i]);
             }
         }
