@@ -23,9 +23,12 @@ constexpr int kBeforeEscapePauseMs = 100;   // before the escape byte
 constexpr int kBeforeDownloadPauseMs = 100; // before "HEXDWL"
 constexpr int kUsbLineReplyWindowMs = 3000; // for a line's acknowledgement over USB
 constexpr int kSerialLineReplyWindowMs = 500; // for a line's acknowledgement over RS-232
-constexpr int kErasePauseMs = 500;            // after the erase report, before announcing it
-constexpr int kBeforeRestartPauseMs = 6000;   // after the last line, before "RST"
-constexpr int kAfterRestartPauseMs = 3000;    // after "RST", before reporting the reboot
+// After a line's reply window has passed, before the line goes again: a reply that comes
+// late arrives meanwhile and is dropped, so that it is not taken for the next sending's.
+constexpr int kLateLineReplyGraceMs = 200;
+constexpr int kErasePauseMs = 500;          // after the erase report, before announcing it
+constexpr int kBeforeRestartPauseMs = 6000; // after the last line, before "RST"
+constexpr int kAfterRestartPauseMs = 3000;  // after "RST", before reporting the reboot
 
 struct UpgradeTimings {
     int bootAbsencePollPauseMs = kBootAbsencePollPauseMs;
@@ -39,6 +42,7 @@ struct UpgradeTimings {
     int beforeDownloadPauseMs = kBeforeDownloadPauseMs;
     int usbLineReplyWindowMs = kUsbLineReplyWindowMs;
     int serialLineReplyWindowMs = kSerialLineReplyWindowMs;
+    int lateLineReplyGraceMs = kLateLineReplyGraceMs;
     int erasePauseMs = kErasePauseMs;
     int beforeRestartPauseMs = kBeforeRestartPauseMs;
     int afterRestartPauseMs = kAfterRestartPauseMs;

@@ -50,6 +50,12 @@ QString TextFiles::write(const QString &path, const QString &text) {
 }
 
 QVariantMap TextFiles::read(const QString &path, qint64 maxBytes) {
+    // Opening a named pipe or a device could wait for ever, with the window blocked.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return outcome(path, QStringLiteral("The file %1 is not a regular file: only a regular "
+                                            "file can be a backup")
+                                 .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return outcome(

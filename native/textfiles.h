@@ -19,7 +19,8 @@ public:
     // Asks where to write, starting from the documents folder and `suggestedName` (only its
     // file name counts), and writes `text` there as UTF-8, whole or not at all.
     QVariantMap save(const QString &suggestedName, const QString &text);
-    // Asks which file to read and reads it, refusing one larger than kMaxReadBytes.
+    // Asks which file to read and reads it, refusing one larger than kMaxReadBytes and
+    // anything but a regular file.
     QVariantMap open();
 
     static QString write(const QString &path, const QString &text);

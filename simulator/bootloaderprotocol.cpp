@@ -9,7 +9,12 @@ const QByteArray kRefusal = "n";
 const QByteArray kEraseReport = "E";
 const QByteArray kVersionMarker = "FWVER=";
 
-enum RecordType { kData = 0x00, kExtendedSegment = 0x02, kExtendedLinear = 0x04 };
+enum RecordType {
+    kData = 0x00,
+    kEndOfFile = 0x01,
+    kExtendedSegment = 0x02,
+    kExtendedLinear = 0x04
+};
 
 } // namespace
 
@@ -18,6 +23,7 @@ Reply BootloaderProtocol::powerOn() {
     pending.clear();
     received.clear();
     erased = false;
+    endRecordTaken = false;
     addressBase = 0;
     memory.clear();
     return settings.greeting;
@@ -114,6 +120,9 @@ void BootloaderProtocol::store(const QByteArray &record) {
         break;
     case kExtendedLinear:
         addressBase = upper << 16;
+        break;
+    case kEndOfFile:
+        endRecordTaken = true;
         break;
     default:
         break;

@@ -26,6 +26,8 @@ public:
         Reply prompt{ReplyChunk{0, ">"}};                         // the answer to an escape byte
         bool reportsErase = true; // "E" at once on the first line, its acknowledgement later
         int eraseMs = 300;
+        // Its USB port goes away once it has acknowledged the end record, before "RST".
+        bool vanishesAfterEndRecord = false;
     };
 
     // Starts afresh, as at power-on; returns the greeting.
@@ -36,6 +38,8 @@ public:
     void setLineScript(LineScript script) { this->script = std::move(script); }
 
     bool restartRequested() const { return state == State::Restarting; }
+    // Whether its port is to go away now, by the settings.
+    bool vanishing() const { return settings.vanishesAfterEndRecord && endRecordTaken; }
     // The version carried by the image downloaded since power-on; empty when none.
     QString imageVersion() const;
     // The lines received in download mode, without their CR, repetitions included.
@@ -56,6 +60,7 @@ private:
     QByteArray pending;
     QList<QByteArray> received;
     bool erased = false;
+    bool endRecordTaken = false;
     quint32 addressBase = 0;
     QMap<quint32, QByteArray> memory; // data by address
 };

@@ -144,6 +144,9 @@ void SimulatedUnit::take(const QByteArray &bytes) {
 void SimulatedUnit::takeForBootloader(PtyEndpoint *from, const QByteArray &bytes) {
     bootInput += bytes;
     send(from, boot.feed(bytes));
+    // After the acknowledgement has gone out.
+    if (boot.vanishing() && from == bootEndpoint.get())
+        QTimer::singleShot(0, this, [this] { removeBootPort(); });
     if (boot.restartRequested() && !firmwareStartTimer.isActive())
         firmwareStartTimer.start(kFirmwareStartMs);
 }

@@ -24,6 +24,21 @@ QString progressText(const QString &status, const QString &fraction) {
     return status + kProgressSeparator + fraction;
 }
 
+// What a write that did not reach the unit leaves it in, and what the technician does next.
+const QString kEscapeNotWritten =
+    QStringLiteral("The escape byte did not reach the unit: it is in its bootloader, with its "
+                   "firmware untouched. Power-cycle it and run the upgrade again.");
+const QString kDownloadModeNotWritten =
+    QStringLiteral("The download command did not reach the unit: it is in its bootloader, with "
+                   "its firmware untouched. Power-cycle it and run the upgrade again.");
+const QString kLineNotWritten =
+    QStringLiteral("Line %1 of the image did not reach the unit: its firmware is only partly "
+                   "written and it is still in its bootloader. Power-cycle it and run the "
+                   "upgrade again.");
+const QString kRestartNotWritten =
+    QStringLiteral("The restart command did not reach the unit: it is still in its bootloader. "
+                   "Power-cycle it and run the upgrade again.");
+
 } // namespace
 
 BootloaderDownload::BootloaderDownload(Link link, FirmwareImage &image,
@@ -120,6 +135,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         qCDebug(lcSerial) << "ESC";
         return write(State::Escaped, QByteArray(1, kEscapeByte));
     case State::Escaped:
+        if (!outcome.written)
+            return fail(kEscapeNotWritten);
         qCDebug(lcSerial) << "WAIT >";
         pollsLeft = kPromptPolls;
         return promptPoll();
@@ -140,6 +157,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         qCDebug(lcSerial) << "HEXDWL";
         return write(State::DownloadModeSent, kDownloadMode);
     case State::DownloadModeSent:
+        if (!outcome.written)
+            return fail(kDownloadModeNotWritten);
         qCDebug(lcSerial) << "SEND FILE";
         lastReply = Reply::Accepted;
         erasePending = true;
@@ -148,12 +167,21 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             link == Link::Usb ? timings.usbLineReplyWindowMs : timings.serialLineReplyWindowMs;
         return nextLine();
     case State::LineReported:
+        return discardBeforeLine();
+    case State::LineDiscarded:
         return writeLine();
     case State::LineWritten:
+        if (!outcome.written)
+            return fail(kLineNotWritten.arg(image.lineNumber()));
         sendTimeUs = outcome.nowUs;
+        reply.clear();
         return awaitReply(outcome.nowUs);
     case State::AwaitingReply:
         return judgeReply(outcome);
+    case State::SettlingAcknowledgement:
+        return settleAcknowledgement(outcome);
+    case State::LateReplyPause:
+        return nextLine();
     case State::ErasePause:
         erasePending = false;
         return report(State::EraseReported, progressText(QStringLiteral("Erasing"), "0"));
@@ -168,6 +196,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         qCDebug(lcSerial) << "RST";
         return write(State::RestartSent, kRestart);
     case State::RestartSent:
+        if (!outcome.written)
+            return fail(kRestartNotWritten);
         return pause(State::RestartPausedAfter, timings.afterRestartPauseMs);
     case State::RestartPausedAfter:
         ending = step(State::Ended, Step::Kind::Succeed);
@@ -270,9 +300,15 @@ BootloaderDownload::Step BootloaderDownload::nextLine() {
 BootloaderDownload::Step BootloaderDownload::sendLine() {
     // No download progress until the bootloader has reported its erase.
     if (erasePending)
-        return writeLine();
+        return discardBeforeLine();
     return report(State::LineReported,
                   progressText(QStringLiteral("Download"), image.fractionText()));
+}
+
+// What came after an earlier line's reply window (a late acknowledgement, a stray refusal)
+// must not be taken for this line's reply.
+BootloaderDownload::Step BootloaderDownload::discardBeforeLine() {
+    return step(State::LineDiscarded, Step::Kind::Discard);
 }
 
 BootloaderDownload::Step BootloaderDownload::writeLine() {
@@ -285,30 +321,44 @@ BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowUs) {
     if (leftUs < 0) {
         qCDebug(lcSerial) << "Time out";
         lastReply = Reply::Silent;
-        return nextLine();
+        return pause(State::LateReplyPause, timings.lateLineReplyGraceMs);
     }
     // Up to a little past the window, so that an empty read means the window has passed.
     return read(State::AwaitingReply, 0, int(leftUs / 1000 + 1));
 }
 
-// The first rule that the chunk meets decides.
+// A refusal anywhere in the line's reply decides, whatever else came with it; then an
+// acknowledgement; an erase report in this chunk keeps the line waiting.
 BootloaderDownload::Step BootloaderDownload::judgeReply(const Outcome &outcome) {
     const QByteArray text = textOf(outcome.chunk);
-    if (text.contains(kAcknowledge)) {
-        qCDebug(lcSerial) << "ACK";
-        lastReply = Reply::Accepted;
-        return nextLine();
-    }
-    if (text.contains(kRefusal)) {
-        qCDebug(lcSerial) << "NAK";
-        lastReply = Reply::Refused;
-        return nextLine();
+    reply += text;
+    if (reply.contains(kRefusal))
+        return refused();
+    if (reply.contains(kAcknowledge)) {
+        // A refusal that reached the port just after the acknowledgement is still this
+        // line's: take what is there already, without waiting, before going on.
+        return read(State::SettlingAcknowledgement, 0, 0);
     }
     if (text.contains(kEraseReport)) {
         qCDebug(lcSerial) << "Erasing";
         return pause(State::ErasePause, timings.erasePauseMs);
     }
     return awaitReply(outcome.nowUs);
+}
+
+BootloaderDownload::Step BootloaderDownload::settleAcknowledgement(const Outcome &outcome) {
+    reply += textOf(outcome.chunk);
+    if (reply.contains(kRefusal))
+        return refused();
+    qCDebug(lcSerial) << "ACK";
+    lastReply = Reply::Accepted;
+    return nextLine();
+}
+
+BootloaderDownload::Step BootloaderDownload::refused() {
+    qCDebug(lcSerial) << "NAK";
+    lastReply = Reply::Refused;
+    return nextLine();
 }
 
 BootloaderDownload::Step BootloaderDownload::endSequence() {

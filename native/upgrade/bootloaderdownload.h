@@ -46,6 +46,7 @@ public:
         QString portName;    // OpenPort: the port's name for the error text
         uint errorCode = 0;  // OpenPort: the port's error code
         QByteArray chunk;    // Read
+        bool written = true; // Write: whether the bytes reached the port whole
     };
 
     // The image is already open. `configuredPort` is the RS-232 line to use.
@@ -90,8 +91,11 @@ private:
         DownloadPause,
         DownloadModeSent,
         LineReported,
+        LineDiscarded,
         LineWritten,
         AwaitingReply,
+        SettlingAcknowledgement,
+        LateReplyPause,
         ErasePause,
         EraseReported,
         EndReported,
@@ -118,9 +122,12 @@ private:
     Step promptPoll();
     Step nextLine();
     Step sendLine();
+    Step discardBeforeLine();
     Step writeLine();
     Step awaitReply(qint64 nowUs);
     Step judgeReply(const Outcome &outcome);
+    Step settleAcknowledgement(const Outcome &outcome);
+    Step refused();
     Step endSequence();
 
     Link link;
@@ -136,6 +143,7 @@ private:
     QString foundLocation;
 
     QByteArray line;
+    QByteArray reply; // everything the bootloader answered to the line since it was sent
     Reply lastReply = Reply::Accepted;
     bool erasePending = true;
     int retries = 0;

@@ -1,48 +1,52 @@
 #include "firmwareimage.h"
 
-bool FirmwareImage::open(const QString &path) {
+#include <QFile>
+#include <QFileInfo>
+
+QString FirmwareImage::open(const QString &path) {
+    const QString cannotOpen = QStringLiteral("Can't open file");
     if (path.isEmpty())
-        return false;
-    file.setFileName(path);
+        return cannotOpen;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return cannotOpen + QStringLiteral(": %1 is not a regular file").arg(path);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    size = file.size(); // measured once: a file that changes meanwhile is not measured again
-    return true;
+        return cannotOpen;
+    // Measured once: a file that grows meanwhile is refused by what was read, not read on.
+    if (file.size() > kMaxImageBytes)
+        return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
+    bytes = file.read(kMaxImageBytes + 1);
+    if (bytes.size() > kMaxImageBytes)
+        return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
+    return QString();
 }
 
-bool FirmwareImage::atEnd() const {
-    return buffer.isEmpty() && (!file.isOpen() || file.atEnd());
-}
-
-// Reads blocks until the buffer holds a whole line or the file has no more.
-bool FirmwareImage::fillUntilLineFeed() {
-    while (!buffer.contains('\n') && file.isOpen() && !file.atEnd()) {
-        const QByteArray block = file.read(kReadAheadBytes);
-        if (block.isEmpty())
-            break;
-        taken += block.size();
-        buffer += block;
-    }
-    return buffer.contains('\n');
+FirmwareImage::Span FirmwareImage::lineAt(const QByteArray &text, int from) {
+    const char *data = text.constData();
+    const int size = text.size();
+    int end = from;
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    Span span{from, end, end};
+    if (end < size)
+        span.next =
+            data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+    return span;
 }
 
 QByteArray FirmwareImage::nextLine() {
-    QByteArray line;
-    if (fillUntilLineFeed()) {
-        const int end = buffer.indexOf('\n');
-        line = buffer.left(end);
-        buffer.remove(0, end + 1);
-    } else {
-        line = buffer;
-        buffer.clear();
-    }
-    // A CR before the line feed, or one that ends the file, belongs to the line break.
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    const Span span = lineAt(bytes, position);
+    position = span.next;
+    ++lines;
+    return bytes.mid(span.begin, span.end - span.begin);
 }
 
 QString FirmwareImage::fractionText() const {
-    const double fraction = size > 0 ? double(taken) / double(size) : 0.0;
-    return QString::number(fraction, 'g', 6);
+    if (bytes.isEmpty())
+        return QStringLiteral("0");
+    // The reader takes whole blocks until it holds the line's end.
+    const qint64 blocks = (qint64(position) + kReadAheadBytes - 1) / kReadAheadBytes;
+    const qint64 taken = qMin<qint64>(bytes.size(), blocks * kReadAheadBytes);
+    return QString::number(double(taken) / double(bytes.size()), 'g', 6);
 }

@@ -1,29 +1,43 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
-// A firmware image read as text lines. The content is never inspected: a line is whatever
-// lies between line feeds, and its bytes go to the bootloader unchanged. The file is read
-// ahead in blocks, so the fraction grows a block at a time, not line by line.
+// A firmware image as the lines that go to the bootloader. The file is read whole, once, at
+// opening (it is at most kMaxImageBytes), so the lines sent are exactly the bytes that were
+// checked. A line ends at a line feed, a carriage return and line feed, or a lone carriage
+// return; none of them is part of the line. The download fraction grows a read-ahead block
+// at a time, as a buffered reader of the file would take it.
 class FirmwareImage {
 public:
-    // False when the file does not open; the image then has no lines.
-    bool open(const QString &path);
+    // Where the line that starts at `from` ends, and where the next one starts.
+    struct Span {
+        int begin = 0;
+        int end = 0;
+        int next = 0;
+    };
 
-    bool atEnd() const;
+    // Empty when the image opened; else the error to report. Only a regular file is opened:
+    // a pipe or a device could block the worker for good.
+    QString open(const QString &path);
+
+    const QByteArray &content() const { return bytes; }
+    bool atEnd() const { return position >= bytes.size(); }
     QByteArray nextLine();
-    // Bytes read from the file so far over its size, as the progress text shows it.
+    // The number of the line nextLine() gave last, from 1.
+    int lineNumber() const { return lines; }
+    // Bytes a buffered reader would have taken so far over the file's size, as the progress
+    // text shows it.
     QString fractionText() const;
 
+    static Span lineAt(const QByteArray &text, int from);
+
     static constexpr qint64 kReadAheadBytes = 16384;
+    // Well above any image of the unit's memory, and small enough to hold in memory.
+    static constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
 
 private:
-    bool fillUntilLineFeed();
-
-    QFile file;
-    qint64 size = 0;
-    qint64 taken = 0;
-    QByteArray buffer;
+    QByteArray bytes;
+    int position = 0;
+    int lines = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "firmwareimage.h"
+#include "imagecheck.h"
 #include "portio.h"
 #include "protocoltimings.h"
 
@@ -19,9 +20,18 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
     qCDebug(lcSerial) << "upgradeFirmware";
     qCDebug(lcSerial) << "Open file";
     FirmwareImage image;
-    if (!image.open(firmwarePath)) {
-        qCDebug(lcSerial) << "Can't open file";
-        reports.error(QStringLiteral("Can't open file"));
+    const QString openError = image.open(firmwarePath);
+    if (!openError.isEmpty()) {
+        qCDebug(lcSerial) << openError;
+        reports.error(openError);
+        return;
+    }
+    // Nothing reaches the unit, not even the power-cycle request, for an image it cannot
+    // take whole.
+    const QString refusal = ImageCheck::refusal(image.content());
+    if (!refusal.isEmpty()) {
+        qCDebug(lcSerial) << "Image refused:" << refusal;
+        reports.error(QStringLiteral("Image refused: ") + refusal);
         return;
     }
     const ProtocolTimings timings = protocolTimings();
@@ -64,7 +74,7 @@ Outcome FirmwareUpgrade::perform(const Step &step) {
         outcome.opened = open(step.location, outcome);
         break;
     case Step::Kind::Write:
-        write(step.bytes);
+        outcome.written = write(step.bytes);
         break;
     case Step::Kind::Read:
         outcome.chunk = read(step.maxBytes, step.ms);
@@ -143,8 +153,9 @@ void FirmwareUpgrade::discard() {
     port.readAll();
 }
 
-void FirmwareUpgrade::write(const QByteArray &bytes) {
-    writeAndDrain(port, bytes, writeDrainLimitMs);
+// A port closed since (its device went away) takes nothing.
+bool FirmwareUpgrade::write(const QByteArray &bytes) {
+    return port.isOpen() && writeAndDrain(port, bytes, writeDrainLimitMs);
 }
 
 // After the restart command: the port goes back to the unit's own name and is closed, and

@@ -7,8 +7,8 @@
 #include <QSerialPort>
 #include <functional>
 
-// The serial worker's side of a firmware upgrade: opens the image, then does the port I/O,
-// the port lookups and the waits that BootloaderDownload asks for, on the worker thread, and
+// The serial worker's side of a firmware upgrade: opens and checks the image, then does the port
+// I/O, the port lookups and the waits that BootloaderDownload asks for, on the worker thread, and
 // passes on what it reports. Waiting is done by sleeping or by waiting on the port, never by
 // spinning.
 class FirmwareUpgrade {
@@ -45,7 +45,7 @@ private:
     bool open(const QString &location, BootloaderDownload::Outcome &outcome);
     QByteArray read(int maxBytes, int waitMs);
     void discard();
-    void write(const QByteArray &bytes);
+    bool write(const QByteArray &bytes);
     void restorePort(const QString &savedPortName);
 
     QSerialPort &port;

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +120,28 @@ private slots:
         const QVariantMap opened = call("mainWindow.openTextFile()");
         QVERIFY2(opened.value("error").toString().contains(error),
                  qPrintable(opened.value("error").toString()));
+        QVERIFY(!opened.contains("text"));
+    }
+
+    // Neither blocks the window: a named pipe would wait for a writer.
+    void openingRefusesWhatIsNotARegularFile_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("folder") << false;
+    }
+    void openingRefusesWhatIsNotARegularFile() {
+        QFETCH(bool, pipe);
+        const QString path = folder.filePath(pipe ? "pipe.json" : "folder.json");
+        if (pipe)
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        dialogs->answer = path;
+        const QVariantMap opened = call("mainWindow.openTextFile()");
+        QCOMPARE(opened.value("error").toString(),
+                 "The file " + path +
+                     " is not a regular file: only a regular file can be a "
+                     "backup");
         QVERIFY(!opened.contains("text"));
     }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <climits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,18 +25,23 @@ const QString kRebooting = QStringLiteral("response:Rebooting");
 const QString kCommunicationError = QStringLiteral("error:Communication error");
 const QString kSyncFailed = QStringLiteral("error:Sync failed");
 const QString kStopped = QStringLiteral("error:Firmware upgrade stopped");
+const QString kRestartNotWritten =
+    QStringLiteral("error:The restart command did not reach the unit: it is still in its "
+                   "bootloader. Power-cycle it and run the upgrade again.");
 const QByteArray kAck(1, 0x06);
 constexpr int kEraseMs = 250;
 constexpr int kPowerOffMs = 10;
 
-// An Intel HEX data record of four bytes, the n-th of an image.
-QByteArray dataRecord(int n) {
+const QByteArray kEndRecord = ":00000001FF";
+
+// An Intel HEX data record at `address`.
+QByteArray hexRecord(int address, const QByteArray &data) {
     QByteArray bytes;
-    bytes += char(4);
-    bytes += char((n * 4) >> 8);
-    bytes += char(n * 4);
+    bytes += char(data.size());
+    bytes += char(address >> 8);
+    bytes += char(address);
     bytes += char(0);
-    bytes += QByteArray::number(1000 + n);
+    bytes += data;
     quint8 sum = 0;
     for (const char byte : bytes)
         sum += quint8(byte);
@@ -43,11 +49,26 @@ QByteArray dataRecord(int n) {
     return ':' + bytes.toHex().toUpper();
 }
 
+// The n-th data record of four bytes of an image.
+QByteArray dataRecord(int n) {
+    return hexRecord(n * 4, QByteArray::number(1000 + n));
+}
+
 QList<QByteArray> dataRecords(int count) {
     QList<QByteArray> records;
     for (int i = 0; i < count; ++i)
         records << dataRecord(i);
     return records;
+}
+
+// A whole image: `count` data records and the end record.
+QList<QByteArray> hexImage(int count) {
+    return dataRecords(count) << kEndRecord;
+}
+
+QByteArray shippedImage() {
+    QFile file(QStringLiteral(TR850_SIMULATOR_IMAGE));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 template <typename T> QList<T> times(int count, const T &item) {
@@ -98,9 +119,13 @@ struct Download {
     QList<QByteArray> sent; // the lines as the bootloader received them
 };
 
+// What a path given for the image names.
+enum class Kind { File, Missing, Pipe, Folder };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Download)
+Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(ReplyChunk)
 
 // Every signal of a worker, in the order the GUI thread receives them.
@@ -248,8 +273,9 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QList<QByteArray>{"a", "b"};
         QTest::newRow("no break at the end") << QByteArray("a\r\nb") << QList<QByteArray>{"a", "b"};
         QTest::newRow("CR at the end") << QByteArray("a\nb\r") << QList<QByteArray>{"a", "b"};
+        QTest::newRow("CR") << QByteArray("a\rb\r") << QList<QByteArray>{"a", "b"};
         QTest::newRow("empty line") << QByteArray("a\n\nb\n") << QList<QByteArray>{"a", "", "b"};
-        QTest::newRow("CR inside a line") << QByteArray("a\rb\n") << QList<QByteArray>{"a\rb"};
+        QTest::newRow("empty line, CR") << QByteArray("a\r\rb") << QList<QByteArray>{"a", "", "b"};
         QTest::newRow("beyond ASCII") << QByteArray("\xe8\xff\n") << QList<QByteArray>{"\xe8\xff"};
         QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
     }
@@ -257,7 +283,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QList<QByteArray>, lines);
         FirmwareImage image;
-        QVERIFY(image.open(writeImage(content)));
+        QCOMPARE(image.open(writeImage(content)), QString());
         QList<QByteArray> read;
         while (!image.atEnd())
             read << image.nextLine();
@@ -266,35 +292,74 @@ private slots:
 
     void opensThePathAsGiven_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("blanks in folder and name") << "fw dir/tr850 image.mhx" << true;
-        QTest::newRow("missing file") << "no such image.mhx" << false;
-        QTest::newRow("empty path") << "" << false;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blanks in folder and name") << "fw dir/tr850 image.mhx" << Kind::File << "";
+        QTest::newRow("missing file") << "no such image.mhx" << Kind::Missing << "Can't open file";
+        QTest::newRow("empty path") << "" << Kind::Missing << "Can't open file";
+        // Opening a named pipe would wait for a writer, with the worker blocked.
+        QTest::newRow("named pipe")
+            << "pipe.mhx" << Kind::Pipe << "Can't open file: %1 is not a regular file";
+        QTest::newRow("folder") << "folder.mhx" << Kind::Folder
+                                << "Can't open file: %1 is not a regular file";
     }
     void opensThePathAsGiven() {
         QFETCH(QString, name);
-        QFETCH(bool, exists);
+        QFETCH(Kind, kind);
+        QFETCH(QString, error);
         const QString path = name.isEmpty() ? QString() : folder.path() + '/' + name;
-        if (exists) {
+        if (kind == Kind::File) {
             QByteArray text;
-            for (const QByteArray &line : dataRecords(2))
+            for (const QByteArray &line : hexImage(2))
                 text += line + "\r\n";
             QCOMPARE(writeImage(text, name), path);
+        } else if (kind == Kind::Pipe) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == Kind::Folder) {
+            QVERIFY(QDir().mkpath(path));
         }
         upgrade(path);
         QVERIFY(recorder->waitForFinals(1));
-        if (exists) {
+        if (kind == Kind::File) {
             QCOMPARE(recorder->last(), kRebooting);
             return;
         }
         // Before any progress, and the unit is left alone.
-        QCOMPARE(recorder->events, QStringList{"error:Can't open file"});
+        QCOMPARE(recorder->events, QStringList{"error:" + error.arg(path)});
         QVERIFY(!unit->inBootloader());
+    }
+
+    // An image the bootloader could not take whole is refused before the power-cycle request,
+    // with the line and the reason.
+    void refusesAnImageBeforeAnythingReachesTheUnit_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray shipped = shippedImage();
+        QTest::newRow("empty file") << QByteArray() << "empty file";
+        int cut = 0;
+        for (int line = 0; line < 500; ++line)
+            cut = shipped.indexOf('\n', cut) + 1;
+        QTest::newRow("first 500 of 1001 lines") << shipped.left(cut) << "no end record";
+        QTest::newRow("without its end record")
+            << QByteArray(shipped).replace(kEndRecord + "\r\n", "") << "no end record";
+        QByteArray damaged = shipped;
+        const int line2 = damaged.indexOf("\n:") + 2;
+        damaged[line2 + 9] = damaged.at(line2 + 9) == '0' ? '1' : '0';
+        QTest::newRow("damaged record") << damaged << "line 2: checksum";
+    }
+    void refusesAnImageBeforeAnythingReachesTheUnit() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        upgrade(writeImage(content));
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events, QStringList{"error:Image refused: " + reason});
+        QVERIFY(!unit->inBootloader());
+        QVERIFY(unit->bootReceivedBytes().isEmpty());
     }
 
     void downloadsLineByLine_data() {
         QTest::addColumn<Download>("download");
-        const QList<QByteArray> lines = dataRecords(3);
+        const QList<QByteArray> lines = hexImage(2);
         const QByteArray l0 = lines.at(0), l1 = lines.at(1), l2 = lines.at(2);
         const Reply refusal = chunk("n");
         const Reply eraseThenAck{ReplyChunk{0, "E"}, ReplyChunk{kEraseMs, kAck}};
@@ -351,15 +416,6 @@ private slots:
         d.sent = {l0, l1, l2, l2};
         QTest::newRow("last line refused once") << d;
 
-        d.script.clear();
-        const QByteArray damaged = QByteArray(l1).replace(9, 1, l1.at(9) == '0' ? "1" : "0");
-        d.image = {l0, damaged, l2};
-        d.progress = QStringList{kPowerCycle, kErasing} + times(12, kDownload);
-        d.final = kCommunicationError;
-        d.sent = QList<QByteArray>{l0} + times(12, damaged);
-        QTest::newRow("damaged record, refused by the bootloader") << d;
-
-        d.image = lines;
         d.final = kRebooting;
         d.script = {{2, Reply()}};
         d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
@@ -372,12 +428,9 @@ private slots:
         QTest::newRow("a line unanswered, then accepted") << d;
 
         d = Download();
-        d.progress = QStringList{kPowerCycle, kEnd};
         d.final = kRebooting;
-        QTest::newRow("empty image") << d;
-
-        d.image = {l0, "", l1};
-        d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
+        d.image = {l0, "", l1, l2};
+        d.progress = QStringList{kPowerCycle, kErasing} + times(3, kDownload) + QStringList{kEnd};
         d.sent = d.image;
         QTest::newRow("empty line, sent as a lone CR") << d;
     }
@@ -404,8 +457,9 @@ private slots:
     void reportsTheFractionOfTheImageRead() {
         // 100 000 bytes, read ahead 16 384 at a time; the first line goes before the erase.
         QByteArray text;
-        for (int i = 0; i < 1000; ++i)
-            text += QByteArray(99, 'A' + i % 26) + '\n';
+        for (int i = 0; i < 2272; ++i)
+            text += hexRecord(i * 16, QByteArray(16, char('A' + i % 26))) + '\n';
+        text += hexRecord(0, "1234") + '\n' + kEndRecord + '\n';
         QCOMPARE(text.size(), 100000);
         LogCapture quiet; // two thousand lines of diagnostics
         unit->bootloader().setLineScript([](int sending, const QByteArray &) {
@@ -440,7 +494,7 @@ private slots:
         disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
         QElapsedTimer clock;
         clock.start();
-        upgrade(writeImage(dataRecords(2)));
+        upgrade(writeImage(hexImage(2)));
         QTest::qWait(300);
         QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
         QVERIFY(unit->bootReceivedBytes().isEmpty());
@@ -471,7 +525,7 @@ private slots:
         QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
         startWorker(std::make_shared<PollGate>(ports, revealAt));
         disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
-        upgrade(writeImage(dataRecords(2)));
+        upgrade(writeImage(hexImage(2)));
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), final);
         if (final == kSyncFailed) {
@@ -484,7 +538,7 @@ private slots:
     // with one error; the unit has been sent nothing.
     void closingBeforeTheDownloadStopsTheUpgrade() {
         disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
-        upgrade(writeImage(dataRecords(2)));
+        upgrade(writeImage(hexImage(2)));
         QVERIFY(recorder->waitUntil([&] { return !recorder->progress().isEmpty(); }));
         worker.reset();
         QVERIFY(recorder->waitForFinals(1));
@@ -513,7 +567,7 @@ private slots:
             return std::optional<Reply>();
         });
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
-        const QList<QByteArray> lines = dataRecords(3);
+        const QList<QByteArray> lines = hexImage(2);
         upgrade(writeImage(lines), unit->portPath());
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), final);
@@ -546,7 +600,7 @@ private slots:
             s.prompt = Reply();
         });
         LogCapture log;
-        upgrade(writeImage(dataRecords(2)));
+        upgrade(writeImage(hexImage(2)));
         QVERIFY(recorder->waitForFinals(1));
         if (lastPoll.isEmpty()) {
             QCOMPARE(recorder->last(), kSyncFailed);
@@ -570,16 +624,32 @@ private slots:
             QTimer::singleShot(0, unit.get(), [this] { unit->hangUp(); });
             return std::optional<Reply>(Reply());
         });
-        upgrade(writeImage(dataRecords(5)));
+        upgrade(writeImage(hexImage(5)));
         QVERIFY(recorder->waitForFinals(1));
-        QCOMPARE(recorder->last(), kCommunicationError);
+        // The erase outlasts the first line's window: the third sending is line 2's, and its
+        // repetition finds the port gone.
+        const QString lineNotWritten =
+            "error:Line 2 of the image did not reach the unit: its firmware is only partly "
+            "written and it is still in its bootloader. Power-cycle it and run the upgrade again.";
+        QCOMPARE(recorder->last(), lineNotWritten);
 
         // The next exchange works, and nothing more came of the upgrade before its answer.
         unit->restart();
         worker->transaction(QString(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->finalEvents(),
-                 QStringList({kCommunicationError, "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+                 QStringList({lineNotWritten, "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+    }
+
+    // The bootloader took the whole image, then its port went away before "RST".
+    void reportsARestartThatDidNotReachTheUnit() {
+        setBootloader([](BootloaderProtocol::Settings &s) { s.vanishesAfterEndRecord = true; });
+        upgrade(writeImage(hexImage(3)));
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->finalEvents(), QStringList{kRestartNotWritten});
+        QVERIFY(!recorder->events.contains(kRebooting));
+        QVERIFY(unit->inBootloader());
+        QCOMPARE(unit->bootloader().lines(), hexImage(3));
     }
 
     void carriesOutATransactionRequestedDuringTheRun() {
@@ -588,7 +658,7 @@ private slots:
         timings.afterRestartPauseMs = SimulatedUnit::kFirmwareStartMs + 1000;
         useUpgradeTimings(timings);
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
-        upgrade(writeImage(dataRecords(3)), unit->portPath());
+        upgrade(writeImage(hexImage(3)), unit->portPath());
         QVERIFY(recorder->waitUntil([&] { return recorder->progress().contains(kDownload); }));
         worker->transaction(unit->portPath(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(2));

@@ -175,6 +175,7 @@ UpgradeTimings shortUpgradeTimings() {
     timings.beforeDownloadPauseMs = 1;
     timings.usbLineReplyWindowMs = 400;
     timings.serialLineReplyWindowMs = 150;
+    timings.lateLineReplyGraceMs = 20;
     timings.erasePauseMs = 150;
     timings.beforeRestartPauseMs = 10;
     timings.afterRestartPauseMs = 10;
