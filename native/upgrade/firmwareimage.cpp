@@ -16,7 +16,8 @@ QString FirmwareImage::open(const QString &path) {
     // Measured once: a file that grows meanwhile is refused by what was read, not read on.
     if (file.size() > kMaxImageBytes)
         return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
-    bytes = file.read(kMaxImageBytes + 1);
+    // One byte more than measured shows a file that grew meanwhile.
+    bytes = file.read(file.size() + 1);
     if (bytes.size() > kMaxImageBytes)
         return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
     return QString();

@@ -7,14 +7,22 @@ namespace {
 enum RecordType { kData = 0x00, kEndOfFile = 0x01, kLastKnownType = 0x05 };
 constexpr int kRecordFrameBytes = 5; // count, address (2), type, checksum
 
+// The value of each hex digit, -1 for any other byte.
+struct HexDigits {
+    int value[256];
+    HexDigits() {
+        for (int &v : value)
+            v = -1;
+        for (int digit = 0; digit < 10; ++digit)
+            value['0' + digit] = digit;
+        for (int digit = 0; digit < 6; ++digit)
+            value['A' + digit] = value['a' + digit] = 10 + digit;
+    }
+};
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    static const HexDigits digits;
+    return digits.value[quint8(c)];
 }
 
 QString atLine(int number, const QString &reason) {
