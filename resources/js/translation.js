@@ -178,12 +178,18 @@ var resources = {
             backup_same: "The unit already holds this configuration: nothing to send.",
             backup_restored: "The unit took the whole configuration from the file.",
             backup_user_lost: "Removed to be rewritten and not on the unit now (press Apply again to add them back):",
-            upgrade_backup_saved: "Configuration saved to",
-            upgrade_backup_none: "No configuration has been read from the unit in this session: the upgrade goes ahead without a backup.",
+            upgrade_backup_saved: "saved to",
+            upgrade_backup_none: "The unit did not answer, so no backup was taken; the upgrade goes ahead without one:",
             upgrade_backup_failed: "The configuration could not be saved, so the upgrade was not started:",
             restore_configuration: "Restore the configuration",
             upgrade_backup_ready: "Configuration saved before the firmware upgrade:",
-            connect_to_compare: "Connect to the unit to see what differs."
+            connect_to_compare: "Connect to the unit to see what differs.",
+            upgrade_reading_unit: "Reading the unit's configuration before the upgrade",
+            upgrade_backup_unit: "Configuration of",
+            upgrade_backup_read_at: "read at",
+            upgrade_waiting_unit: "Waiting for the unit to answer after the upgrade…",
+            upgrade_version_same: "The unit still runs the firmware it ran before: the new firmware did not take. Run the upgrade again.",
+            upgrade_unit_gone: "The unit did not answer after the upgrade: check it, then connect to it again."
         }
     },
     it: {
@@ -361,12 +367,18 @@ var resources = {
             backup_same: "Il TR850 ha già questa configurazione: niente da inviare.",
             backup_restored: "Il TR850 ha preso tutta la configurazione del file.",
             backup_user_lost: "Cancellati per essere riscritti e ora assenti dal TR850 (premi di nuovo Applica per aggiungerli):",
-            upgrade_backup_saved: "Configurazione salvata in",
-            upgrade_backup_none: "Nessuna configurazione è stata letta dal TR850 in questa sessione: l'aggiornamento procede senza backup.",
+            upgrade_backup_saved: "salvata in",
+            upgrade_backup_none: "Il TR850 non ha risposto, quindi non è stato fatto alcun backup; l'aggiornamento procede senza:",
             upgrade_backup_failed: "Impossibile salvare la configurazione, quindi l'aggiornamento non è stato avviato:",
             restore_configuration: "Ripristina la configurazione",
             upgrade_backup_ready: "Configurazione salvata prima dell'aggiornamento del firmware:",
-            connect_to_compare: "Collegati al TR850 per vedere cosa differisce."
+            connect_to_compare: "Collegati al TR850 per vedere cosa differisce.",
+            upgrade_reading_unit: "Lettura della configurazione del TR850 prima dell'aggiornamento",
+            upgrade_backup_unit: "Configurazione di",
+            upgrade_backup_read_at: "letta il",
+            upgrade_waiting_unit: "In attesa che il TR850 risponda dopo l'aggiornamento…",
+            upgrade_version_same: "Il TR850 ha ancora il firmware di prima: il nuovo firmware non è stato installato. Ripeti l'aggiornamento.",
+            upgrade_unit_gone: "Il TR850 non ha risposto dopo l'aggiornamento: controllalo, poi collegati di nuovo."
         }
     },
     de: {
@@ -544,12 +556,18 @@ var resources = {
             backup_same: "Das Gerät hat diese Konfiguration bereits: nichts zu senden.",
             backup_restored: "Das Gerät hat die ganze Konfiguration aus der Datei übernommen.",
             backup_user_lost: "Zum Neuschreiben gelöscht und jetzt nicht im Gerät (erneut Anwenden drücken, um sie hinzuzufügen):",
-            upgrade_backup_saved: "Konfiguration gespeichert in",
-            upgrade_backup_none: "In dieser Sitzung wurde keine Konfiguration aus dem Gerät gelesen: das Update läuft ohne Sicherung.",
+            upgrade_backup_saved: "gespeichert in",
+            upgrade_backup_none: "Das Gerät hat nicht geantwortet, daher wurde keine Sicherung angelegt; das Update läuft ohne:",
             upgrade_backup_failed: "Die Konfiguration konnte nicht gesichert werden, daher wurde das Update nicht gestartet:",
             restore_configuration: "Konfiguration wiederherstellen",
             upgrade_backup_ready: "Vor dem Firmware-Update gesicherte Konfiguration:",
-            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen."
+            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen.",
+            upgrade_reading_unit: "Die Konfiguration des Geräts wird vor dem Update gelesen",
+            upgrade_backup_unit: "Konfiguration von",
+            upgrade_backup_read_at: "gelesen am",
+            upgrade_waiting_unit: "Warten, bis das Gerät nach dem Update antwortet…",
+            upgrade_version_same: "Das Gerät läuft noch mit der bisherigen Firmware: die neue Firmware wurde nicht übernommen. Führen Sie das Update erneut aus.",
+            upgrade_unit_gone: "Das Gerät hat nach dem Update nicht geantwortet: prüfen Sie es und verbinden Sie sich erneut."
         }
     }
 };

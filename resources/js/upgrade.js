@@ -2,17 +2,27 @@
 // progress texts show as a status line and a bar, and its final text as the status. The
 // page stays loaded for the whole run: a page loaded meanwhile would not get the progress.
 //
-// An upgrade may leave the unit with another configuration, so a configuration read in this
-// run is first kept in a backup in the per-user data folder, in the Backup tab's own format;
-// after the upgrade the page offers to put it back through the Backup tab. A backup that
-// cannot be written stops the upgrade before anything reaches the unit.
+// An upgrade may leave the unit with another configuration, so the unit being upgraded is
+// read first and its configuration kept in a backup in the per-user data folder, in the
+// Backup tab's own format, named by the unit it came from and the time it was read; after
+// the upgrade the page offers to put it back through the Backup tab. A backup that cannot
+// be written stops the upgrade before anything reaches the unit; a unit that does not answer
+// is upgraded without one (it may be waiting in its bootloader), and the page says so.
+//
+// After "Rebooting" the page waits for the unit to answer again and shows the firmware
+// version before and after; a version that did not change is a warning, not a success.
 
 var Upgrade = {
     _separator: "______",
-    // Whether the model holds a configuration that was read from the unit in this run.
-    _configurationRead: false,
+    _arrow: " \u2192 ",
+    // How long the unit may take to answer again after its restart, and how often it is
+    // tried meanwhile.
+    unitReturnLimitMs: 120000,
+    unitReturnPollMs: 1000,
     // The name of the backup taken before the last upgrade that ended well.
     _restorable: "",
+    // Counts the upgrades started: a wait for the unit belongs to the last one only.
+    _run: 0,
 
     start: function () {
         $("#upgradeForm").on("submit", false);
@@ -21,18 +31,50 @@ var Upgrade = {
         $("#restoreAfterUpgrade").on("click", function () {
             localStorage.setItem(BackupFile.upgradeBackupKey, Upgrade._restorable);
         });
-        TR850.init().progress(function (loaded) {
-            Upgrade._configurationRead = Upgrade._configurationRead || loaded === true;
-        });
+        TR850.init();
     },
 
     run: function () {
         TR850.setLastFilePath($("#file_mhx").val());
         $("#command_sent_ok, #command_sent_error").hide();
-        var backup = Upgrade._backUp();
-        if (backup === null) {
+        if (SL.busy()) {
+            // The link refuses this upgrade; the backup of the one running stays shown.
+            Upgrade._upgrade("", "");
             return;
         }
+        Upgrade._run += 1;
+        $("#upgradeVersionRow, #upgradeBackupRow").hide();
+        Upgrade.showStatus(i18n.t("upgrade_reading_unit"));
+        Upgrade._readUnit()
+            .done(function (model) {
+                var backup = Upgrade._backUp(model, new Date());
+                if (backup !== null) {
+                    Upgrade._upgrade(backup, String(model.versione.fw));
+                }
+            })
+            .fail(function (message) {
+                Upgrade._showBackupRow("#upgradeBackupNone");
+                $("#upgradeBackupNoneReason").text(message);
+                Upgrade._upgrade("", "");
+            });
+    },
+
+    // Reads the unit: done with its configuration, failed with why not. The alerts show what
+    // `outcome(model)` gives (true the success alert, nothing neither) once the unit
+    // answered, and neither when it did not.
+    _readUnit: function (outcome) {
+        var release = SL.holdCommAlerts();
+        return TR850.readConfiguration()
+            .done(function (model) {
+                release(outcome === undefined ? undefined : outcome(model));
+            })
+            .fail(function () {
+                release();
+            });
+    },
+
+    // `backup` the name of the backup taken ("" none), `before` the version read ("" none).
+    _upgrade: function (backup, before) {
         TR850.upgradeFw($("#file_mhxfakefileTxt").val())
             .progress(Upgrade.showProgress)
             .done(function (text) {
@@ -41,33 +83,86 @@ var Upgrade = {
                     Upgrade._restorable = backup;
                     $("#restoreAfterUpgradeRow").show();
                 }
+                Upgrade._awaitUnit(before);
             })
             .fail(Upgrade.showStatus);
     },
 
-    // Keeps the model in a backup file before the upgrade. Gives the backup's name, "" when
-    // no backup is taken, or null when it could not be written: the upgrade must not start.
-    _backUp: function () {
-        if (SL.busy()) {
-            // The link refuses this upgrade; the backup of the one running stays shown.
-            return "";
-        }
+    _showBackupRow: function (shown) {
         $("#upgradeBackupRow").show();
         $("#upgradeBackupSaved, #upgradeBackupNone, #restoreAfterUpgradeRow").hide();
-        if (!Upgrade._configurationRead) {
-            $("#upgradeBackupNone").show();
-            return "";
-        }
-        var model = TR850.tr850;
-        var written = mainWindow.saveUpgradeBackup(String(model.nome), BackupFile.text(BackupFile.make(model, new Date())));
+        $(shown).show();
+    },
+
+    // Keeps the configuration read from the unit in a backup file before the upgrade. Gives
+    // the backup's name, or null when it could not be written: the upgrade must not start.
+    _backUp: function (model, when) {
+        var written = mainWindow.saveUpgradeBackup(String(model.nome), BackupFile.text(BackupFile.make(model, when)));
         if (written.error) {
             $("#upgradeBackupRow").hide();
             Upgrade.showStatus(i18n.t("upgrade_backup_failed") + " " + written.error);
             return null;
         }
+        $("#upgradeBackupName").text(model.nome);
+        $("#upgradeBackupNumber").text(model.numero);
+        $("#upgradeBackupFirmware").text(model.versione.fw);
+        $("#upgradeBackupTime").text(Upgrade._timeText(when));
         $("#upgradeBackupFile").text(written.path);
-        $("#upgradeBackupSaved").show();
+        Upgrade._showBackupRow("#upgradeBackupSaved");
         return written.name;
+    },
+
+    _timeText: function (when) {
+        var two = function (n) {
+            return (n < 10 ? "0" : "") + n;
+        };
+        return when.getFullYear() + "-" + two(when.getMonth() + 1) + "-" + two(when.getDate()) + " " +
+            two(when.getHours()) + ":" + two(when.getMinutes()) + ":" + two(when.getSeconds());
+    },
+
+    // Tries to read the unit until it answers or the limit has passed. Over USB the unit's
+    // port may come back under another name: it is looked up again before each try.
+    _awaitUnit: function (before) {
+        var started = Date.now();
+        var run = Upgrade._run;
+        $("#upgradeVersionRow").show();
+        $("#upgradeVersions, #upgradeVersionSame, #upgradeUnitGone").hide();
+        $("#upgradeVersionWaiting").show();
+        var attempt = function () {
+            if (run !== Upgrade._run) {
+                return;
+            }
+            var conf = SL.getPortConf();
+            if (conf.isUSB) {
+                // Without the port's name: the lookup gives it.
+                SL.configurePort({ isUSB: true, speed: conf.speed, parity: conf.parity, dataBits: conf.dataBits, stopBits: conf.stopBits });
+            }
+            Upgrade._readUnit(function (model) {
+                return String(model.versione.fw) !== before ? true : undefined;
+            })
+                .done(function (model) {
+                    TR850.takeConfiguration(model);
+                    Upgrade._showVersions(before, String(model.versione.fw));
+                })
+                .fail(function () {
+                    if (Date.now() - started + Upgrade.unitReturnPollMs > Upgrade.unitReturnLimitMs) {
+                        $("#upgradeVersionWaiting").hide();
+                        $("#upgradeUnitGone").show();
+                        return;
+                    }
+                    setTimeout(attempt, Upgrade.unitReturnPollMs);
+                });
+        };
+        attempt();
+    },
+
+    _showVersions: function (before, after) {
+        $("#upgradeVersionWaiting").hide();
+        $("#upgradeVersions").text((before === "" ? "?" : before) + Upgrade._arrow + after).show();
+        if (before === after) {
+            $("#command_sent_ok").hide();
+            $("#upgradeVersionSame").show();
+        }
     },
 
     // A status text, the separator and a fraction from 0 to 1.

@@ -1,5 +1,6 @@
 #include "pageharness.h"
 #include "program.h"
+#include "qwebpagecustom.h"
 #include "testsupport.h"
 #include "upgradebackups.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 const QString kImage = QStringLiteral(TR850_SIMULATOR_IMAGE);
 const QString kImageVersion = QStringLiteral("2.2.0");
 const QString kPowerCycle = QStringLiteral("Please power off and power on the device");
+const QString kReading = QStringLiteral("Reading the unit's configuration before the upgrade");
+const QString kVersions = QStringLiteral("2.1.0 \u2192 2.2.0");
 
 } // namespace
 
@@ -33,6 +37,8 @@ class TestUpgradePage : public QObject {
         powerCycleOnRequest(*harness->window().worker(), harness->unit());
         QVERIFY(harness->connect());
         QVERIFY(harness->open("upgrade.html"));
+        // The simulated unit's port is back within a moment of its restart.
+        harness->js("Upgrade.unitReturnPollMs = 100;");
         // Every status and bar width the page shows, in order.
         harness->js(
             "window.shown = [];"
@@ -80,6 +86,8 @@ class TestUpgradePage : public QObject {
             .toStringList();
     }
     QString bar() { return harness->js("$('#upgradeStatusBar .bar')[0].style.width").toString(); }
+    // The page has read the unit again after the upgrade.
+    bool unitReadAgain() { return harness->waitFor("$('#upgradeVersions').is(':visible')", 30000); }
 
 private slots:
     void initTestCase() {
@@ -118,14 +126,17 @@ private slots:
         harness->screenshot("upgrade_download");
         held = false;
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         QVERIFY(barSettled());
         harness->screenshot("upgrade_done");
         QCOMPARE(bar(), QString("100%"));
         QVERIFY(harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->text("#upgradeVersions"), kVersions);
+        QVERIFY(!harness->isVisible("#upgradeVersionSame"));
         QCOMPARE(harness->js("shown").toStringList(),
-                 QStringList({kPowerCycle + " 0%", "Erasing 0%", "Download 36%", "Download 73%",
-                              "Download 100%", "End 100%", "Rebooting 100%"}));
+                 QStringList({kReading + " 0%", kPowerCycle + " 0%", "Erasing 0%", "Download 36%",
+                              "Download 73%", "Download 100%", "End 100%", "Rebooting 100%"}));
         QCOMPARE(harness->window().url(), QUrl("qrc:/upgrade.html"));
 
         // Once the unit has restarted, the next connection reads the version that the image
@@ -139,20 +150,50 @@ private slots:
         harness->screenshot("info_after_upgrade");
     }
 
+    // No file, or an image the bootloader could not take whole: the unit is read for the
+    // backup, and nothing else reaches it.
+    void failureBeforeAnyProgressShowsItsText_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no file") << QByteArray() << "Can't open file";
+        QFile shipped(kImage);
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QByteArray damaged = shipped.readAll();
+        const int line2 = damaged.indexOf("\n:") + 2;
+        damaged[line2 + 9] = damaged.at(line2 + 9) == '0' ? '1' : '0';
+        QTest::newRow("refused image") << damaged << "Image refused: line 2: checksum";
+    }
     void failureBeforeAnyProgressShowsItsText() {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, error);
         openUpgradePage();
+        QTemporaryDir folder;
+        if (!image.isEmpty()) {
+            QFile file(folder.filePath("damaged.mhx"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+            file.close();
+            choose(file.fileName());
+        }
+        harness->takeCommands();
         QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === \"%1\"").arg(error)));
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->isVisible("#upgradeStatusRow"));
-        QCOMPARE(status(), QString("Can't open file"));
         QCOMPARE(bar(), QString("0%"));
         QVERIFY(harness->isVisible("#command_sent_error"));
         QVERIFY(!harness->unit().inBootloader());
-        harness->screenshot("upgrade_no_file");
+        QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        harness->screenshot(image.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
     }
 
+    // The bootloader takes every line and keeps none: the unit comes back with its old
+    // firmware, which the page shows as a warning.
     void secondClickWhileRunningShowsTheRefusal() {
         openUpgradePage();
+        harness->unit().bootloader().setLineScript([](int, const QByteArray &) {
+            return std::optional<Reply>(Reply{ReplyChunk{0, QByteArray(1, 0x06)}});
+        });
         choose(kImage);
         QVERIFY(harness->click("#upgrade"));
         QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
@@ -164,6 +205,11 @@ private slots:
         harness->screenshot("upgrade_refused");
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
         QCOMPARE(harness->unit().bootloader().lines().size(), 1001);
+        QVERIFY(unitReadAgain());
+        QCOMPARE(harness->text("#upgradeVersions"), QString("2.1.0 \u2192 2.1.0"));
+        QVERIFY(harness->isVisible("#upgradeVersionSame"));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        harness->screenshot("upgrade_version_same");
     }
 
     // The configuration read before the upgrade is written to the data folder before the
@@ -181,12 +227,16 @@ private slots:
 
         log.clear();
         QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
         const int backupLine = lineOf(log, {"upgrade backup"});
         const int requestLine = lineOf(log, {"transaction", "_upgrade_fw"});
         QVERIFY2(backupLine >= 0 && requestLine > backupLine, qPrintable(log.lines().join('\n')));
         const QString path = harness->text("#upgradeBackupFile");
         QCOMPARE(QFileInfo(path).path(), UpgradeBackups::defaultFolder());
-        QCOMPARE(harness->text("#upgradeBackupSaved"), "Configuration saved to " + path);
+        QCOMPARE(harness->text("#upgradeBackupSaved"),
+                 QString("Configuration of CASA_9 (Phone number %1, Software version 2.1.0), read "
+                         "at %2, saved to %3")
+                     .arg(unit.numero, harness->text("#upgradeBackupTime"), path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject backup = QJsonDocument::fromJson(file.readAll()).object();
@@ -195,9 +245,9 @@ private slots:
         QCOMPARE(backup.value("configuration").toObject().value("allarmi").toString(),
                  QString("0"));
 
-        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
         QVERIFY(!harness->isVisible("#restoreAfterUpgradeRow"));
         QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->isVisible("#restoreAfterUpgradeRow"));
         QVERIFY(barSettled());
@@ -272,13 +322,16 @@ private slots:
 
         log.clear();
         QVERIFY(harness->click("#upgrade"));
-        QCOMPARE(status(), QString("%1 The folder %2 could not be made").arg(reason, folder));
+        const QString expected = QString("%1 The folder %2 could not be made").arg(reason, folder);
+        QVERIFY(harness->waitFor(
+            QString("$('#upgradeStatus').text() === %1").arg(toScriptStringLiteral(expected))));
         QVERIFY(harness->isVisible("#upgradeStatusRow"));
         QVERIFY(!harness->isVisible("#upgradeBackupRow"));
         QVERIFY(!harness->js("SL.busy()").toBool());
-        QCOMPARE(lineOf(log, {"transaction"}), -1);
-        QCOMPARE(harness->takeCommands(), QStringList());
-        QCOMPARE(harness->unit().receivedBytes(), received);
+        QCOMPARE(lineOf(log, {"_upgrade_fw"}), -1);
+        // Only the read for the backup reached the unit.
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->unit().receivedBytes().startsWith(received));
         QVERIFY(!harness->unit().inBootloader());
         harness->screenshot("upgrade_backup_failed_" + language);
     }

@@ -3,7 +3,12 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage } = require("./harness");
-const { openPage, FULL_MODEL } = require("./fixtures/pages");
+const { settle } = require("./harness");
+const { openPage, FULL_MODEL, FULL_BODY, reply } = require("./fixtures/pages");
+
+const READ = "DEVCONF $$$$";
+// The unit's dump with another firmware version.
+const dumpWithVersion = (version) => reply([FULL_BODY[0].replace("2.1.0 IT", version + " IT"), ...FULL_BODY.slice(1)]);
 
 const STORED = JSON.stringify({
     speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
@@ -19,6 +24,13 @@ async function upgradePage() {
         window.QWebPageCustomFilePath = path;
         $("#file_mhx").trigger("change");
     };
+    // A click on Upgrade; the unit does not answer the read that comes first, so the upgrade
+    // goes ahead without a backup.
+    page.upgrade = () => {
+        $("#upgrade")[0].click();
+        assert.deepEqual(page.serial.sent().slice(-1), [READ]);
+        page.serial.timeout.emit("Wait read response timeout");
+    };
     return page;
 }
 
@@ -28,12 +40,15 @@ test("the status row is hidden until the upgrade reports", async () => {
     assert.equal(bar(), "0%");
 });
 
-test("Upgrade sends the chosen path, records the file input, and the page stays", async () => {
+test("Upgrade reads the unit, then sends the chosen path, records the file input, and the page stays", async () => {
     const page = await upgradePage();
     page.choose("C:\\fw dir\\tr850 2.mhx");
     page.$("#upgrade")[0].click();
+    assert.deepEqual(page.serial.sent(), [READ]);
+    assert.equal(page.status(), "Reading the unit's configuration before the upgrade");
+    page.serial.timeout.emit("Wait read response timeout");
     const sent = page.serial.sent();
-    assert.deepEqual(sent, ["_upgrade_fw C:\\fw dir\\tr850 2.mhx"]);
+    assert.deepEqual(sent, [READ, "_upgrade_fw C:\\fw dir\\tr850 2.mhx"]);
     assert.equal(page.window.localStorage.getItem("lastFilePath"), page.$("#file_mhx").val());
     // A form submission would leave the page (jsdom reports it as not implemented).
     assert.deepEqual(page.errors, []);
@@ -52,7 +67,7 @@ for (const { text, status, bar } of PROGRESS) {
     test(`progress "${text}" shows "${status}" and a bar of ${bar}`, async () => {
         const page = await upgradePage();
         page.choose("/fw/tr850.mhx");
-        page.$("#upgrade")[0].click();
+        page.upgrade();
         page.serial.progress.emit(text);
         assert.equal(page.rowShown(), true);
         assert.equal(page.status(), status);
@@ -70,7 +85,7 @@ for (const { signal, text, alert } of FINALS) {
     test(`the final ${signal} "${text}" becomes the status as text, the bar keeps its width`, async () => {
         const page = await upgradePage();
         page.choose("/fw/tr850.mhx");
-        page.$("#upgrade")[0].click();
+        page.upgrade();
         page.serial.progress.emit("Download______0.5");
         page.serial[signal].emit(text);
         assert.equal(page.status(), text);
@@ -82,8 +97,8 @@ for (const { signal, text, alert } of FINALS) {
 
 test("a failure before any progress shows its text", async () => {
     const page = await upgradePage();
-    page.$("#upgrade")[0].click();
-    assert.deepEqual(page.serial.sent(), ["_upgrade_fw "]);
+    page.upgrade();
+    assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw "]);
     page.serial.error.emit("Can't open file");
     assert.equal(page.rowShown(), true);
     assert.equal(page.status(), "Can't open file");
@@ -93,11 +108,11 @@ test("a failure before any progress shows its text", async () => {
 test("a second click while the upgrade runs shows the link's refusal and sends nothing", async () => {
     const page = await upgradePage();
     page.choose("/fw/tr850.mhx");
-    page.$("#upgrade")[0].click();
+    page.upgrade();
     page.serial.progress.emit("Download______0.5");
     page.$("#upgrade")[0].click();
     assert.equal(page.status(), "An another command is already in progress");
-    assert.equal(page.serial.sent().length, 1);
+    assert.equal(page.serial.sent().length, 2);
     page.serial.response.emit("Rebooting");
     assert.equal(page.status(), "Rebooting");
 });
@@ -108,9 +123,10 @@ const WRITTEN = {
     error: "",
 };
 
-// The page on a unit whose configuration was read in this run (or not, with `model` null).
+// The page with a stored model that belongs to another unit, read earlier: the unit being
+// upgraded answers the read with FULL_BODY (or `answer` says otherwise: null for silence).
 // The backups the main window is asked to keep and the transactions go to one list, in order.
-async function upgradeWithBackup({ written = WRITTEN, model = FULL_MODEL } = {}) {
+async function upgradeWithBackup({ written = WRITTEN, answer } = {}) {
     const order = [];
     const mainWindow = {
         saveUpgradeBackup(unitName, text) {
@@ -119,9 +135,8 @@ async function upgradeWithBackup({ written = WRITTEN, model = FULL_MODEL } = {})
         },
     };
     const styleSheets = ["resources/css/dravik.css"];
-    const page = model === null
-        ? await loadPage({ page: "upgrade.html", storage: { serialPortConf: STORED }, mainWindow, styleSheets })
-        : await openPage("upgrade.html", { model, mainWindow, styleSheets });
+    const earlier = { ...FULL_MODEL, nome: "EARLIER", numero: "+0999", versione: { hw: "2.0", fw: "1.9.0", lang: "IT" } };
+    const page = await openPage("upgrade.html", { model: earlier, mainWindow, styleSheets });
     const transaction = page.serial.transaction;
     page.serial.transaction = (...args) => {
         order.push(["transaction", args[2]]);
@@ -130,26 +145,41 @@ async function upgradeWithBackup({ written = WRITTEN, model = FULL_MODEL } = {})
     page.order = order;
     page.status = () => page.$("#upgradeStatus").text();
     page.shown = (selector) => page.$(selector).css("display") !== "none";
+    page.answerRead = (text) => {
+        if (text === null) {
+            page.serial.timeout.emit("Wait read response timeout");
+        } else {
+            page.serial.response.emit(text);
+        }
+    };
     page.start = () => {
         page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
         page.$("#file_mhx").trigger("change");
         page.$("#upgrade")[0].click();
+        page.answerRead(answer === undefined ? reply(FULL_BODY) : answer);
     };
     return page;
 }
 
-test("a configuration read in this run is kept, in the Backup tab's format, before the request", async () => {
+test("the unit being upgraded is read and kept, in the Backup tab's format, before the request; the row names it", async () => {
     const page = await upgradeWithBackup();
+    const before = new Date();
     page.start();
-    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup", "transaction"]);
-    const [, unitName, backup] = page.order[0];
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["transaction", "backup", "transaction"]);
+    assert.equal(page.order[0][1], READ);
+    const [, unitName, backup] = page.order[1];
     assert.equal(unitName, "TESTUNIT");
     assert.equal(page.window.BackupFile.read(JSON.stringify(backup)).problem, undefined);
     assert.deepEqual(backup.unit, { nome: "TESTUNIT", numero: "+0001", fw: "2.1.0", hw: "2.0", lang: "IT" });
-    const made = page.window.BackupFile.make(page.window.TR850.tr850, new Date());
+    const made = page.window.BackupFile.make(page.window.TR850._readConfiguration(reply(FULL_BODY)).model, new Date());
     assert.deepEqual(backup.configuration, JSON.parse(JSON.stringify(made.configuration)));
-    assert.equal(page.order[1][1], "_upgrade_fw /fw/tr850.mhx");
-    assert.equal(page.$("#upgradeBackupSaved").text(), "Configuration saved to " + WRITTEN.path);
+    assert.equal(page.order[2][1], "_upgrade_fw /fw/tr850.mhx");
+    const time = page.$("#upgradeBackupTime").text();
+    assert.match(time, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+    assert.ok(Math.abs(new Date(time.replace(" ", "T")) - before) < 2000, time);
+    assert.equal(page.$("#upgradeBackupSaved").text(),
+        `Configuration of TESTUNIT (Phone number +0001, Software version 2.1.0), read at ${time}, saved to ${WRITTEN.path}`);
+    assert.equal(page.window.TR850.tr850.nome, "EARLIER", "the read leaves the stored model alone");
     assert.equal(page.shown("#restoreAfterUpgradeRow"), false);
 });
 
@@ -181,18 +211,22 @@ test("a backup that cannot be written stops the upgrade before anything is sent,
     const error = "The folder /home/tech/.local/share/pelinor3/upgrade-backups could not be made";
     const page = await upgradeWithBackup({ written: { name: "", path: "", error } });
     page.start();
-    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup"]);
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["transaction", "backup"]);
     assert.equal(page.status(), "The configuration could not be saved, so the upgrade was not started: " + error);
     assert.equal(page.shown("#upgradeBackupRow"), false);
     assert.equal(page.shown("#command_sent_error"), false);
     assert.equal(page.window.SL.busy(), false);
 });
 
-test("without a configuration read in this run the upgrade goes ahead without a backup, and says so", async () => {
-    const page = await upgradeWithBackup({ model: null });
+test("a unit that does not answer is upgraded without a backup, never with the stored model's, and the page says why", async () => {
+    const page = await upgradeWithBackup({ answer: null });
     page.start();
-    assert.deepEqual(page.order, [["transaction", "_upgrade_fw /fw/tr850.mhx"]]);
+    assert.deepEqual(page.order, [["transaction", READ], ["transaction", "_upgrade_fw /fw/tr850.mhx"]]);
     assert.equal(page.shown("#upgradeBackupNone"), true);
+    assert.equal(page.shown("#upgradeBackupSaved"), false);
+    assert.equal(page.$("#upgradeBackupNone").text(),
+        "The unit did not answer, so no backup was taken; the upgrade goes ahead without one: Wait read response timeout");
+    assert.equal(page.shown("#command_sent_error"), false, "the read's failure is no alert of its own");
     page.serial.response.emit("Rebooting");
     assert.equal(page.shown("#restoreAfterUpgradeRow"), false);
 });
@@ -202,7 +236,60 @@ test("a second click while the upgrade runs keeps no second backup, and the firs
     page.start();
     page.$("#upgrade")[0].click();
     assert.equal(page.status(), "An another command is already in progress");
-    assert.deepEqual(page.order.map((entry) => entry[0]), ["backup", "transaction"]);
+    assert.deepEqual(page.order.map((entry) => entry[0]), ["transaction", "backup", "transaction"]);
     page.serial.response.emit("Rebooting");
     assert.equal(page.shown("#restoreAfterUpgradeRow"), true);
+});
+
+// After "Rebooting" the unit is read again once it answers: the versions before and after.
+const AFTER = [
+    { name: "a new version", answers: [dumpWithVersion("2.2.0")], shown: "2.1.0 \u2192 2.2.0", same: false },
+    { name: "the same version", answers: [dumpWithVersion("2.1.0")], shown: "2.1.0 \u2192 2.1.0", same: true },
+    { name: "a new version once the unit is back", answers: [null, null, dumpWithVersion("2.2.0")], shown: "2.1.0 \u2192 2.2.0", same: false },
+];
+
+for (const { name, answers, shown, same } of AFTER) {
+    test(`after "Rebooting", ${name} shows as ${same ? "a warning" : "the upgrade's outcome"}`, async () => {
+        const page = await upgradeWithBackup();
+        page.window.Upgrade.unitReturnPollMs = 1;
+        // The unit's port comes back under another name.
+        page.serial.usbPort = "/dev/ttyACM1";
+        page.start();
+        page.serial.response.emit("Rebooting");
+        assert.equal(page.shown("#upgradeVersionWaiting"), true);
+        for (const answer of answers) {
+            assert.equal(page.order[page.order.length - 1][1], READ);
+            const reads = page.order.length;
+            page.answerRead(answer);
+            if (answer === null) {
+                await settle(page.window);
+                await new Promise((resolve) => setTimeout(resolve, 5));
+                assert.equal(page.order.length, reads + 1, "tried again");
+            }
+        }
+        assert.equal(page.shown("#upgradeVersionWaiting"), false);
+        assert.equal(page.$("#upgradeVersions").text(), shown);
+        assert.equal(page.shown("#upgradeVersionSame"), same);
+        assert.equal(page.shown("#command_sent_ok"), !same);
+        assert.equal(page.shown("#upgradeUnitGone"), false);
+        assert.equal(page.window.TR850.tr850.versione.fw, shown.split(" ").pop(), "the model is the unit's again");
+        // Over USB the unit's port was looked up before each try, and the reads went to it.
+        const lookups = page.serial.calls.filter((call) => call[0] === "configurePort");
+        assert.equal(lookups.length, answers.length);
+        const last = page.serial.calls.filter((call) => call[0] === "transaction").pop();
+        assert.equal(last[1], "/dev/ttyACM1");
+    });
+}
+
+test("a unit that does not answer within the limit after the upgrade is said to be gone", async () => {
+    const page = await upgradeWithBackup();
+    page.window.Upgrade.unitReturnLimitMs = 0;
+    page.start();
+    page.serial.response.emit("Rebooting");
+    page.answerRead(null);
+    await settle(page.window);
+    assert.equal(page.shown("#upgradeVersionWaiting"), false);
+    assert.equal(page.shown("#upgradeVersions"), false);
+    assert.equal(page.shown("#upgradeUnitGone"), true);
+    assert.equal(page.order.filter((entry) => entry[1] === READ).length, 2);
 });
