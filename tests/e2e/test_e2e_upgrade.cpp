@@ -150,41 +150,37 @@ private slots:
         harness->screenshot("info_after_upgrade");
     }
 
-    // No file, or an image the bootloader could not take whole: the unit is read for the
-    // backup, and nothing else reaches it.
-    void failureBeforeAnyProgressShowsItsText_data() {
-        QTest::addColumn<QByteArray>("image");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no file") << QByteArray() << "Can't open file";
+    // No file, then an image the bootloader could not take whole: each time the unit is read
+    // for the backup, and nothing else reaches it.
+    void failureBeforeAnyProgressShowsItsText() {
         QFile shipped(kImage);
         QVERIFY(shipped.open(QIODevice::ReadOnly));
         QByteArray damaged = shipped.readAll();
         const int line2 = damaged.indexOf("\n:") + 2;
         damaged[line2 + 9] = damaged.at(line2 + 9) == '0' ? '1' : '0';
-        QTest::newRow("refused image") << damaged << "Image refused: line 2: checksum";
-    }
-    void failureBeforeAnyProgressShowsItsText() {
-        QFETCH(QByteArray, image);
-        QFETCH(QString, error);
-        openUpgradePage();
         QTemporaryDir folder;
-        if (!image.isEmpty()) {
-            QFile file(folder.filePath("damaged.mhx"));
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
-            file.close();
-            choose(file.fileName());
+        QFile image(folder.filePath("damaged.mhx"));
+        QVERIFY(image.open(QIODevice::WriteOnly) && image.write(damaged) == damaged.size());
+        image.close();
+
+        openUpgradePage();
+        const QList<QPair<QString, QString>> attempts{
+            {QString(), "Can't open file"}, {image.fileName(), "Image refused: line 2: checksum"}};
+        for (const auto &[path, error] : attempts) {
+            if (!path.isEmpty())
+                choose(path);
+            harness->takeCommands();
+            QVERIFY(harness->click("#upgrade"));
+            QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === \"%1\"").arg(error)));
+            QVERIFY(harness->waitForIdle());
+            QVERIFY(harness->isVisible("#upgradeStatusRow"));
+            QCOMPARE(bar(), QString("0%"));
+            QVERIFY(harness->isVisible("#command_sent_error"));
+            QVERIFY(!harness->unit().inBootloader());
+            QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
+            QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+            harness->screenshot(path.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
         }
-        harness->takeCommands();
-        QVERIFY(harness->click("#upgrade"));
-        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === \"%1\"").arg(error)));
-        QVERIFY(harness->waitForIdle());
-        QVERIFY(harness->isVisible("#upgradeStatusRow"));
-        QCOMPARE(bar(), QString("0%"));
-        QVERIFY(harness->isVisible("#command_sent_error"));
-        QVERIFY(!harness->unit().inBootloader());
-        QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
-        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
-        harness->screenshot(image.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
     }
 
     // The bootloader takes every line and keeps none: the unit comes back with its old
