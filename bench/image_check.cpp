@@ -2,6 +2,7 @@
 // data records with CR LF, as images come) and prints the best and the median of 15 runs in
 // milliseconds, beside the target. The check runs while the technician waits, before the
 // power-cycle request.
+#include "intelhex.h"
 #include "upgrade/firmwareimage.h"
 #include "upgrade/imagecheck.h"
 
@@ -20,18 +21,8 @@ constexpr qint64 kImageBytes = 4 * 1024 * 1024;
 constexpr int kRuns = 15;
 constexpr double kTargetMs = 100;
 
-QByteArray record(int type, quint32 address, const QByteArray &data) {
-    QByteArray bytes;
-    bytes += char(data.size());
-    bytes += char(address >> 8);
-    bytes += char(address);
-    bytes += char(type);
-    bytes += data;
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum += quint8(byte);
-    bytes += char(quint8(0x100 - sum));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
+QByteArray line(int type, quint32 address, const QByteArray &data) {
+    return IntelHex::record(type, quint16(address), data) + "\r\n";
 }
 
 QByteArray image() {
@@ -41,17 +32,17 @@ QByteArray image() {
     while (text.size() < kImageBytes) {
         if ((address & 0xFFFF) == 0) {
             const QByteArray upper{char(address >> 24), char(address >> 16)};
-            text += record(0x04, 0, upper);
+            text += line(IntelHex::kExtendedLinear, 0, upper);
         }
         QByteArray data(16, 0);
         for (char &byte : data) {
             seed = seed * 1103515245 + 12345;
             byte = char(seed >> 24);
         }
-        text += record(0x00, address & 0xFFFF, data);
+        text += line(IntelHex::kData, address, data);
         address += 16;
     }
-    return text + record(0x01, 0, QByteArray());
+    return text + line(IntelHex::kEndOfFile, 0, QByteArray());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "bootloaderprotocol.h"
 
+#include "intelhex.h"
+
 namespace {
 
 const char kEscape = 0x1B;
@@ -8,13 +10,6 @@ const QByteArray kAcknowledge(1, 0x06);
 const QByteArray kRefusal = "n";
 const QByteArray kEraseReport = "E";
 const QByteArray kVersionMarker = "FWVER=";
-
-enum RecordType {
-    kData = 0x00,
-    kEndOfFile = 0x01,
-    kExtendedSegment = 0x02,
-    kExtendedLinear = 0x04
-};
 
 } // namespace
 
@@ -112,16 +107,16 @@ void BootloaderProtocol::store(const QByteArray &record) {
     // The extended address records carry a 16-bit value.
     const quint32 upper = data.size() >= 2 ? (quint8(data.at(0)) << 8) | quint8(data.at(1)) : 0;
     switch (quint8(bytes.at(3))) {
-    case kData:
+    case IntelHex::kData:
         memory.insert(addressBase + offset, data);
         break;
-    case kExtendedSegment:
+    case IntelHex::kExtendedSegment:
         addressBase = upper << 4;
         break;
-    case kExtendedLinear:
+    case IntelHex::kExtendedLinear:
         addressBase = upper << 16;
         break;
-    case kEndOfFile:
+    case IntelHex::kEndOfFile:
         endRecordTaken = true;
         break;
     default:

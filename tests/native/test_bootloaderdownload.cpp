@@ -1,3 +1,4 @@
+#include "intelhex.h"
 #include "testsupport.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
@@ -37,19 +38,8 @@ QByteArray joined(const QList<QByteArray> &lines, const QByteArray &lineBreak = 
     return text;
 }
 
-// A record of `type` at address 0 with `data`, its checksum right.
 QByteArray record(int type, const QByteArray &data) {
-    QByteArray bytes;
-    bytes += char(data.size());
-    bytes += char(0);
-    bytes += char(0);
-    bytes += char(type);
-    bytes += data;
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum += quint8(byte);
-    bytes += char(quint8(0x100 - sum));
-    return ':' + bytes.toHex().toUpper();
+    return IntelHex::record(type, 0, data);
 }
 
 // When a reply's bytes arrive, after the sending they answer.
@@ -192,8 +182,9 @@ private slots:
         QTest::newRow("empty lines kept") << joined({data, "", kEndRecord, ""}) << "";
         QTest::newRow("lower-case hex") << joined({data.toLower(), kEndRecord}) << "";
         QTest::newRow("address records")
-            << joined({record(0x04, QByteArray("\x00\x01", 2)),
-                       record(0x02, QByteArray("\x10\x00", 2)), data, kEndRecord})
+            << joined({record(IntelHex::kExtendedLinear, QByteArray("\x00\x01", 2)),
+                       record(IntelHex::kExtendedSegment, QByteArray("\x10\x00", 2)), data,
+                       kEndRecord})
             << "";
 
         QTest::newRow("empty file") << QByteArray() << "empty file";
@@ -226,9 +217,9 @@ private slots:
         QTest::newRow("record after the end record")
             << joined({data, kEndRecord, data}) << "line 3: after the end record of line 2";
         QTest::newRow("the longest record")
-            << joined({record(0x00, QByteArray(255, 'x')), kEndRecord}) << "";
+            << joined({record(IntelHex::kData, QByteArray(255, 'x')), kEndRecord}) << "";
         QTest::newRow("one character too long")
-            << joined({data, record(0x00, QByteArray(255, 'x')) + "0", kEndRecord})
+            << joined({data, record(IntelHex::kData, QByteArray(255, 'x')) + "0", kEndRecord})
             << "line 2: longer than 521 characters";
         QTest::newRow("a 20 MB line")
             << (":" + QByteArray(20 * 1024 * 1024, '0') + "\r\n" + kEndRecord)

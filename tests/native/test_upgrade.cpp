@@ -1,3 +1,4 @@
+#include "intelhex.h"
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
@@ -34,19 +35,8 @@ constexpr int kPowerOffMs = 10;
 
 const QByteArray kEndRecord = ":00000001FF";
 
-// An Intel HEX data record at `address`.
 QByteArray hexRecord(int address, const QByteArray &data) {
-    QByteArray bytes;
-    bytes += char(data.size());
-    bytes += char(address >> 8);
-    bytes += char(address);
-    bytes += char(0);
-    bytes += data;
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum += quint8(byte);
-    bytes += char(quint8(0x100 - sum));
-    return ':' + bytes.toHex().toUpper();
+    return IntelHex::record(IntelHex::kData, quint16(address), data);
 }
 
 // The n-th data record of four bytes of an image.
