@@ -9,8 +9,10 @@
 // The decisions of one firmware download through the unit's bootloader, apart from any port:
 // it says which step comes next and is told how each step went, with the time. It finds the
 // bootloader (over USB by its port, over RS-232 by its greeting), stops it at its prompt,
-// sends the image line by line and judges each reply chunk, retries, and ends the run with
-// one text.
+// sends the image line by line, each sending after the input left from earlier ones has been
+// dropped, judges each line's reply as a whole (a refusal anywhere in it counts), retries,
+// and ends the run with one text; a write that does not reach the unit ends it with what the
+// unit is left in.
 class BootloaderDownload {
 public:
     enum class Link { Usb, Serial };
