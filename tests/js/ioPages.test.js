@@ -286,6 +286,23 @@ test("pasted texts the key filters refuse are refused at save, naming the field"
     }
 });
 
+// Whatever a field's key filter lets through, the unit's page marker never goes out: the unit
+// would cut it out of every later reading of its configuration.
+test("a text holding the unit's page marker is refused at save, whatever the field's filter", async () => {
+    const page = await open("do", { keys: { currentDo: "1" } });
+    page.$("#etichetta").attr("data-filter", "[^']*");
+    for (const text of ["LOW 1/$$$$", "12/$$$$/1"]) {
+        page.val("etichetta", text);
+        await page.submit("formDo");
+        assert.deepEqual(page.sent(), [], text);
+        assert.equal(page.focused(), "etichetta");
+        assert.equal(page.message(), `The field "etichetta" does not accept "${text}"`);
+    }
+    page.val("etichetta", "PAY/$$$$");
+    await page.submit("formDo");
+    assert.equal(page.sent()[0], "CONF DO 1234 1 PAY/$$$$ OPEN Off On 0 0", "no digits before it: no marker");
+});
+
 test("analog alarm: filled from the model or left empty; no one is 0; a sign alone is refused", async () => {
     const page = await open("ai_alarm", { keys: { currentAi: "1", currentAB: "B" } });
     const { $ } = page;
