@@ -185,6 +185,9 @@ var BackupFile = {
         if (text.indexOf("'") >= 0) {
             return path + " holds an apostrophe";
         }
+        if (TR850._pageMarker.test(text)) {
+            return path + " holds digits followed by \"/$$$$\", which the unit takes for a page marker";
+        }
         var range = BackupFile._ranges[kind];
         if (range !== undefined) {
             if (!/^[0-9]{0,6}$/.test(text) || (text !== "" && (Number(text) < range[0] || Number(text) > range[1]))) {

@@ -46,6 +46,8 @@ const REFUSED = [
     ["a user name with an apostrophe", { backup: (b) => { b.configuration.utenti[0].nome = "O'NEIL"; } }, "configuration.utenti[0].nome holds an apostrophe"],
     ["a user name with a line break", { backup: (b) => { b.configuration.utenti[1].nome = "AD\nNUMERO 1234 +1"; } }, "configuration.utenti[1].nome holds a control character"],
     ["an alarm message with a carriage return", { backup: (b) => { b.configuration.allarmiDi[0].messaggio = "OPEN\rDEFAULT 1234"; } }, "holds a control character"],
+    ["an alarm message holding the unit's page marker", { backup: (b) => { b.configuration.allarmiAi[1].messaggio = "LOW 1/$$$$"; } },
+        "configuration.allarmiAi[1].messaggio holds digits followed by \"/$$$$\", which the unit takes for a page marker"],
     ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
     ["a delay out of range", { backup: (b) => { b.configuration.dos[1].ritardo = "70000"; } }, "configuration.dos[1].ritardo is \"70000\", outside 0 to 65534"],
     ["a privilege level out of range", { backup: (b) => { b.configuration.utenti[0].livello = "9"; } }, "outside 1 to 3"],

@@ -55,8 +55,12 @@ $.extend(TR850, {
     // Arguments come from forms and pasted text. Each is [field name, value] or, for the
     // free text that stands last, [field name, value, "text"]: only that one may hold spaces.
     // None may hold an apostrophe: the unit separates the fields of its dump with it, so a
-    // stored one would shift every later field of every dump. A firmware file's path,
-    // [field name, value, "path"], is for the worker, not the unit: it may hold both.
+    // stored one would shift every later field of every dump. Nor may one hold the unit's page
+    // marker, digits followed by "/$$$$": every later dump would lose it as a marker and read
+    // the records around it cut short. A firmware file's path, [field name, value, "path"], is
+    // for the worker, not the unit: it may hold all of these.
+    _pageMarker: /[0-9]\/\$\$\$\$/,
+
     _checkArguments: function (args) {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
@@ -69,6 +73,9 @@ $.extend(TR850, {
             }
             if (kind !== "path" && text.indexOf("'") >= 0) {
                 return "The field \"" + args[i][0] + "\" must not hold apostrophes";
+            }
+            if (kind !== "path" && TR850._pageMarker.test(text)) {
+                return "The field \"" + args[i][0] + "\" must not hold digits followed by \"/$$$$\"";
             }
         }
         return null;
