@@ -163,3 +163,35 @@ test("a connection that reads an incomplete configuration says so and keeps the 
     save();
     assert.deepEqual(sent(), ["DEVCONF $$$$"], "a save with nothing edited sends nothing");
 });
+
+// Stored models that are JSON but no model: every page that starts from the stored model drops
+// it, says to read the unit, and fills itself once the unit is read.
+const NO_MODELS = [
+    ["an empty record", {}],
+    ["lists of the wrong kind", { ...structuredClone(FULL_MODEL), utenti: "none", dos: 3 }],
+    ["null records", { ...structuredClone(FULL_MODEL), utenti: [null], eseguiComando: null }],
+];
+const STARTING_PAGES = ["add_expansion", "ai", "ai_alarm", "backup", "di", "di_alarm", "do", "expansions", "factory_reset",
+    "general_advanced", "general_basic", "info", "io", "upgrade", "user", "users"];
+
+test("a stored model that is no model is dropped on every page, which says to read the unit", async (t) => {
+    const { openPage, completion } = require("./fixtures/pages");
+    for (const [name, model] of NO_MODELS) {
+        for (const pageName of STARTING_PAGES) {
+            await t.test(`${pageName}: ${name}`, async () => {
+                const page = await openPage(`${pageName}.html`, { model, answer: (command) => completion(command),
+                    storage: { currentAi: "1", currentAB: "A", currentDi: "1", currentHL: "H", currentDo: "1" } });
+                assert.deepEqual(page.errors.map(String), []);
+                assert.match(page.$("#pageError").text(), /^The stored configuration was dropped: .*\. Read the unit's configuration again \(Connect in the port settings\)\.$/);
+                assert.equal(page.window.localStorage.getItem("tr850"), null);
+                page.$("#serialPortConfConnect").trigger("click");
+                await page.idle();
+                assert.deepEqual(page.errors.map(String), []);
+                assert.equal(page.window.TR850.tr850.nome, "TESTUNIT");
+                if (pageName === "users") {
+                    assert.equal(page.$("#tableUtenti tr").length, FULL_MODEL.utenti.length, "the list fills after Connect");
+                }
+            });
+        }
+    }
+});
