@@ -72,6 +72,29 @@ test("a save the unit did not take names the fields and shows the unit's values"
     assert.ok(!$("#pageError").text().includes(T.password), "no password in the message");
 });
 
+test("a save the unit took while it changed other fields itself is a success that names them apart", async () => {
+    const { $, serial, shown, save, T } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    serial.response.emit(DONE);
+    const smsUser = "+0009'SMS'1'0'0'0'";
+    serial.response.emit(reply([IDENTITY.replace("TESTUNIT", "NEW_NAME"), FULL_BODY[1], smsUser, ...FULL_BODY.slice(2)]));
+    assert.equal($("#pageError").text(), "The unit took the save. The page shows the unit's values. "
+        + "The unit's configuration also differs in fields this save did not change: utenti[+0009].");
+    assert.ok(shown("#command_sent_ok") && shown("#pageError"));
+    assert.deepEqual(Array.from(T.tr850.utenti, (u) => u.numero), ["+0003", "+0009", "+0004"], "the model is the unit's");
+});
+
+test("a save the unit did not take tells the fields it changed itself apart", async () => {
+    const { $, serial, save } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    serial.response.emit(REFUSED);
+    serial.response.emit(reply([IDENTITY.replace("+0002", "+39"), ...FULL_BODY.slice(1)]));
+    assert.equal($("#pageError").text(), "The unit did not take: nome. Check the unit password in the port settings. "
+        + "The page shows the unit's values. The unit's configuration also differs in fields this save did not change: centro.");
+});
+
 // Each case: what answers the save's command, then the configuration read (if any). The error
 // alert speaks of the link; what the unit sent is the message box's.
 const UNCHECKED = [

@@ -228,6 +228,12 @@ var TR850 = {
         return null;
     },
 
+    // Forgets the model, stored copy included, when it may no longer be the unit's.
+    dropModel: function () {
+        localStorage.removeItem(TR850._modelKey);
+        TR850.tr850 = TR850._initialModel();
+    },
+
     getLastFilePath: function () {
         var path = localStorage.getItem(TR850._lastFilePathKey);
         return path === null ? "" : path;

@@ -457,14 +457,19 @@ $.extend(TR850, {
     },
 
     _parseGetCfg: function (text) {
-        TR850.tr850.hex = "00";
+        var hex = TR850._km740Hex(text);
+        TR850.tr850.hex = hex === null ? "00" : hex;
+    },
+
+    // The configuration byte a KM740GETCFG reply holds, or null for a reply without one.
+    _km740Hex: function (text) {
         var lines = TR850._replyLines(text, /^CMD:KM740GETCFG *[0-9]* */);
         var marker = "KM740 CFG:";
         if (lines.length === 0 || lines[0].indexOf(marker) < 0) {
-            return;
+            return null;
         }
         var hex = TR850._trimSpaces(lines[0].split(marker)[1]).toUpperCase();
-        TR850.tr850.hex = hex.length < 2 ? "0" + hex : hex;
+        return hex.length < 2 ? "0" + hex : hex;
     },
 
     // The configuration byte of a KM740 from its four 2-bit fields, most significant first.
