@@ -148,9 +148,12 @@ var BackupPage = {
         $.each(plan.rows, function (i, row) {
             body.append($("<tr>").append($("<td>").text(row.field), $("<td>").text(row.unit), $("<td>").text(row.file)));
         });
-        $("#backupDiff, #applyBackup").toggle(plan.names.length > 0);
+        $("#backupDiff").toggle(plan.names.length > 0);
+        $("#applyBackup").toggle(plan.names.length > 0 && plan.problem === null);
         $("#backupReview").show();
-        if (plan.names.length === 0) {
+        if (plan.problem !== null) {
+            BackupPage.fail("The backup cannot be sent to this unit: " + plan.problem + ".");
+        } else if (plan.names.length === 0) {
             BackupPage._doneWithUpgradeBackup();
             BackupPage.outcome("backup_same");
         } else {

@@ -130,11 +130,77 @@ var BackupFile = {
         if (data.unit === null || typeof data.unit !== "object") {
             return { problem: "The backup is cut short: it does not name its unit." };
         }
-        var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration");
+        var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration")
+            || BackupFile._countersProblem(data.configuration.dis);
         if (problem !== null) {
             return { problem: "The backup cannot be sent to a unit: " + problem + "." };
         }
         return { backup: data };
+    },
+
+    // A counter is sent with every field of a counter save; the dump leaves them out of
+    // other inputs only.
+    _countersProblem: function (inputs) {
+        for (var i = 0; i < inputs.length; i++) {
+            for (var j = 0; inputs[i].modo == "1" && j < TR850._counterFields.length; j++) {
+                var field = TR850._counterFields[j];
+                if (field !== "inizio" && inputs[i][field] === undefined) {
+                    return "configuration.dis[" + i + "]." + field + " is missing, which a counter needs";
+                }
+            }
+        }
+        return null;
+    },
+
+    // The rules of the pages' fields, by list (or record) and field: a value that differs from
+    // the unit's is sent only when the page for it would send it. Texts by the pages' key
+    // filters and lengths; numbers by their ranges; an analog input's limits as the unit
+    // holds them, times ten to the power of the decimals.
+    _pageRules: {
+        nome: /^[a-zA-Z0-9_]{1,15}$/,
+        numero: /^[+0-9]{1,15}$/,
+        centro: /^[+0-9]{1,16}$/,
+        "resetAllarmi.period": [0, 6553],
+        "eseguiComando.comando": /^[ a-zA-Z0-9_]{1,45}$/,
+        "utenti.numero": /^[+\-0-9]{1,16}$/,
+        "utenti.nome": /^[a-zA-Z0-9_]{1,10}$/,
+        "ais.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "ais.um": /^[a-zA-Z/]{1,10}$/,
+        "ais.min": "limit",
+        "ais.max": "limit",
+        "termostato.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "termostato.soglia": "signed",
+        "allarmiAi.valore": "signed",
+        "allarmiAi.ritardo": [0, 65534],
+        "allarmiAi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
+        "dis.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.mnem0": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.mnem1": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.invio": [0, 1092],
+        "dis.fine_conteggio": [0, 65534],
+        "allarmiDi.ritardo": [0, 65534],
+        "allarmiDi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
+        "dos.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.mnem0": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.mnem1": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.ritardo": [0, 65534],
+        "dos.impulso": [0, 65534]
+    },
+
+    _signed16: /^[+-]?[0-9]{1,5}$/,
+
+    // Whether the page for a field would send the value; fields without a rule are the
+    // file check's alone.
+    _pageTakes: function (rule, value, record) {
+        var text = String(value);
+        if (rule instanceof RegExp) {
+            return rule.test(text);
+        }
+        if (Array.isArray(rule)) {
+            return /^[0-9]{1,5}$/.test(text) && Number(text) >= rule[0] && Number(text) <= rule[1];
+        }
+        var number = rule === "limit" ? TR850._raw(text, record.decimali) : text;
+        return BackupFile._signed16.test(number) && Number(number) >= -32767 && Number(number) <= 32767;
     },
 
     _check: function (value, shape, path) {
@@ -210,9 +276,17 @@ var BackupFile = {
     // where names and args are as for TR850.batch and rewritten lists the users sent as a
     // deletion and an addition.
     plan: function (unit, file, keepIdentity) {
-        var plan = { rows: [], names: [], args: [], rewritten: [] };
-        var row = function (field, unitValue, fileValue) {
+        var plan = { rows: [], names: [], args: [], rewritten: [], problem: null };
+        // A row names a value the plan sends; one the page for it would refuse stops the plan.
+        var check = function (field, fileValue, fileRecord) {
+            var rule = BackupFile._pageRules[field.replace(/\[[^\]]*\]/g, "")];
+            if (plan.problem === null && rule !== undefined && fileValue !== undefined && !BackupFile._pageTakes(rule, fileValue, fileRecord)) {
+                plan.problem = field + " is " + JSON.stringify(String(fileValue)) + ", which its page does not send";
+            }
+        };
+        var row = function (field, unitValue, fileValue, fileRecord) {
             plan.rows.push({ field: field, unit: BackupFile._shown(unitValue), file: BackupFile._shown(fileValue) });
+            check(field, fileValue, fileRecord);
         };
         var send = function (name, args) {
             plan.names.push(name);
@@ -224,7 +298,7 @@ var BackupFile = {
             $.each(fields, function (i, field) {
                 var before = unitRecord === undefined ? undefined : unitRecord[field];
                 if (unitRecord === undefined || !BackupFile._same(before, fileRecord[field])) {
-                    row(label + "." + field, before, fileRecord[field]);
+                    row(label + "." + field, before, fileRecord[field], fileRecord);
                     differs = true;
                 }
             });
@@ -332,6 +406,8 @@ var BackupFile = {
                 { abilitazioni: $.grep(user.abilitazioni, function (id) { return id !== ""; }) });
             if (before === undefined) {
                 row("utenti[" + user.numero + "]", undefined, user.nome);
+                check("utenti[" + user.numero + "].numero", user.numero);
+                check("utenti[" + user.numero + "].nome", user.nome);
                 send("addUser", [wanted]);
                 send("setRing", [wanted]);
                 return;

@@ -29,7 +29,7 @@ test("a backup holds the configuration without live values and reads back as it 
     const read = plain(B.read(text));
     assert.equal(read.problem, undefined);
     assert.deepEqual(read.backup, backup);
-    assert.deepEqual(plain(B.plan(copy(FULL_MODEL), read.backup.configuration, false)), { rows: [], names: [], args: [], rewritten: [] });
+    assert.deepEqual(plain(B.plan(copy(FULL_MODEL), read.backup.configuration, false)), { rows: [], names: [], args: [], rewritten: [], problem: null });
     assert.equal(B.fileName(FULL_MODEL, NOW), "TESTUNIT_2026-12-15.json");
     assert.equal(B.fileName({ nome: "../x y" }, NOW), "xy_2026-12-15.json");
     assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
@@ -48,6 +48,10 @@ const REFUSED = [
     ["an alarm message with a carriage return", { backup: (b) => { b.configuration.allarmiDi[0].messaggio = "OPEN\rDEFAULT 1234"; } }, "holds a control character"],
     ["an alarm message holding the unit's page marker", { backup: (b) => { b.configuration.allarmiAi[1].messaggio = "LOW 1/$$$$"; } },
         "configuration.allarmiAi[1].messaggio holds digits followed by \"/$$$$\", which the unit takes for a page marker"],
+    ["a counter without its sending period", { backup: (b) => { delete b.configuration.dis[1].invio; } },
+        "configuration.dis[1].invio is missing, which a counter needs"],
+    ["a counter without its output", { backup: (b) => { delete b.configuration.dis[1].out; } },
+        "configuration.dis[1].out is missing, which a counter needs"],
     ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
     ["a delay out of range", { backup: (b) => { b.configuration.dos[1].ritardo = "70000"; } }, "configuration.dos[1].ritardo is \"70000\", outside 0 to 65534"],
     ["a privilege level out of range", { backup: (b) => { b.configuration.utenti[0].livello = "9"; } }, "outside 1 to 3"],
@@ -135,4 +139,32 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
     assert.equal(plan.args[3][0].inizio, "0");
     assert.equal(plan.args[4][0].inizio, "123");
     assert.equal(plan.args[4][0].invio, 3);
+});
+
+// Values the plan would send are held to the rules of the pages that send them; a value the
+// unit already holds is not sent and not checked.
+const PAGE_RULES = [
+    { name: "a label with a hyphen", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, problem: "dos[1].etichetta is \"PUMP-1\", which its page does not send" },
+    { name: "the same label on the unit", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, unit: (m) => { m.dos[0].etichetta = "PUMP-1"; }, problem: null },
+    { name: "a state text with a full stop", file: (c) => { c.dis[0].mnem0 = "Open."; }, problem: "dis[1].mnem0 is \"Open.\", which its page does not send" },
+    { name: "a new user's name with a full stop", file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER.1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "utenti[+0005].nome is \"USER.1\", which its page does not send" },
+    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "dis[2].invio is \"1093\", which its page does not send" },
+    { name: "an analog limit beyond what the unit holds", file: (c) => { c.ais[0].max = 3276.8; }, problem: "ais[1].max is \"3276.8\", which its page does not send" },
+    { name: "an analog limit the unit holds", file: (c) => { c.ais[0].max = 3276.7; }, problem: null },
+    { name: "an alarm threshold with a sign", file: (c) => { c.allarmiAi[0].valore = "-32767"; }, problem: null },
+    { name: "a name longer than the page's", file: (c) => { c.nome = "A_NAME_OF_16_CHR"; }, problem: "nome is \"A_NAME_OF_16_CHR\", which its page does not send" },
+];
+
+test("the plan holds what it would send to the pages' rules", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, file, unit, problem } of PAGE_RULES) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+            file(configuration);
+            const model = copy(FULL_MODEL);
+            (unit || (() => {}))(model);
+            assert.equal(B.plan(model, configuration, false).problem, problem);
+        });
+    }
 });
