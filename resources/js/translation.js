@@ -176,14 +176,16 @@ var resources = {
             cancel: "Cancel",
             backup_saved: "Backup saved:",
             backup_same: "The unit already holds this configuration: nothing to send.",
-            backup_restored: "The unit took the whole configuration from the file.",
+            backup_restored: "The unit holds everything in the file.",
             backup_user_lost: "Removed to be rewritten and not on the unit now (press Apply again to add them back):",
             upgrade_backup_saved: "Configuration saved to",
             upgrade_backup_none: "No configuration has been read from the unit in this session: the upgrade goes ahead without a backup.",
             upgrade_backup_failed: "The configuration could not be saved, so the upgrade was not started:",
             restore_configuration: "Restore the configuration",
             upgrade_backup_ready: "Configuration saved before the firmware upgrade:",
-            connect_to_compare: "Connect to the unit to see what differs."
+            connect_to_compare: "Connect to the unit to see what differs.",
+            backup_unit_only: "Only on the unit, not in the file:",
+            remove_unit_only: "Remove from the unit the users, ring assignments and expansion modules the file does not hold"
         }
     },
     it: {
@@ -359,14 +361,16 @@ var resources = {
             cancel: "Annulla",
             backup_saved: "Backup salvato:",
             backup_same: "Il TR850 ha già questa configurazione: niente da inviare.",
-            backup_restored: "Il TR850 ha preso tutta la configurazione del file.",
+            backup_restored: "Il TR850 ha tutto ciò che è nel file.",
             backup_user_lost: "Cancellati per essere riscritti e ora assenti dal TR850 (premi di nuovo Applica per aggiungerli):",
             upgrade_backup_saved: "Configurazione salvata in",
             upgrade_backup_none: "Nessuna configurazione è stata letta dal TR850 in questa sessione: l'aggiornamento procede senza backup.",
             upgrade_backup_failed: "Impossibile salvare la configurazione, quindi l'aggiornamento non è stato avviato:",
             restore_configuration: "Ripristina la configurazione",
             upgrade_backup_ready: "Configurazione salvata prima dell'aggiornamento del firmware:",
-            connect_to_compare: "Collegati al TR850 per vedere cosa differisce."
+            connect_to_compare: "Collegati al TR850 per vedere cosa differisce.",
+            backup_unit_only: "Solo sul TR850, non nel file:",
+            remove_unit_only: "Togli dal TR850 gli utenti, gli squilli e le espansioni che il file non ha"
         }
     },
     de: {
@@ -542,14 +546,16 @@ var resources = {
             cancel: "Abbrechen",
             backup_saved: "Sicherung gespeichert:",
             backup_same: "Das Gerät hat diese Konfiguration bereits: nichts zu senden.",
-            backup_restored: "Das Gerät hat die ganze Konfiguration aus der Datei übernommen.",
+            backup_restored: "Das Gerät enthält alles aus der Datei.",
             backup_user_lost: "Zum Neuschreiben gelöscht und jetzt nicht im Gerät (erneut Anwenden drücken, um sie hinzuzufügen):",
             upgrade_backup_saved: "Konfiguration gespeichert in",
             upgrade_backup_none: "In dieser Sitzung wurde keine Konfiguration aus dem Gerät gelesen: das Update läuft ohne Sicherung.",
             upgrade_backup_failed: "Die Konfiguration konnte nicht gesichert werden, daher wurde das Update nicht gestartet:",
             restore_configuration: "Konfiguration wiederherstellen",
             upgrade_backup_ready: "Vor dem Firmware-Update gesicherte Konfiguration:",
-            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen."
+            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen.",
+            backup_unit_only: "Nur im Gerät, nicht in der Datei:",
+            remove_unit_only: "Benutzer, Ruf-Zuordnungen und Erweiterungsmodule, die nicht in der Datei sind, aus dem Gerät entfernen"
         }
     }
 };
