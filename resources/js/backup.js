@@ -18,7 +18,7 @@ var BackupPage = {
         $("#cloneBackup").on("click", function () {
             BackupPage.open(true);
         });
-        $("#copyIdentity").on("change", BackupPage.review);
+        $("#copyIdentity, #removeUnitOnly").on("change", BackupPage.review);
         $("#applyBackup").on("click", BackupPage.apply);
         $("#cancelBackup").on("click", BackupPage.close);
         // The stored model is told at once, before the backup is taken: only a reading of
@@ -130,6 +130,7 @@ var BackupPage = {
         BackupPage._path = file.path;
         BackupPage._clone = clone;
         Dravik.byId("copyIdentity").prop("checked", false);
+        Dravik.byId("removeUnitOnly").prop("checked", false);
         BackupPage._readUnit(BackupPage._show);
     },
 
@@ -140,19 +141,29 @@ var BackupPage = {
     _show: function (unit) {
         var backup = BackupPage._backup;
         var keepIdentity = BackupPage._clone && !Dravik.byId("copyIdentity").prop("checked");
-        var plan = BackupFile.plan(unit, backup.configuration, keepIdentity);
+        var plan = BackupFile.plan(unit, backup.configuration, keepIdentity, Dravik.byId("removeUnitOnly").prop("checked"));
         BackupPage._plan = plan;
+        $("#unitOnlyList").text($.map(plan.unitOnly, function (record) {
+            return record.field;
+        }).join(", "));
+        $("#unitOnlyRow").toggle(plan.unitOnly.length > 0);
+        $("#removeUnitOnlyRow").toggle(plan.unitOnly.some(function (record) {
+            return record.removable;
+        }));
         $("#backupSource").text(BackupPage._path + " (" + String(backup.unit.nome) + ", " + String(backup.created) + ")");
         $("#copyIdentityRow").toggle(BackupPage._clone);
         var body = $("#backupDiff tbody").empty();
         $.each(plan.rows, function (i, row) {
             body.append($("<tr>").append($("<td>").text(row.field), $("<td>").text(row.unit), $("<td>").text(row.file)));
         });
-        $("#backupDiff, #applyBackup").toggle(plan.names.length > 0);
+        $("#backupDiff").toggle(plan.names.length > 0);
+        $("#applyBackup").toggle(plan.names.length > 0 && plan.problem === null);
         $("#backupReview").show();
-        if (plan.names.length === 0) {
+        if (plan.problem !== null) {
+            BackupPage.fail("The backup cannot be sent to this unit: " + plan.problem + ".");
+        } else if (plan.names.length === 0) {
             BackupPage._doneWithUpgradeBackup();
-            BackupPage.outcome("backup_same");
+            BackupPage.outcome("backup_same", BackupPage._staying(plan));
         } else {
             $("#backupOutcome").hide();
         }
@@ -165,10 +176,14 @@ var BackupPage = {
             .done(function () {
                 BackupPage._doneWithUpgradeBackup();
                 $("#backupReview").hide();
-                BackupPage.outcome("backup_restored");
+                BackupPage.outcome("backup_restored", BackupPage._staying(plan));
             })
             .fail(function () {
-                // A user sent as a deletion and an addition may have gone with the first.
+                // A user sent as a deletion and an addition may have gone with the first. The
+                // model tells once it is the unit's; a dropped one tells nothing.
+                if (localStorage.getItem(TR850._modelKey) === null) {
+                    return;
+                }
                 var lost = $.grep(plan.rewritten, function (user) {
                     return TR850._findUtente(user.numero) === undefined;
                 });
@@ -179,6 +194,24 @@ var BackupPage = {
                         }).join(", "));
                 }
             });
+    },
+
+    // What stays only on the unit after the plan: all it holds that the file does not, but
+    // what the plan removes. Undefined when nothing stays.
+    _staying: function (plan) {
+        var removed = $.map(plan.rows, function (row) {
+            return row.field;
+        });
+        var staying = $.grep(plan.unitOnly, function (record) {
+            return removed.indexOf(record.field) < 0 && !(record.removable && plan.names.indexOf("deleteAllExpansions") >= 0
+                && record.field.indexOf("espansioni[") === 0);
+        });
+        if (staying.length === 0) {
+            return undefined;
+        }
+        return i18n.t("backup_unit_only") + " " + $.map(staying, function (record) {
+            return record.field;
+        }).join(", ");
     },
 
     close: function () {

@@ -130,11 +130,102 @@ var BackupFile = {
         if (data.unit === null || typeof data.unit !== "object") {
             return { problem: "The backup is cut short: it does not name its unit." };
         }
-        var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration");
+        var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration")
+            || BackupFile._countersProblem(data.configuration.dis) || BackupFile._usersProblem(data.configuration);
         if (problem !== null) {
             return { problem: "The backup cannot be sent to a unit: " + problem + "." };
         }
         return { backup: data };
+    },
+
+    // A counter is sent with every field of a counter save; the dump leaves them out of
+    // other inputs only.
+    _countersProblem: function (inputs) {
+        for (var i = 0; i < inputs.length; i++) {
+            for (var j = 0; inputs[i].modo == "1" && j < TR850._counterFields.length; j++) {
+                var field = TR850._counterFields[j];
+                if (field !== "inizio" && inputs[i][field] === undefined) {
+                    return "configuration.dis[" + i + "]." + field + " is missing, which a counter needs";
+                }
+            }
+        }
+        return null;
+    },
+
+    // Ring assignments and the execute-command rule name users: a user the file does not hold
+    // would be sent to the unit as one that the technician never saw in the file.
+    _usersProblem: function (configuration) {
+        var numbers = $.map(configuration.utenti, function (user) {
+            return String(user.numero);
+        });
+        var names = $.map(configuration.utenti, function (user) {
+            return String(user.nome);
+        });
+        for (var i = 0; i < configuration.dos.length; i++) {
+            var rings = configuration.dos[i].squilli;
+            for (var j = 0; j < rings.length; j++) {
+                if (numbers.indexOf(String(rings[j].numero)) < 0) {
+                    return "configuration.dos[" + i + "].squilli[" + j + "].numero names " + rings[j].numero + ", a user the backup does not hold";
+                }
+            }
+        }
+        var rule = configuration.eseguiComando;
+        var user = String(rule.utente);
+        if (String(rule.n) !== "" && numbers.indexOf(user) < 0 && names.indexOf(user) < 0) {
+            return "configuration.eseguiComando.utente names " + user + ", a user the backup does not hold";
+        }
+        return null;
+    },
+
+    // The rules of the pages' fields, by list (or record) and field: a value that differs from
+    // the unit's is sent only when the page for it would send it. Texts by the pages' key
+    // filters and lengths; numbers by their ranges; an analog input's limits as the unit
+    // holds them, times ten to the power of the decimals.
+    _pageRules: {
+        nome: /^[a-zA-Z0-9_]{1,15}$/,
+        numero: /^[+0-9]{1,15}$/,
+        centro: /^[+0-9]{1,16}$/,
+        "resetAllarmi.period": [0, 6553],
+        "eseguiComando.comando": /^[ a-zA-Z0-9_]{1,45}$/,
+        "utenti.numero": /^[+\-0-9]{1,16}$/,
+        "utenti.nome": /^[a-zA-Z0-9_]{1,10}$/,
+        "ais.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "ais.um": /^[a-zA-Z/]{1,10}$/,
+        "ais.min": "limit",
+        "ais.max": "limit",
+        "termostato.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "termostato.soglia": "signed",
+        "allarmiAi.valore": "signed",
+        "allarmiAi.ritardo": [0, 65534],
+        "allarmiAi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
+        "dis.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.mnem0": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.mnem1": /^[a-zA-Z0-9_]{1,15}$/,
+        "dis.invio": [0, 1092],
+        "dis.fine_conteggio": [0, 65534],
+        "allarmiDi.ritardo": [0, 65534],
+        "allarmiDi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
+        "dos.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.mnem0": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.mnem1": /^[a-zA-Z0-9_]{1,15}$/,
+        "dos.ritardo": [0, 65534],
+        "dos.impulso": [0, 65534]
+    },
+
+    _signed16: /^[+-]?[0-9]{1,5}$/,
+
+    // Whether the page for a field would send the value; fields without a rule are the
+    // file check's alone.
+    _pageTakes: function (rule, value, record) {
+        var text = String(value);
+        if (rule instanceof RegExp) {
+            return rule.test(text);
+        }
+        if (Array.isArray(rule)) {
+            return /^[0-9]{1,5}$/.test(text) && Number(text) >= rule[0] && Number(text) <= rule[1];
+        }
+        var number = rule === "limit" ? TR850._raw(text, record.decimali) : text;
+        return BackupFile._signed16.test(number) && Number(number) >= -32767 && Number(number) <= 32767;
     },
 
     _check: function (value, shape, path) {
@@ -185,6 +276,9 @@ var BackupFile = {
         if (text.indexOf("'") >= 0) {
             return path + " holds an apostrophe";
         }
+        if (TR850._pageMarker.test(text)) {
+            return path + " holds digits followed by \"/$$$$\", which the unit takes for a page marker";
+        }
         var range = BackupFile._ranges[kind];
         if (range !== undefined) {
             if (!/^[0-9]{0,6}$/.test(text) || (text !== "" && (Number(text) < range[0] || Number(text) > range[1]))) {
@@ -203,17 +297,35 @@ var BackupFile = {
     // bring the unit to the backup, in a safe order: general settings and ports, inputs and
     // outputs, alarms (which drive outputs), users, the rule that names a user, ring
     // assignments (which name users), expansions. With keepIdentity the unit keeps its own
-    // name and phone number. Gives { rows: [{ field, unit, file }], names, args, rewritten }
-    // where names and args are as for TR850.batch and rewritten lists the users sent as a
-    // deletion and an addition.
-    plan: function (unit, file, keepIdentity) {
-        var plan = { rows: [], names: [], args: [], rewritten: [] };
-        var row = function (field, unitValue, fileValue) {
+    // name and phone number. Records only the unit holds stay, unless removeUnitOnly and a
+    // command removes them. Gives { rows: [{ field, unit, file }], names, args, rewritten,
+    // unitOnly: [{ field, unit, removable }], problem } where names and args are as for
+    // TR850.batch, rewritten lists the users sent as a deletion and an addition, and problem
+    // says why the plan must not be sent (null when it may).
+    plan: function (unit, file, keepIdentity, removeUnitOnly) {
+        var plan = { rows: [], names: [], args: [], rewritten: [], unitOnly: [], problem: null };
+        // A row names a value the plan sends; one the page for it would refuse stops the plan.
+        var check = function (field, fileValue, fileRecord) {
+            var rule = BackupFile._pageRules[field.replace(/\[[^\]]*\]/g, "")];
+            if (plan.problem === null && rule !== undefined && fileValue !== undefined && !BackupFile._pageTakes(rule, fileValue, fileRecord)) {
+                plan.problem = field + " is " + JSON.stringify(String(fileValue)) + ", which its page does not send";
+            }
+        };
+        var row = function (field, unitValue, fileValue, fileRecord) {
             plan.rows.push({ field: field, unit: BackupFile._shown(unitValue), file: BackupFile._shown(fileValue) });
+            check(field, fileValue, fileRecord);
         };
         var send = function (name, args) {
             plan.names.push(name);
             plan.args.push(args);
+        };
+        // A record only the unit holds; removed, when it can be and the technician asks.
+        var unitOnly = function (field, unitValue, removal, args) {
+            plan.unitOnly.push({ field: field, unit: BackupFile._shown(unitValue), removable: removal !== null });
+            if (removal !== null && removeUnitOnly === true) {
+                row(field, unitValue, undefined);
+                send(removal, args);
+            }
         };
         // Rows for the named fields that differ; true when one does.
         var compare = function (label, unitRecord, fileRecord, fields) {
@@ -221,7 +333,7 @@ var BackupFile = {
             $.each(fields, function (i, field) {
                 var before = unitRecord === undefined ? undefined : unitRecord[field];
                 if (unitRecord === undefined || !BackupFile._same(before, fileRecord[field])) {
-                    row(label + "." + field, before, fileRecord[field]);
+                    row(label + "." + field, before, fileRecord[field], fileRecord);
                     differs = true;
                 }
             });
@@ -318,8 +430,7 @@ var BackupFile = {
         var fileUsers = byKey(file.utenti, ["numero"]);
         $.each(unit.utenti, function (i, user) {
             if (fileUsers[user.numero] === undefined) {
-                row("utenti[" + user.numero + "]", user.nome, undefined);
-                send("deleteUser", [user.numero]);
+                unitOnly("utenti[" + user.numero + "]", user.nome, "deleteUser", [user.numero]);
             }
         });
         var unitUsers = byKey(unit.utenti, ["numero"]);
@@ -329,6 +440,8 @@ var BackupFile = {
                 { abilitazioni: $.grep(user.abilitazioni, function (id) { return id !== ""; }) });
             if (before === undefined) {
                 row("utenti[" + user.numero + "]", undefined, user.nome);
+                check("utenti[" + user.numero + "].numero", user.numero);
+                check("utenti[" + user.numero + "].nome", user.nome);
                 send("addUser", [wanted]);
                 send("setRing", [wanted]);
                 return;
@@ -368,26 +481,80 @@ var BackupFile = {
             // An assignment the backup lacks is switched off: no command removes one.
             $.each(before === undefined ? [] : before.squilli, function (j, ring) {
                 if (fileRings[ring.numero] === undefined && ring.modo != "0") {
-                    row("dos[" + d.n + "].squilli[" + ring.numero + "].modo", ring.modo, "0");
-                    send("setSquillo", [{ n: d.n, numero: ring.numero, modo: "0" }]);
+                    unitOnly("dos[" + d.n + "].squilli[" + ring.numero + "]", ring.modo, "setSquillo", [{ n: d.n, numero: ring.numero, modo: "0" }]);
                 }
             });
         });
+        BackupFile._hardwareOnly(unit, file, unitOnly);
 
         var modules = function (list) {
             return $.map(list || [], function (m) {
                 return BackupFile._key(m, ["tipo", "indirizzo"]);
-            }).sort().join(",");
+            }).sort();
         };
-        if (modules(unit.espansioni) !== modules(file.espansioni)) {
+        var held = modules(unit.espansioni);
+        var wanted = modules(file.espansioni);
+        var extra = BackupFile._without(held, wanted);
+        var missing = BackupFile._without(wanted, held);
+        $.each(extra, function (i, key) {
+            plan.unitOnly.push({ field: "espansioni[" + key + "]", unit: key, removable: true });
+        });
+        if (extra.length > 0 && removeUnitOnly === true) {
             // Modules can only be removed all at once.
-            row("espansioni", modules(unit.espansioni), modules(file.espansioni));
+            row("espansioni", held.join(","), wanted.join(","));
             send("deleteAllExpansions", []);
-            $.each(file.espansioni, function (i, m) {
-                send("addExpansion", [BackupFile._pick(m, ["tipo", "indirizzo"])]);
-            });
+            missing = wanted;
+        } else if (missing.length > 0) {
+            row("espansioni", held.join(","), wanted.join(","));
         }
+        $.each(missing, function (i, key) {
+            var parts = key.split(" ");
+            send("addExpansion", [{ tipo: parts[0], indirizzo: parts[1] }]);
+        });
         return plan;
+    },
+
+    // The keys of `list` that `other` does not hold, each as often as it is missing.
+    _without: function (list, other) {
+        var left = other.slice();
+        return $.grep(list, function (key) {
+            var at = left.indexOf(key);
+            if (at >= 0) {
+                left.splice(at, 1);
+            }
+            return at < 0;
+        });
+    },
+
+    // Inputs, outputs and alarms only the unit holds, and its rule when the file has none:
+    // no command removes them.
+    _hardwareOnly: function (unit, file, unitOnly) {
+        var inputs = function (model) {
+            return $.map((model.ais || []).concat(model.termostato || []), function (record) {
+                return String(record.n);
+            });
+        };
+        var fileInputs = inputs(file);
+        $.each((unit.ais || []).concat(unit.termostato || []), function (i, record) {
+            if (fileInputs.indexOf(String(record.n)) < 0) {
+                unitOnly((record.soglia === undefined ? "ais[" : "termostato[") + record.n + "]", record.etichetta, null);
+            }
+        });
+        var lists = [["dis", ["n"], "etichetta"], ["dos", ["n"], "etichetta"], ["allarmiAi", ["n", "AB"], "messaggio"], ["allarmiDi", ["n", "HL"], "messaggio"]];
+        $.each(lists, function (i, entry) {
+            var keys = $.map(file[entry[0]] || [], function (record) {
+                return BackupFile._key(record, entry[1]);
+            });
+            $.each(unit[entry[0]] || [], function (j, record) {
+                var key = BackupFile._key(record, entry[1]);
+                if (keys.indexOf(key) < 0) {
+                    unitOnly(entry[0] + "[" + key + "]", record[entry[2]], null);
+                }
+            });
+        });
+        if (String(file.eseguiComando.n) === "" && unit.eseguiComando && String(unit.eseguiComando.n) !== "") {
+            unitOnly("eseguiComando", unit.eseguiComando.comando, null);
+        }
     },
 
     _same: function (a, b) {

@@ -6,10 +6,12 @@
 // Every page saves with PageMessage.save(names, args): the names of TR850 operations and
 // their argument lists, as for TR850.batch; a single command is a list of one, e.g.
 //     PageMessage.save(["setport"], [["rs232", port]]);
-// It sends the operations, then reads the unit's configuration and compares it with the
-// model the operations left. The alerts stay hidden until then: the success alert shows
-// when the unit holds what was sent; otherwise the box names the fields it did not take,
-// the unit's configuration becomes the model and the page's init listeners refill the form.
+// It sends the operations, then reads the unit's configuration and compares it with what
+// the operations wrote. The alerts stay hidden until then: the success alert shows when the
+// unit holds what was sent; otherwise the box names the fields it did not take. Fields the
+// save did not write that the unit holds otherwise are named apart. Either way the unit's
+// configuration then becomes the model and the page's init listeners refill the form. A
+// batch that fails midway leaves the model the unit's again, read once more, or none.
 // The returned promise is done when the unit took everything and fails otherwise. Send only
 // what the user changed (Dravik.changed), so that an empty list sends and shows nothing.
 // Quick actions (outputs, counters, thermostat) and the factory reset are not saves: they
@@ -41,15 +43,7 @@ var PageMessage = {
     // A single operation rejects with its message, a batch with its failures (step index
     // to message).
     showFailures: function (failures) {
-        if (typeof failures === "string") {
-            PageMessage.show(failures);
-            return;
-        }
-        var messages = [];
-        $.each(failures, function (i, message) {
-            messages.push(message);
-        });
-        PageMessage.show(messages.join(" "));
+        PageMessage.show(PageMessage._failureText(failures));
     },
 
     // A command that is not verified starts: the last message goes; this one's failure will show.
@@ -80,18 +74,9 @@ var PageMessage = {
         TR850.batch(names, args)
             .done(function () {
                 var expected = JSON.parse(JSON.stringify(TR850.tr850));
-                TR850.readConfiguration()
-                    .done(function (unit) {
-                        var missed = TR850.differences(expected, unit);
-                        if (missed.length === 0) {
-                            finish(true);
-                            outcome.resolve();
-                            return;
-                        }
-                        var problem = TR850.takeConfiguration(unit);
-                        var message = PageMessage._notTaken(missed) + (problem === null ? "" : " " + problem);
-                        finish(undefined, message);
-                        outcome.reject(message);
+                TR850.checkSave(names, args, expected)
+                    .done(function (check) {
+                        PageMessage._checked(check, finish, outcome);
                     })
                     .fail(function (reason) {
                         var message = "The unit answered, but its configuration could not be read back to check the save: " + reason;
@@ -99,19 +84,87 @@ var PageMessage = {
                         outcome.reject(message);
                     });
             })
-            .fail(function (failures) {
-                finish(SL.lastExchangeFailed() ? false : undefined);
-                PageMessage.showFailures(failures);
-                outcome.reject(failures);
+            .fail(function (failures, successes) {
+                var linkFailed = SL.lastExchangeFailed();
+                var message = PageMessage._failureText(failures);
+                if ($.isEmptyObject(successes)) {
+                    finish(linkFailed ? false : undefined, message);
+                    outcome.reject(failures);
+                    return;
+                }
+                // The steps before the failed one changed the model; the unit may hold them or
+                // not, so the model is the unit's again, or none at all. The form keeps what
+                // was typed, for the next save to send.
+                TR850.readConfiguration()
+                    .done(function (unit) {
+                        var problem = TR850._takeModel(unit);
+                        finish(linkFailed ? false : undefined, message + " " + (problem === null ? PageMessage._readAgain : problem));
+                        outcome.reject(failures);
+                    })
+                    .fail(function (reason) {
+                        TR850.dropModel();
+                        finish(linkFailed ? false : undefined, message + " " + PageMessage._dropped(reason));
+                        outcome.reject(failures);
+                    });
             });
         return outcome.promise();
     },
 
-    _notTaken: function (fields) {
+    _unitShown: "The page shows the unit's values.",
+    _readAgain: "The unit's configuration was read again; the form keeps what was typed.",
+
+    _dropped: function (reason) {
+        return "The unit could not be read to show what it holds now (" + reason + "), so the page no longer holds its "
+            + "configuration. " + TR850._readAgainText;
+    },
+
+    // The unit read back: the save's fields it does not hold make the save fail; fields the
+    // save did not write but the unit holds otherwise are told apart, without the password
+    // hint, as the unit changed them itself. Either way the page then shows the unit's values.
+    _checked: function (check, finish, outcome) {
+        if (check.notTaken.length === 0 && check.elsewhere.length === 0) {
+            finish(true);
+            outcome.resolve();
+            return;
+        }
+        var problem = TR850.takeConfiguration(check.unit);
+        var tail = (check.elsewhere.length === 0 ? "" : " " + PageMessage._elsewhere(check.elsewhere))
+            + (problem === null ? "" : " " + problem);
+        if (check.notTaken.length > 0) {
+            var message = PageMessage._notTaken(check.notTaken) + tail;
+            finish(undefined, message);
+            outcome.reject(message);
+            return;
+        }
+        finish(true);
+        PageMessage.box().text("The unit took the save. " + PageMessage._unitShown + tail).show();
+        outcome.resolve();
+    },
+
+    _failureText: function (failures) {
+        if (typeof failures === "string") {
+            return failures;
+        }
+        var messages = [];
+        $.each(failures, function (i, message) {
+            messages.push(message);
+        });
+        return messages.join(" ");
+    },
+
+    _fieldList: function (fields) {
         var shown = fields.slice(0, PageMessage._shownDifferences).join(", ");
         var more = fields.length - PageMessage._shownDifferences;
-        return "The unit did not take: " + shown + (more > 0 ? " and " + more + " more" : "")
-            + ". Check the unit password in the port settings. The page shows the unit's values.";
+        return shown + (more > 0 ? " and " + more + " more" : "");
+    },
+
+    _elsewhere: function (fields) {
+        return "The unit's configuration also differs in fields this save did not change: " + PageMessage._fieldList(fields) + ".";
+    },
+
+    _notTaken: function (fields) {
+        return "The unit did not take: " + PageMessage._fieldList(fields) + ". Check the unit password in the port settings. "
+            + PageMessage._unitShown;
     }
 };
 

@@ -176,7 +176,7 @@ var resources = {
             cancel: "Cancel",
             backup_saved: "Backup saved:",
             backup_same: "The unit already holds this configuration: nothing to send.",
-            backup_restored: "The unit took the whole configuration from the file.",
+            backup_restored: "The unit holds everything in the file.",
             backup_user_lost: "Removed to be rewritten and not on the unit now (press Apply again to add them back):",
             upgrade_backup_saved: "saved to",
             upgrade_backup_none: "The unit did not answer, so no backup was taken; the upgrade goes ahead without one:",
@@ -189,7 +189,9 @@ var resources = {
             upgrade_backup_read_at: "read at",
             upgrade_waiting_unit: "Waiting for the unit to answer after the upgrade…",
             upgrade_version_same: "The unit still runs the firmware it ran before: the new firmware did not take. Run the upgrade again.",
-            upgrade_unit_gone: "The unit did not answer after the upgrade: check it, then connect to it again."
+            upgrade_unit_gone: "The unit did not answer after the upgrade: check it, then connect to it again.",
+            backup_unit_only: "Only on the unit, not in the file:",
+            remove_unit_only: "Remove from the unit the users, ring assignments and expansion modules the file does not hold"
         }
     },
     it: {
@@ -365,7 +367,7 @@ var resources = {
             cancel: "Annulla",
             backup_saved: "Backup salvato:",
             backup_same: "Il TR850 ha già questa configurazione: niente da inviare.",
-            backup_restored: "Il TR850 ha preso tutta la configurazione del file.",
+            backup_restored: "Il TR850 ha tutto ciò che è nel file.",
             backup_user_lost: "Cancellati per essere riscritti e ora assenti dal TR850 (premi di nuovo Applica per aggiungerli):",
             upgrade_backup_saved: "salvata in",
             upgrade_backup_none: "Il TR850 non ha risposto, quindi non è stato fatto alcun backup; l'aggiornamento procede senza:",
@@ -378,7 +380,9 @@ var resources = {
             upgrade_backup_read_at: "letta il",
             upgrade_waiting_unit: "In attesa che il TR850 risponda dopo l'aggiornamento…",
             upgrade_version_same: "Il TR850 ha ancora il firmware di prima: il nuovo firmware non è stato installato. Ripeti l'aggiornamento.",
-            upgrade_unit_gone: "Il TR850 non ha risposto dopo l'aggiornamento: controllalo, poi collegati di nuovo."
+            upgrade_unit_gone: "Il TR850 non ha risposto dopo l'aggiornamento: controllalo, poi collegati di nuovo.",
+            backup_unit_only: "Solo sul TR850, non nel file:",
+            remove_unit_only: "Togli dal TR850 gli utenti, gli squilli e le espansioni che il file non ha"
         }
     },
     de: {
@@ -554,7 +558,7 @@ var resources = {
             cancel: "Abbrechen",
             backup_saved: "Sicherung gespeichert:",
             backup_same: "Das Gerät hat diese Konfiguration bereits: nichts zu senden.",
-            backup_restored: "Das Gerät hat die ganze Konfiguration aus der Datei übernommen.",
+            backup_restored: "Das Gerät enthält alles aus der Datei.",
             backup_user_lost: "Zum Neuschreiben gelöscht und jetzt nicht im Gerät (erneut Anwenden drücken, um sie hinzuzufügen):",
             upgrade_backup_saved: "gespeichert in",
             upgrade_backup_none: "Das Gerät hat nicht geantwortet, daher wurde keine Sicherung angelegt; das Update läuft ohne:",
@@ -567,7 +571,9 @@ var resources = {
             upgrade_backup_read_at: "gelesen am",
             upgrade_waiting_unit: "Warten, bis das Gerät nach dem Update antwortet…",
             upgrade_version_same: "Das Gerät läuft noch mit der bisherigen Firmware: die neue Firmware wurde nicht übernommen. Führen Sie das Update erneut aus.",
-            upgrade_unit_gone: "Das Gerät hat nach dem Update nicht geantwortet: prüfen Sie es und verbinden Sie sich erneut."
+            upgrade_unit_gone: "Das Gerät hat nach dem Update nicht geantwortet: prüfen Sie es und verbinden Sie sich erneut.",
+            backup_unit_only: "Nur im Gerät, nicht in der Datei:",
+            remove_unit_only: "Benutzer, Ruf-Zuordnungen und Erweiterungsmodule, die nicht in der Datei sind, aus dem Gerät entfernen"
         }
     }
 };

@@ -87,3 +87,64 @@ test("cancelling the upgrade's restore forgets the backup", async () => {
     assert.equal(page.shown("#backupReview"), false);
     assert.equal(page.window.localStorage.getItem("upgradeBackup"), null);
 });
+
+// A restore from a file the technician picks: `change` alters a backup of FULL_MODEL, the
+// unit (the fake one of the fixture) holds FULL_MODEL.
+async function restoreTab(change, options = {}) {
+    const { window } = await loadModel({ scripts: [...MODEL_SCRIPTS, "js/backupFile.js"] });
+    const backup = JSON.parse(JSON.stringify(window.BackupFile.make(JSON.parse(JSON.stringify(FULL_MODEL)), new Date())));
+    change(backup.configuration);
+    const text = window.BackupFile.text(backup);
+    const page = await openPage("backup.html", {
+        styleSheets: ["resources/css/dravik.css"],
+        mainWindow: { openTextFile: () => ({ path: "/tmp/unit.json", text, error: "" }) },
+        ...options,
+    });
+    page.shown = (selector) => page.$(selector).css("display") !== "none";
+    page.$("#restoreBackup").trigger("click");
+    await page.idle();
+    return page;
+}
+
+test("a restore names what only the unit holds, removes it only when asked, and says what stays", async () => {
+    const withoutAdmin = (c) => {
+        c.espansioni.push({ tipo: "7", indirizzo: "13" });
+        c.utenti.splice(1, 1);
+        c.dos[1].squilli = [];
+    };
+    const kept = await restoreTab(withoutAdmin);
+    assert.equal(kept.$("#unitOnlyList").text(), "utenti[+0004], dos[2].squilli[+0004]");
+    assert.ok(kept.shown("#unitOnlyRow") && kept.shown("#removeUnitOnlyRow"));
+    kept.$("#applyBackup").trigger("click");
+    await kept.idle();
+    assert.deepEqual(kept.sent(), ["DEVCONF $$$$", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
+    assert.equal(kept.$("#backupOutcome").text(),
+        "The unit holds everything in the file. Only on the unit, not in the file: utenti[+0004], dos[2].squilli[+0004]");
+
+    const removed = await restoreTab(withoutAdmin);
+    removed.$("#removeUnitOnly").prop("checked", true).trigger("change");
+    removed.$("#applyBackup").trigger("click");
+    await removed.idle();
+    assert.deepEqual(removed.sent().slice(1), ["CANCELLA 1234 +0004", "SQUILLO 1234 2 +0004 0", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
+    assert.equal(removed.$("#backupOutcome").text(), "The unit holds everything in the file.");
+});
+
+test("a restore onto a unit with fewer outputs names the outputs it does not hold", async () => {
+    const page = await restoreTab((c) => {
+        c.dos.push({ n: "5", etichetta: "O5", modo: "0", mnem0: "Off", mnem1: "On", ritardo: "0", impulso: "0", squilli: [] });
+    });
+    page.$("#applyBackup").trigger("click");
+    await page.idle();
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "CONF DO 1234 5 O5 OPEN Off On 0 0", "DEVCONF $$$$"]);
+    assert.match(page.$("#pageError").text(), /^The unit did not take: dos\[5\]\./);
+    assert.equal(page.shown("#backupOutcome"), false);
+});
+
+test("a file whose values the pages would not send is refused before anything goes out", async () => {
+    const page = await restoreTab((c) => {
+        c.dos[0].etichetta = "PUMP-1";
+    });
+    assert.equal(page.$("#pageError").text(), "The backup cannot be sent to this unit: dos[1].etichetta is \"PUMP-1\", which its page does not send.");
+    assert.equal(page.shown("#applyBackup"), false);
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$"]);
+});

@@ -29,7 +29,7 @@ test("a backup holds the configuration without live values and reads back as it 
     const read = plain(B.read(text));
     assert.equal(read.problem, undefined);
     assert.deepEqual(read.backup, backup);
-    assert.deepEqual(plain(B.plan(copy(FULL_MODEL), read.backup.configuration, false)), { rows: [], names: [], args: [], rewritten: [] });
+    assert.deepEqual(plain(B.plan(copy(FULL_MODEL), read.backup.configuration, false)), { rows: [], names: [], args: [], rewritten: [], unitOnly: [], problem: null });
     assert.equal(B.fileName(FULL_MODEL, NOW), "TESTUNIT_2026-12-15.json");
     assert.equal(B.fileName({ nome: "../x y" }, NOW), "xy_2026-12-15.json");
     assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
@@ -46,6 +46,16 @@ const REFUSED = [
     ["a user name with an apostrophe", { backup: (b) => { b.configuration.utenti[0].nome = "O'NEIL"; } }, "configuration.utenti[0].nome holds an apostrophe"],
     ["a user name with a line break", { backup: (b) => { b.configuration.utenti[1].nome = "AD\nNUMERO 1234 +1"; } }, "configuration.utenti[1].nome holds a control character"],
     ["an alarm message with a carriage return", { backup: (b) => { b.configuration.allarmiDi[0].messaggio = "OPEN\rDEFAULT 1234"; } }, "holds a control character"],
+    ["an alarm message holding the unit's page marker", { backup: (b) => { b.configuration.allarmiAi[1].messaggio = "LOW 1/$$$$"; } },
+        "configuration.allarmiAi[1].messaggio holds digits followed by \"/$$$$\", which the unit takes for a page marker"],
+    ["a counter without its sending period", { backup: (b) => { delete b.configuration.dis[1].invio; } },
+        "configuration.dis[1].invio is missing, which a counter needs"],
+    ["a counter without its output", { backup: (b) => { delete b.configuration.dis[1].out; } },
+        "configuration.dis[1].out is missing, which a counter needs"],
+    ["a ring for a user the file does not hold", { backup: (b) => { b.configuration.dos[0].squilli.push({ n: "1", numero: "+0099", modo: "1" }); } },
+        "configuration.dos[0].squilli[1].numero names +0099, a user the backup does not hold"],
+    ["a rule for a user the file does not hold", { backup: (b) => { b.configuration.utenti.splice(0, 1); b.configuration.dos[0].squilli = []; } },
+        "configuration.eseguiComando.utente names +0003, a user the backup does not hold"],
     ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
     ["a delay out of range", { backup: (b) => { b.configuration.dos[1].ritardo = "70000"; } }, "configuration.dos[1].ritardo is \"70000\", outside 0 to 65534"],
     ["a privilege level out of range", { backup: (b) => { b.configuration.utenti[0].livello = "9"; } }, "outside 1 to 3"],
@@ -91,7 +101,7 @@ test("the plan sends only what differs, in a safe order, and keeps the unit's id
     file.eseguiComando.comando = "OFF 1";
     const unit = copy(FULL_MODEL);
 
-    const plan = plain(B.plan(unit, file, false));
+    const plan = plain(B.plan(unit, file, false, true));
     assert.deepEqual(plan.names, [
         "setNome", "setNumero", "setAllarmi", "setport", "confDo", "allarmeai",
         "deleteUser", "deleteUser", "addUser", "setRing", "addUser", "setRing",
@@ -133,4 +143,66 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
     assert.equal(plan.args[3][0].inizio, "0");
     assert.equal(plan.args[4][0].inizio, "123");
     assert.equal(plan.args[4][0].invio, 3);
+});
+
+// Values the plan would send are held to the rules of the pages that send them; a value the
+// unit already holds is not sent and not checked.
+const PAGE_RULES = [
+    { name: "a label with a hyphen", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, problem: "dos[1].etichetta is \"PUMP-1\", which its page does not send" },
+    { name: "the same label on the unit", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, unit: (m) => { m.dos[0].etichetta = "PUMP-1"; }, problem: null },
+    { name: "a state text with a full stop", file: (c) => { c.dis[0].mnem0 = "Open."; }, problem: "dis[1].mnem0 is \"Open.\", which its page does not send" },
+    { name: "a new user's name with a full stop", file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER.1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "utenti[+0005].nome is \"USER.1\", which its page does not send" },
+    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "dis[2].invio is \"1093\", which its page does not send" },
+    { name: "an analog limit beyond what the unit holds", file: (c) => { c.ais[0].max = 3276.8; }, problem: "ais[1].max is \"3276.8\", which its page does not send" },
+    { name: "an analog limit the unit holds", file: (c) => { c.ais[0].max = 3276.7; }, problem: null },
+    { name: "an alarm threshold with a sign", file: (c) => { c.allarmiAi[0].valore = "-32767"; }, problem: null },
+    { name: "a name longer than the page's", file: (c) => { c.nome = "A_NAME_OF_16_CHR"; }, problem: "nome is \"A_NAME_OF_16_CHR\", which its page does not send" },
+];
+
+test("the plan holds what it would send to the pages' rules", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, file, unit, problem } of PAGE_RULES) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+            file(configuration);
+            const model = copy(FULL_MODEL);
+            (unit || (() => {}))(model);
+            assert.equal(B.plan(model, configuration, false).problem, problem);
+        });
+    }
+});
+
+// Records only the unit holds are listed; those a command removes go only when asked for.
+test("the plan lists what only the unit holds and removes it on request", async () => {
+    const { B, plain } = await loadBackup();
+    const file = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+    const unit = copy(FULL_MODEL);
+    unit.utenti.push({ numero: "+0009", nome: "SMS", livello: "1", allarmi: "0", loop: "0", ring: "0", abilitazioni: [""] });
+    unit.dos[0].squilli.push({ n: "1", numero: "+0009", modo: "2" });
+    unit.allarmiDi.push({ n: "1", HL: "L", ritardo: "0", messaggio: "DOOR SHUT" });
+    unit.dos.push({ n: "3", etichetta: "AUX", modo: "0", mnem0: "Off", mnem1: "On", ritardo: "0", impulso: "0", stato: "Off", squilli: [] });
+    unit.espansioni.push({ tipo: "7", indirizzo: "13" });
+    file.eseguiComando = { n: "", HL: "H", utente: "", comando: "" };
+
+    const kept = plain(B.plan(unit, file, false));
+    const byField = (a, b) => a.field.localeCompare(b.field);
+    assert.deepEqual(kept.names, [], "nothing is removed unasked");
+    assert.deepEqual([
+        { field: "dos[1].squilli[+0009]", unit: "2", removable: true },
+        { field: "dos[3]", unit: "AUX", removable: false },
+        { field: "allarmiDi[1 L]", unit: "DOOR SHUT", removable: false },
+        { field: "eseguiComando", unit: "ON 1", removable: false },
+        { field: "utenti[+0009]", unit: "SMS", removable: true },
+        { field: "espansioni[7 13]", unit: "7 13", removable: true },
+    ].sort(byField), kept.unitOnly.sort(byField));
+
+    const removed = plain(B.plan(unit, file, false, true));
+    assert.deepEqual(removed.names, ["deleteUser", "setSquillo", "deleteAllExpansions", "addExpansion", "addExpansion"]);
+    assert.deepEqual(removed.args[1], [{ n: "1", numero: "+0009", modo: "0" }]);
+
+    const missing = copy(FULL_MODEL);
+    missing.espansioni.pop();
+    const added = plain(B.plan(missing, plain(B.make(copy(FULL_MODEL), NOW)).configuration, false));
+    assert.deepEqual([added.names, added.args], [["addExpansion"], [[{ tipo: "10", indirizzo: "7" }]]], "a missing module is added, none removed");
 });

@@ -56,7 +56,32 @@ test("add page: a type-10 module is added with the byte of its four lists, then 
         INPUTS.forEach((id, i) => $(`#${id}`).val(values[i]));
         $("#addExpansion").click();
         await page.idle();
-        assert.deepEqual(page.sent(), ["ESPADD 1234 10 12", `KM740SETCFG 1234 12 ${hex}`, "DEVCONF $$$$"], values.join());
+        assert.deepEqual(page.sent(), ["ESPADD 1234 10 12", `KM740SETCFG 1234 12 ${hex}`, "DEVCONF $$$$", "KM740REQCFG 1234 12", "KM740GETCFG 1234"],
+            `${values.join()}: no dump holds the byte, the module is asked for it`);
+        assert.notEqual(page.$("#command_sent_ok").css("display"), "none");
+    }
+});
+
+// A unit that refuses the module's commands (a wrong password): the byte read back is not the
+// one written, or there is none.
+const KM740_REFUSED = [
+    ["a wrong password", "\r\nPASSWORD ERRATA\r\n"],
+    ["another byte", "CMD:KM740GETCFG 1234\nKM740 CFG: 00\n"],
+];
+
+test("add page: a KM740 byte the unit does not hold afterwards is not taken", async () => {
+    for (const [name, text] of KM740_REFUSED) {
+        const page = await openPage("add_expansion.html", {
+            storage: MODIFY_7,
+            answer: (command, p) => (command.startsWith("KM740") && p.sent().some((c) => c.startsWith("KM740SETCFG")) ? text : completion(command, p)),
+        });
+        const { $ } = page;
+        await page.idle();
+        $("#ai4").val("10");
+        $("#addExpansion").click();
+        await page.idle();
+        assert.deepEqual(page.sent().slice(2, 4), ["KM740SETCFG 1234 7 80", "DEVCONF $$$$"], name);
+        assert.equal($("#pageError").text().split(".")[0], "The unit did not take: espansioni[10 7]", name);
     }
 });
 
@@ -137,7 +162,7 @@ test("add page: after a save the page is in modify mode; a second save of a type
     $("#ai1").val("10");
     $("#addExpansion").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(3), ["KM740SETCFG 1234 12 02", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent().slice(5), ["KM740SETCFG 1234 12 02", "DEVCONF $$$$", "KM740REQCFG 1234 12", "KM740GETCFG 1234"]);
 });
 
 test("add page: a save whose check fails after ESPADD goes on with the module the unit took", async () => {

@@ -7,7 +7,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage, settle } = require("./harness");
-const { FULL_MODEL, reply } = require("./fixtures/tr850");
+const { FULL_BODY, FULL_MODEL, reply } = require("./fixtures/tr850");
 
 function model(change = () => {}) {
     const m = JSON.parse(JSON.stringify(FULL_MODEL));
@@ -286,6 +286,23 @@ test("pasted texts the key filters refuse are refused at save, naming the field"
     }
 });
 
+// Whatever a field's key filter lets through, the unit's page marker never goes out: the unit
+// would cut it out of every later reading of its configuration.
+test("a text holding the unit's page marker is refused at save, whatever the field's filter", async () => {
+    const page = await open("do", { keys: { currentDo: "1" } });
+    page.$("#etichetta").attr("data-filter", "[^']*");
+    for (const text of ["LOW 1/$$$$", "12/$$$$/1"]) {
+        page.val("etichetta", text);
+        await page.submit("formDo");
+        assert.deepEqual(page.sent(), [], text);
+        assert.equal(page.focused(), "etichetta");
+        assert.equal(page.message(), `The field "etichetta" does not accept "${text}"`);
+    }
+    page.val("etichetta", "PAY/$$$$");
+    await page.submit("formDo");
+    assert.equal(page.sent()[0], "CONF DO 1234 1 PAY/$$$$ OPEN Off On 0 0", "no digits before it: no marker");
+});
+
 test("analog alarm: filled from the model or left empty; no one is 0; a sign alone is refused", async () => {
     const page = await open("ai_alarm", { keys: { currentAi: "1", currentAB: "B" } });
     const { $ } = page;
@@ -328,21 +345,36 @@ test("digital input: a counter save is CONF DI then CONTATORE, then the check ag
     assert.deepEqual(page.sent().slice(2), ["DEVCONF $$$$"]);
 });
 
-test("digital input: CONTATORE failing after CONF DI keeps the form as typed", async () => {
-    const page = await open("di", { keys: { currentDi: "2" } });
-    const { $, window } = page;
-    assert.deepEqual(["etichetta", "modo", "inizio", "fine_conteggio", "invio", "out"].map((id) => $(`#${id}`).val()),
-        ["METER", "1", "123", "500", "2", "2"]);
-    page.val("etichetta", "METER_B");
-    page.val("inizio", "7");
-    await page.submit("formDi");
-    await page.answer();
-    await page.silence();
-    assert.deepEqual(page.sent(), ["CONF DI 1234 2 METER_B CONTATORE Off On", "CONTATORE 1234 2 7 2 500 2"]);
-    assert.deepEqual([$("#etichetta").val(), $("#inizio").val()], ["METER_B", "7"]);
-    const stored = JSON.parse(window.localStorage.getItem("tr850")).dis[1];
-    assert.deepEqual([stored.etichetta, stored.modo, stored.inizio], ["METER_B", "1", "123"]);
-    assert.match(page.message(), /timeout/);
+// After CONF DI the model holds the new label; the unit may not. The unit is read again: what
+// it answers becomes the model, and without an answer no model is kept.
+const COUNTER_FAILS = [
+    { name: "the unit answers", read: (page) => page.answer(reply(FULL_BODY)), stored: ["METER", "1", "123"],
+        message: /timeout.* The unit's configuration was read again; the form keeps what was typed\.$/ },
+    { name: "the unit is gone", read: (page) => page.silence(), stored: null,
+        message: /timeout.* The unit could not be read to show what it holds now \(Wait read response timeout\), so the page no longer holds its configuration\. Read the unit's configuration again \(Connect in the port settings\)\.$/ },
+];
+
+test("digital input: CONTATORE failing after CONF DI keeps the form as typed and the model is the unit's again", async (t) => {
+    for (const { name, read, stored, message } of COUNTER_FAILS) {
+        await t.test(name, async () => {
+            const page = await open("di", { keys: { currentDi: "2" } });
+            const { $, window } = page;
+            assert.deepEqual(["etichetta", "modo", "inizio", "fine_conteggio", "invio", "out"].map((id) => $(`#${id}`).val()),
+                ["METER", "1", "123", "500", "2", "2"]);
+            page.val("etichetta", "METER_B");
+            page.val("inizio", "7");
+            await page.submit("formDi");
+            await page.answer();
+            await page.silence();
+            assert.deepEqual(page.sent(), ["CONF DI 1234 2 METER_B CONTATORE Off On", "CONTATORE 1234 2 7 2 500 2", "DEVCONF $$$$"]);
+            await read(page);
+            assert.deepEqual([$("#etichetta").val(), $("#inizio").val()], ["METER_B", "7"]);
+            const model = JSON.parse(window.localStorage.getItem("tr850"));
+            assert.deepEqual(model === null ? null : [model.dis[1].etichetta, model.dis[1].modo, model.dis[1].inizio], stored);
+            assert.equal(window.TR850.tr850.dis.length, stored === null ? 0 : 2);
+            assert.match(page.message(), message);
+        });
+    }
 });
 
 test("digital alarm and output: filled from the model, saved as typed", async () => {

@@ -72,6 +72,29 @@ test("a save the unit did not take names the fields and shows the unit's values"
     assert.ok(!$("#pageError").text().includes(T.password), "no password in the message");
 });
 
+test("a save the unit took while it changed other fields itself is a success that names them apart", async () => {
+    const { $, serial, shown, save, T } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    serial.response.emit(DONE);
+    const smsUser = "+0009'SMS'1'0'0'0'";
+    serial.response.emit(reply([IDENTITY.replace("TESTUNIT", "NEW_NAME"), FULL_BODY[1], smsUser, ...FULL_BODY.slice(2)]));
+    assert.equal($("#pageError").text(), "The unit took the save. The page shows the unit's values. "
+        + "The unit's configuration also differs in fields this save did not change: utenti[+0009].");
+    assert.ok(shown("#command_sent_ok") && shown("#pageError"));
+    assert.deepEqual(Array.from(T.tr850.utenti, (u) => u.numero), ["+0003", "+0009", "+0004"], "the model is the unit's");
+});
+
+test("a save the unit did not take tells the fields it changed itself apart", async () => {
+    const { $, serial, save } = await basicPage();
+    $("#nome").val("NEW_NAME");
+    save();
+    serial.response.emit(REFUSED);
+    serial.response.emit(reply([IDENTITY.replace("+0002", "+39"), ...FULL_BODY.slice(1)]));
+    assert.equal($("#pageError").text(), "The unit did not take: nome. Check the unit password in the port settings. "
+        + "The page shows the unit's values. The unit's configuration also differs in fields this save did not change: centro.");
+});
+
 // Each case: what answers the save's command, then the configuration read (if any). The error
 // alert speaks of the link; what the unit sent is the message box's.
 const UNCHECKED = [
@@ -162,4 +185,36 @@ test("a connection that reads an incomplete configuration says so and keeps the 
     assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), FULL_MODEL);
     save();
     assert.deepEqual(sent(), ["DEVCONF $$$$"], "a save with nothing edited sends nothing");
+});
+
+// Stored models that are JSON but no model: every page that starts from the stored model drops
+// it, says to read the unit, and fills itself once the unit is read.
+const NO_MODELS = [
+    ["an empty record", {}],
+    ["lists of the wrong kind", { ...structuredClone(FULL_MODEL), utenti: "none", dos: 3 }],
+    ["null records", { ...structuredClone(FULL_MODEL), utenti: [null], eseguiComando: null }],
+];
+const STARTING_PAGES = ["add_expansion", "ai", "ai_alarm", "backup", "di", "di_alarm", "do", "expansions", "factory_reset",
+    "general_advanced", "general_basic", "info", "io", "upgrade", "user", "users"];
+
+test("a stored model that is no model is dropped on every page, which says to read the unit", async (t) => {
+    const { openPage, completion } = require("./fixtures/pages");
+    for (const [name, model] of NO_MODELS) {
+        for (const pageName of STARTING_PAGES) {
+            await t.test(`${pageName}: ${name}`, async () => {
+                const page = await openPage(`${pageName}.html`, { model, answer: (command) => completion(command),
+                    storage: { currentAi: "1", currentAB: "A", currentDi: "1", currentHL: "H", currentDo: "1" } });
+                assert.deepEqual(page.errors.map(String), []);
+                assert.match(page.$("#pageError").text(), /^The stored configuration was dropped: .*\. Read the unit's configuration again \(Connect in the port settings\)\.$/);
+                assert.equal(page.window.localStorage.getItem("tr850"), null);
+                page.$("#serialPortConfConnect").trigger("click");
+                await page.idle();
+                assert.deepEqual(page.errors.map(String), []);
+                assert.equal(page.window.TR850.tr850.nome, "TESTUNIT");
+                if (pageName === "users") {
+                    assert.equal(page.$("#tableUtenti tr").length, FULL_MODEL.utenti.length, "the list fills after Connect");
+                }
+            });
+        }
+    }
 });

@@ -240,9 +240,14 @@ const BAD_ARGUMENTS = [
     { op: "allarmeDi", args: [{ n: "1", HL: "H", ritardo: "0", messaggio: "L'ALLARME" }], field: "messaggio", why: "apostrophe" },
     { op: "confDo", args: [{ n: "1", etichetta: "D", modo: "0", mnem0: "Off", mnem1: "On'", ritardo: "0", impulso: "1" }], field: "mnem1", why: "apostrophe" },
     { op: "on", args: ["1'"], field: "n", why: "apostrophe" },
+    // The unit's page marker, which every later dump would cut out as one.
+    { op: "allarmeai", args: [{ n: "1", AB: "A", valore: "1", HL: "H", ritardo: "0", out: "0", modo: "1", messaggio: "LOW 1/$$$$" }], field: "messaggio", why: "marker" },
+    { op: "eseguicomando", args: [{ n: "1", HL: "H", utente: "USER1", comando: "ACCENDI 1/$$$$" }], field: "comando", why: "marker" },
+    { op: "setNome", args: ["UNIT12/$$$$/1"], field: "nome", why: "marker" },
 ];
 
-const WHY = { control: "holds a control character", spaces: "must not hold spaces", apostrophe: "must not hold apostrophes" };
+const WHY = { control: "holds a control character", spaces: "must not hold spaces", apostrophe: "must not hold apostrophes",
+    marker: "must not hold digits followed by \"/$$$$\"" };
 
 test("bad command arguments are refused before anything is sent", async (t) => {
     for (const row of BAD_ARGUMENTS) {

@@ -47,3 +47,54 @@ test("what the unit did not take", async (t) => {
         });
     }
 });
+
+// Each case: the operations a save ran (names and their arguments), what the unit then holds
+// (FULL_MODEL changed by `unit`) and the bytes its KM740 modules give, and the writes found
+// not taken. Only what the operations wrote counts.
+const WRITES = [
+    { name: "a name the unit took", ops: [["setNome", "NEW"]], unit: (m) => { m.nome = "NEW"; }, found: [] },
+    { name: "a name the unit refused", ops: [["setNome", "NEW"]], found: ["nome"] },
+    { name: "fields the save did not write are not its own", ops: [["setNome", "NEW"]],
+        unit: (m) => { m.nome = "NEW"; m.utenti.push({ numero: "+0009", nome: "SMS", livello: "1", allarmi: "0", loop: "0", ring: "0", abilitazioni: [""] }); m.centro = "+7"; },
+        found: [] },
+    { name: "numbers as numbers: 0500 is 500, +50 is 50, 010 is 10",
+        ops: [["allarmeai", { n: "1", AB: "A", valore: "+50", HL: "H", ritardo: "010", out: "1", modo: "1", messaggio: "HIGH LEVEL" }],
+            ["confAi", { n: "2", etichetta: "PRESS", min: "-2.50", max: "0016", decimali: "2", um: "bar" }]], found: [] },
+    { name: "a number the unit holds otherwise", ops: [["allarmeai", { n: "1", AB: "A", valore: "+51", HL: "H", ritardo: "10", out: "1", modo: "1", messaggio: "HIGH LEVEL" }]],
+        found: ["allarmiAi[1 A].valore"] },
+    { name: "texts as the unit trims them", ops: [["allarmeDi", { n: "1", HL: "H", ritardo: "5", messaggio: " DOOR OPEN  " }]], found: [] },
+    { name: "phone numbers are texts", ops: [["setCentro", "0002"]], found: ["centro"] },
+    { name: "records the unit does not hold: fewer inputs and outputs",
+        ops: [["confDo", { n: "5", etichetta: "O5", modo: "0", mnem0: "Off", mnem1: "On", ritardo: "0", impulso: "0" }],
+            ["confDi", { n: "9", etichetta: "I9", modo: "0", mnem0: "Off", mnem1: "On" }],
+            ["contatore", { n: "9", inizio: "0", invio: "1", fine_conteggio: "5", out: "" }],
+            ["setSquillo", { n: "5", numero: "+0003", modo: "1" }]],
+        found: ["dos[5]", "dis[9]", "dos[5].squilli[+0003]"] },
+    { name: "a counter's fields, the count aside", ops: [["contatore", { n: "2", inizio: "7", invio: "002", fine_conteggio: "500", out: "2" }]], found: [] },
+    { name: "a user added with its ring", ops: [["addUser", { numero: "+0009", nome: "NEW", livello: "1", allarmi: "0", ring: "1", abilitazioni: ["DO1"] }],
+        ["setRing", { numero: "+0009", ring: "1" }]], found: ["utenti[+0009]"] },
+    { name: "a user rewritten under its number",
+        ops: [["deleteUser", "+0003"], ["addUser", { numero: "+0003", nome: "USER1_B", livello: "2", allarmi: "1", ring: "0", abilitazioni: ["AI1", "DI1", "DI2"] }],
+            ["setRing", { numero: "+0003", ring: "1" }]],
+        unit: (m) => { m.utenti[0].nome = "USER1_B"; }, found: ["utenti[+0003].ring"] },
+    { name: "a user not deleted", ops: [["deleteUser", "+0004"]], found: ["utenti[+0004]"] },
+    { name: "modules after all were removed", ops: [["deleteAllExpansions"], ["addExpansion", { tipo: "1", indirizzo: "2" }]], found: ["espansioni[10 7]"] },
+    { name: "a KM740 byte read back alike", ops: [["km740setcfg", { indirizzo: "7", hex: "91" }]], km740: { 7: "91" }, found: [] },
+    { name: "a KM740 byte not taken, or none read", ops: [["km740setcfg", { indirizzo: "7", hex: "91" }], ["km740setcfg", { indirizzo: "8", hex: "01" }]],
+        km740: { 7: "00", 8: null }, found: ["espansioni[10 7].hex", "espansioni[10 8].hex"] },
+    { name: "a port rate no list holds goes out as 9600", ops: [["setport", "rs485", { baudrate: "9", "parità": "O", bit_dati: "7", bit_stop: "2" }]], found: ["rs485.baudrate"] },
+    { name: "the rule's user by name", ops: [["eseguicomando", { n: "2", HL: "H", utente: "USER1", comando: "ON 1" }]], found: [] },
+    { name: "the periodic alarms' period, sent only when on", ops: [["setResetAllarmi", "1", "600"]], unit: (m) => { m.resetAllarmi = { onoff: "1", period: "600" }; }, found: [] },
+];
+
+test("what the unit did not take of what a save wrote", async (t) => {
+    const { T } = await loadModel();
+    for (const { name, ops, unit, km740, found } of WRITES) {
+        await t.test(name, () => {
+            const read = structuredClone(FULL_MODEL);
+            (unit || (() => {}))(read);
+            const writes = T.writes(ops.map((op) => op[0]), ops.map((op) => op.slice(1)));
+            assert.deepEqual(Array.from(T.notTaken(writes, read, km740)), found);
+        });
+    }
+});

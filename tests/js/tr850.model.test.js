@@ -85,16 +85,31 @@ test("_save keeps the model on disk and the password in the window's session onl
 });
 
 // What _load finds in storage and what the page then holds.
+const named = (nome, change = () => {}) => {
+    const model = { ...structuredClone(FULL_MODEL), nome, versione: { hw: "", fw: "", lang: "EN" } };
+    change(model);
+    return JSON.stringify(model);
+};
 const LOADS = [
     { name: "nothing stored", storage: {}, loaded: false, nome: "", password: "1234" },
-    { name: "a model and a password", storage: { tr850: '{"nome":"X","versione":{"lang":"EN"}}' }, session: "5555", loaded: true, nome: "X", password: "5555" },
-    { name: "a model without a password", storage: { tr850: '{"nome":"X"}' }, loaded: true, nome: "X", password: "1234" },
+    { name: "a model and a password", storage: { tr850: named("X") }, session: "5555", loaded: true, nome: "X", password: "5555" },
+    { name: "a model without a password", storage: { tr850: named("X") }, loaded: true, nome: "X", password: "1234" },
+    { name: "a model without what the unit did not report",
+        storage: { tr850: named("X", (m) => { delete m.centro; m.resetAllarmi = {}; delete m.utenti[0].loop; }) }, loaded: true, nome: "X", password: "1234" },
     { name: "a password without a model", storage: {}, session: "5555", loaded: false, nome: "", password: "1234" },
-    { name: "an unreadable model", storage: { tr850: "{not json" }, loaded: false, nome: "", password: "1234", reported: true },
-    { name: "a model that is no object", storage: { tr850: "[1]" }, loaded: false, nome: "", password: "1234", reported: true },
+    { name: "an unreadable model", storage: { tr850: "{not json" }, loaded: false, nome: "", password: "1234", reported: "not readable" },
+    // Read, but no model: the pages would fail on it.
+    { name: "a model that is no object", storage: { tr850: "[1]" }, loaded: false, nome: "", password: "1234", dropped: "it is no record" },
+    { name: "an empty record", storage: { tr850: "{}" }, loaded: false, nome: "", password: "1234", dropped: "utenti is missing or no list" },
+    { name: "a list that is a text", storage: { tr850: named("X", (m) => { m.dos = "none"; }) }, loaded: false, nome: "", password: "1234", dropped: "dos is missing or no list" },
+    { name: "a null user", storage: { tr850: named("X", (m) => { m.utenti[1] = null; }) }, loaded: false, nome: "", password: "1234", dropped: "utenti[1] is no record with its numero" },
+    { name: "an output without its rings", storage: { tr850: named("X", (m) => { delete m.dos[0].squilli; }) }, loaded: false, nome: "", password: "1234", dropped: "dos[0].squilli is missing or no list" },
+    { name: "a label that is a record", storage: { tr850: named("X", (m) => { m.ais[0].etichetta = { a: 1 }; }) }, loaded: false, nome: "", password: "1234", dropped: "ais[0].etichetta is neither a text nor a number" },
+    { name: "a null port", storage: { tr850: named("X", (m) => { m.rs485 = null; }) }, loaded: false, nome: "", password: "1234", dropped: "rs485 is missing or no record" },
+    { name: "a name that is a list", storage: { tr850: named("X", (m) => { m.nome = ["X"]; }) }, loaded: false, nome: "", password: "1234", dropped: "nome is neither a text nor a number" },
 ];
 
-for (const { name, storage, session, loaded, nome, password, reported } of LOADS) {
+for (const { name, storage, session, loaded, nome, password, reported, dropped } of LOADS) {
     test(`_load with ${name}`, async () => {
         const { T, window, errors } = await loadModel({ storage });
         if (session !== undefined) {
@@ -103,9 +118,13 @@ for (const { name, storage, session, loaded, nome, password, reported } of LOADS
         assert.equal(T._load(), loaded);
         assert.equal(T.tr850.nome, nome);
         assert.equal(T.password, password);
-        assert.equal(errors.some((e) => String(e).includes("stored configuration is not readable")), reported === true);
-        if (storage.tr850 !== undefined) {
+        assert.equal(errors.some((e) => String(e).includes("stored configuration is not readable")), reported !== undefined);
+        if (dropped !== undefined) {
+            assert.equal(window.localStorage.getItem("tr850"), null, "dropped");
+            assert.equal(T._loadProblem, `The stored configuration was dropped: ${dropped}. Read the unit's configuration again (Connect in the port settings).`);
+        } else if (storage.tr850 !== undefined) {
             assert.equal(window.localStorage.getItem("tr850"), storage.tr850, "kept as it was");
+            assert.equal(T._loadProblem !== null, reported !== undefined);
         }
     });
 }
@@ -141,7 +160,7 @@ test("init: without a stored model the page hears nothing until Connect, then tr
 });
 
 test("init: a stored model is reported at once, also to a late listener, and a failed reload gives false", async () => {
-    const stored = JSON.stringify({ nome: "STORED", versione: { lang: "EN" } });
+    const stored = named("STORED");
     const { T, $, serial, window, started } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });
     window.sessionStorage.setItem("password", "7777");
     const seen = watch(started);
@@ -153,7 +172,7 @@ test("init: a stored model is reported at once, also to a late listener, and a f
 });
 
 test("init: a reply that is no dump reports false and keeps model and stored copy", async () => {
-    const stored = JSON.stringify({ nome: "STORED", versione: { lang: "IT" }, utenti: [] });
+    const stored = named("STORED");
     const { T, $, serial, window, started, errors } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });
     const seen = watch(started);
     $("#serialPortConfConnect").trigger("click");
@@ -163,6 +182,20 @@ test("init: a reply that is no dump reports false and keeps model and stored cop
     assert.equal(T.tr850.nome, "STORED");
     assert.equal(window.localStorage.getItem("tr850"), storedAfterConnect);
     assert.deepEqual(errors, []);
+});
+
+test("init: a stored model that is no model is dropped, the page is told to read the unit and hears Connect", async () => {
+    const { T, $, serial, started, window } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: "{}" } });
+    const seen = watch(started);
+    const told = [];
+    $(T).on("loadfailed", (event, message) => told.push(message));
+    assert.deepEqual(seen.progress, [], "nothing to show until the unit is read");
+    assert.equal(window.localStorage.getItem("tr850"), null);
+    $("#serialPortConfConnect").trigger("click");
+    serial.response.emit(reply(FULL_BODY));
+    assert.deepEqual(seen.progress, [true]);
+    assert.equal(T.tr850.nome, "TESTUNIT");
+    assert.deepEqual(told, []);
 });
 
 test("the factory reset reloads the configuration and tells the page", async () => {

@@ -165,7 +165,8 @@ test("user page: a save that fails after the deletion keeps the form, says so, a
     page.answer = (command, page) => (command.startsWith("NUOVO") ? null : completion(command, page));
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2"]);
+    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2", "DEVCONF $$$$"],
+        "after a batch that failed midway the unit is read again");
     assert.match($("#pageError").text(), /Wait read response timeout/);
     assert.match($("#pageError").text(), /\+0003 is not on the unit until Save succeeds/);
     assert.equal($("#nome").val(), "USER1_B");
@@ -175,7 +176,7 @@ test("user page: a save that fails after the deletion keeps the form, says so, a
     page.answer = completion;
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(2), ["NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent().slice(3), ["NUOVO 1234 +0003 USER1_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
     assert.equal($("#pageError").css("display"), "none");
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => `${u.numero} ${u.nome}`)), ["+0004 ADMIN", "+0003 USER1_B"]);
 });
@@ -193,7 +194,7 @@ test("user page: a save that fails after the addition replaces the added number 
     page.answer = completion;
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(3), ["CANCELLA 1234 +0008", "NUOVO 1234 +0008 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0008 1", "RING 1234 +0008 OFF", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent().slice(4), ["CANCELLA 1234 +0008", "NUOVO 1234 +0008 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0008 1", "RING 1234 +0008 OFF", "DEVCONF $$$$"]);
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0004", "+0008"]);
 });
 

@@ -81,12 +81,16 @@ var TR850 = {
 
     // ---- Start-up and persistence ----
 
+    // A stored model the pages cannot use is told to whoever listens to "loadfailed" (the
+    // page's message box), and the page waits for a reading of the unit.
     init: function () {
         TR850._protocolInitPromise = TR850.protocol.initWithGui();
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
         if (TR850._load()) {
             TR850._loadConfigurationDeferred.notify(true);
+        } else if (TR850._loadProblem !== null) {
+            $(TR850).triggerHandler("loadfailed", [TR850._loadProblem]);
         }
         return TR850._loadConfigurationDeferred.promise();
     },
@@ -122,27 +126,112 @@ var TR850 = {
         localStorage.setItem(TR850._modelKey, JSON.stringify(TR850.tr850));
     },
 
-    // A stored model that cannot be read is reported and left alone; the page then waits for
-    // a configuration load as if nothing were stored.
+    // Why the last _load found no model the pages can use, or null.
+    _loadProblem: null,
+
+    _readAgainText: "Read the unit's configuration again (Connect in the port settings).",
+
+    // A stored model that cannot be read is reported and left alone; one that is read but is no
+    // model (a page would fail on it) is dropped. Either way the page then waits for a
+    // configuration load as if nothing were stored.
     _load: function () {
+        TR850._loadProblem = null;
         var text = localStorage.getItem(TR850._modelKey);
         if (text === null) {
             return false;
         }
-        var model = null;
+        var model;
         try {
             model = JSON.parse(text);
         } catch (e) {
-            model = null;
-        }
-        if (model === null || typeof model !== "object" || Array.isArray(model)) {
             console.error("The stored configuration is not readable: " + text);
+            TR850._loadProblem = "The stored configuration is not readable. " + TR850._readAgainText;
+            return false;
+        }
+        var problem = TR850._shapeProblem(model);
+        if (problem !== null) {
+            localStorage.removeItem(TR850._modelKey);
+            TR850._loadProblem = "The stored configuration was dropped: " + problem + ". " + TR850._readAgainText;
             return false;
         }
         TR850.tr850 = model;
         var password = sessionStorage.getItem(TR850._passwordKey);
         TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
+    },
+
+    // The records and the lists of records every model has: per list, the field that names a
+    // record and the lists each record holds (texts, or records named by a field). Fields that
+    // the unit did not report may be missing; what is there has its kind.
+    _modelRecords: ["versione", "resetAllarmi", "eseguiComando", "rs232", "rs485"],
+    _modelLists: {
+        utenti: { key: "numero", lists: { abilitazioni: { key: null } } },
+        ais: { key: "n" }, allarmiAi: { key: "n" }, termostato: { key: "n" }, dis: { key: "n" }, allarmiDi: { key: "n" },
+        dos: { key: "n", lists: { squilli: { key: "numero" } } },
+        espansioni: { key: "indirizzo" }
+    },
+
+    // Why a value read from storage is no model, or null.
+    _shapeProblem: function (model) {
+        if (!TR850._isRecord(model)) {
+            return "it is no record";
+        }
+        var problem = TR850._fieldsProblem(model, "", TR850._modelLists);
+        for (var i = 0; problem === null && i < TR850._modelRecords.length; i++) {
+            var name = TR850._modelRecords[i];
+            problem = TR850._isRecord(model[name]) ? TR850._fieldsProblem(model[name], name + ".", {}) : name + " is missing or no record";
+        }
+        return problem;
+    },
+
+    _isRecord: function (value) {
+        return value !== null && typeof value === "object" && !Array.isArray(value);
+    },
+
+    _isScalar: function (value) {
+        return value === null || typeof value === "string" || typeof value === "number";
+    },
+
+    // The lists named must be there and whole; the record's other fields that are neither
+    // named lists nor records of the model are texts or numbers.
+    _fieldsProblem: function (record, path, lists) {
+        var problem = null;
+        $.each(lists, function (name, shape) {
+            problem = problem || TR850._listProblem(record[name], path + name, shape);
+        });
+        $.each(record, function (name, value) {
+            if (problem === null && !lists.hasOwnProperty(name) && TR850._modelRecords.indexOf(name) < 0 && !TR850._isScalar(value)) {
+                problem = path + name + " is neither a text nor a number";
+            }
+        });
+        return problem;
+    },
+
+    _listProblem: function (list, path, shape) {
+        if (!Array.isArray(list)) {
+            return path + " is missing or no list";
+        }
+        for (var i = 0; i < list.length; i++) {
+            var at = path + "[" + i + "]";
+            var problem;
+            if (shape.key === null) {
+                problem = TR850._isScalar(list[i]) ? null : at + " is neither a text nor a number";
+            } else if (!TR850._isRecord(list[i]) || list[i][shape.key] === undefined) {
+                problem = at + " is no record with its " + shape.key;
+            } else {
+                problem = TR850._fieldsProblem(list[i], at + ".", shape.lists || {});
+            }
+            if (problem !== null) {
+                return problem;
+            }
+        }
+        return null;
+    },
+
+    // Forgets the model, stored copy included, when it may no longer be the unit's.
+    dropModel: function () {
+        localStorage.removeItem(TR850._modelKey);
+        TR850.tr850 = TR850._initialModel();
     },
 
     getLastFilePath: function () {

@@ -55,8 +55,12 @@ $.extend(TR850, {
     // Arguments come from forms and pasted text. Each is [field name, value] or, for the
     // free text that stands last, [field name, value, "text"]: only that one may hold spaces.
     // None may hold an apostrophe: the unit separates the fields of its dump with it, so a
-    // stored one would shift every later field of every dump. A firmware file's path,
-    // [field name, value, "path"], is for the worker, not the unit: it may hold both.
+    // stored one would shift every later field of every dump. Nor may one hold the unit's page
+    // marker, digits followed by "/$$$$": every later dump would lose it as a marker and read
+    // the records around it cut short. A firmware file's path, [field name, value, "path"], is
+    // for the worker, not the unit: it may hold all of these.
+    _pageMarker: /[0-9]\/\$\$\$\$/,
+
     _checkArguments: function (args) {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
@@ -69,6 +73,9 @@ $.extend(TR850, {
             }
             if (kind !== "path" && text.indexOf("'") >= 0) {
                 return "The field \"" + args[i][0] + "\" must not hold apostrophes";
+            }
+            if (kind !== "path" && TR850._pageMarker.test(text)) {
+                return "The field \"" + args[i][0] + "\" must not hold digits followed by \"/$$$$\"";
             }
         }
         return null;
@@ -450,14 +457,19 @@ $.extend(TR850, {
     },
 
     _parseGetCfg: function (text) {
-        TR850.tr850.hex = "00";
+        var hex = TR850._km740Hex(text);
+        TR850.tr850.hex = hex === null ? "00" : hex;
+    },
+
+    // The configuration byte a KM740GETCFG reply holds, or null for a reply without one.
+    _km740Hex: function (text) {
         var lines = TR850._replyLines(text, /^CMD:KM740GETCFG *[0-9]* */);
         var marker = "KM740 CFG:";
         if (lines.length === 0 || lines[0].indexOf(marker) < 0) {
-            return;
+            return null;
         }
         var hex = TR850._trimSpaces(lines[0].split(marker)[1]).toUpperCase();
-        TR850.tr850.hex = hex.length < 2 ? "0" + hex : hex;
+        return hex.length < 2 ? "0" + hex : hex;
     },
 
     // The configuration byte of a KM740 from its four 2-bit fields, most significant first.

@@ -61,23 +61,32 @@ $.extend(TR850, {
             }
             same = false;
         } else {
-            same = TR850._sameValue(expected, actual);
+            same = TR850._sameValue(expected, actual, name);
         }
         if (!same) {
             found.push(path);
         }
     },
 
-    _sameValue: function (expected, actual) {
+    // Phone numbers are texts: "+0003" is not "3".
+    _phoneFields: { numero: true, centro: true, utente: true },
+    _decimal: /^[+-]?[0-9]+(\.[0-9]+)?$/,
+
+    // Texts as the unit keeps them, without the spaces at their ends; numbers as numbers, so
+    // that "0500" is 500 and "+50" is 50, as the unit stores them.
+    _sameValue: function (expected, actual, name) {
         if (typeof expected === "string" && typeof actual === "string") {
-            return TR850._trimSpaces(expected) === TR850._trimSpaces(actual);
+            var sent = TR850._trimSpaces(expected);
+            var held = TR850._trimSpaces(actual);
+            return sent === held || (!TR850._phoneFields.hasOwnProperty(name) && TR850._decimal.test(sent)
+                && TR850._decimal.test(held) && Number(sent) === Number(held));
         }
         return expected == actual;
     },
 
     // The rule's user: a page stores the user's name, the unit reports the user's number.
     _sameUser: function (expected, actual, unit) {
-        if (TR850._sameValue(expected, actual)) {
+        if (TR850._sameValue(expected, actual, "utente")) {
             return true;
         }
         var named = $.grep(unit.utenti || [], function (user) {
