@@ -66,6 +66,8 @@ var PageMessage = {
         }
         PageMessage.hide();
         if (names.length === 0) {
+            // The alert of an earlier save says nothing about this one.
+            $("#command_sent_ok").hide();
             return outcome.resolve().promise();
         }
         PageMessage._saving = true;
