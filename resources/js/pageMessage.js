@@ -11,7 +11,8 @@
 // when the unit holds what was sent; otherwise the box names the fields it did not take,
 // the unit's configuration becomes the model and the page's init listeners refill the form.
 // The returned promise is done when the unit took everything and fails otherwise. Send only
-// what the user changed (Dravik.changed), so that an empty list sends and shows nothing.
+// what the user changed (Dravik.changed, Dravik.sameRecord), so that an empty list sends
+// nothing and only takes away the alert of an earlier save.
 // Quick actions (outputs, counters, thermostat) and the factory reset are not saves: they
 // change states the unit changes by itself, and go through PageMessage.follow.
 
