@@ -89,13 +89,7 @@ var AddExpansion = {
         var names = [];
         var args = [];
         if (!AddExpansion.modifying) {
-            if (address === "") {
-                $("#espansione_indirizzo").focus();
-                return;
-            }
-            var refused = Dravik.refusedByFilter("#formEspansione");
-            if (refused !== null) {
-                PageMessage.show(refused);
+            if (!FieldCheck.accepts(["espansione_indirizzo"]) || !AddExpansion.addressFree(address)) {
                 return;
             }
             names.push("addExpansion");
@@ -120,6 +114,25 @@ var AddExpansion = {
             .fail(function () {
                 AddExpansion.failed(tipo, address, modules);
             });
+    },
+
+    // A new module's Modbus address is one a Modbus slave can have, and no other module's.
+    addressFree: function (address) {
+        var number = Number(address);
+        if (number < 1 || number > 247) {
+            return FieldCheck.refuse("espansione_indirizzo", i18n.t("expansion_address_range", { indirizzo: address }));
+        }
+        var other = TR850.tr850.espansioni.find(function (espansione) {
+            return Number(espansione.indirizzo) === number;
+        });
+        if (other !== undefined) {
+            var module = TR850.espTipoToString(other.tipo);
+            return FieldCheck.refuse("espansione_indirizzo", i18n.t("expansion_address_used", {
+                indirizzo: address,
+                module: (module === undefined ? String(other.tipo) : module) + " (" + other.indirizzo + ")"
+            }));
+        }
+        return true;
     },
 
     // How many modules of this type at this address the model holds.

@@ -5,6 +5,8 @@
 var AnalogInput = {
     maxThermostatInput: 2,
     decimalNumber: /^[+-]?(\d+\.?\d*|\.\d+)$/,
+    // A threshold in the page's units: the unit holds tenths.
+    threshold: /^[+-]?\d+(\.\d)?$/,
 
     start: function () {
         if (getOS() === OS_MAC) {
@@ -67,13 +69,13 @@ var AnalogInput = {
         }
     },
 
-    // The unit holds tenths; the page shows whole units, the fraction cut toward zero.
+    // The unit holds tenths; the page shows them as a number with one decimal at most.
     shownThreshold: function (soglia) {
-        var tenths = Number(soglia) / 10;
+        var tenths = Number(soglia);
         if (soglia === "" || isNaN(tenths)) {
             return "";
         }
-        return String(tenths < 0 ? Math.ceil(tenths) : Math.floor(tenths));
+        return String(tenths / 10);
     },
 
     save: function (event) {
@@ -85,9 +87,15 @@ var AnalogInput = {
         }
     },
 
-    // A threshold beyond the filter's range is refused, never replaced by another value.
+    // A thermostat keeps the range the unit holds for it; an input that becomes one takes the
+    // unit's usual range. Unchanged, nothing goes; a threshold the unit cannot hold is refused.
     saveThermostat: function () {
-        if (!FieldCheck.accepts(["etichetta", "soglia"])) {
+        var n = AnalogInput.number();
+        var held = TR850._findByN(TR850.tr850.termostato, n);
+        if (!FieldCheck.accepts(["etichetta", "soglia"], held === undefined ? undefined : {
+            etichetta: held.etichetta,
+            soglia: AnalogInput.shownThreshold(held.soglia)
+        })) {
             return;
         }
         var out = $("#out").val();
@@ -96,22 +104,36 @@ var AnalogInput = {
             (out === null ? $("#out") : $("#ingresso")).focus();
             return;
         }
-        PageMessage.save(["setterm"], [[{
-            n: AnalogInput.number(),
+        var typed = $("#soglia").val();
+        if (!AnalogInput.threshold.test(typed)) {
+            FieldCheck.refuseValue("soglia");
+            return;
+        }
+        var soglia = Math.round(Number(typed) * 10);
+        if (soglia < -32768 || soglia > 32767) {
+            FieldCheck.refuse("soglia", i18n.t("threshold_out_of_range", { value: typed }));
+            return;
+        }
+        var range = held !== undefined && held.min !== undefined && held.max !== undefined ? held : { min: "700", max: "-80" };
+        var term = {
+            n: n,
             etichetta: $("#etichetta").val(),
-            min: "700",
-            max: "-80",
-            soglia: Number($("#soglia").val()) * 10,
+            min: range.min,
+            max: range.max,
+            soglia: soglia,
             out: out,
             ingresso: ingresso
-        }]]);
+        };
+        var same = Dravik.sameRecord(term, held, ["etichetta", "soglia", "out", "ingresso"]);
+        PageMessage.save(same ? [] : ["setterm"], same ? [] : [[term]]);
     },
 
     // The range is typed in the input's units and may carry the decimals the model shows,
     // so it is checked as the unit stores it: the value times 10 to the power of the
     // decimals, a signed 16-bit integer.
     saveMeasuring: function () {
-        if (!FieldCheck.filled(["etichetta", "min", "max", "um"]) || !FieldCheck.allowed(["etichetta", "um"])) {
+        var held = TR850._findByN(TR850.tr850.ais, AnalogInput.number());
+        if (!FieldCheck.filled(["etichetta", "min", "max", "um"]) || !FieldCheck.allowed(["etichetta", "um"], held)) {
             return;
         }
         var decimali = $("#decimali").val();
@@ -129,14 +151,16 @@ var AnalogInput = {
                 return;
             }
         }
-        PageMessage.save(["confAi"], [[{
+        var input = {
             n: AnalogInput.number(),
             etichetta: $("#etichetta").val(),
             min: $("#min").val(),
             max: $("#max").val(),
             um: $("#um").val(),
             decimali: decimali
-        }]]);
+        };
+        var same = Dravik.sameRecord(input, held, ["etichetta", "min", "max", "um", "decimali"]);
+        PageMessage.save(same ? [] : ["confAi"], same ? [] : [[input]]);
     },
 
     openAlarm: function (ab) {

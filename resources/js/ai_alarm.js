@@ -36,20 +36,10 @@ var AnalogAlarm = {
     },
 
     // A threshold without digits (a sign alone) is refused, not sent as some other number.
+    // The unit's own texts go back unchecked; an alarm saved unchanged sends nothing.
     save: function (event) {
         event.preventDefault();
-        if (!FieldCheck.accepts(["valore", "ritardo", "messaggio"])) {
-            return;
-        }
-        if (!FieldCheck.signed16.test($("#valore").val())) {
-            FieldCheck.refuse("valore", "The field \"valore\" holds no number: \"" + $("#valore").val() + "\"");
-            return;
-        }
-        if ($("#out").val() === null) {
-            $("#out").focus();
-            return;
-        }
-        PageMessage.save(["allarmeai"], [[{
+        var alarm = {
             n: localStorage.getItem("currentAi"),
             AB: $("#AB").val(),
             valore: $("#valore").val(),
@@ -58,7 +48,23 @@ var AnalogAlarm = {
             out: $("#out").val(),
             modo: $("#modo").val(),
             messaggio: $("#messaggio").val()
-        }]]);
+        };
+        var held = TR850.tr850.allarmiAi.find(function (a) {
+            return a.n == alarm.n && a.AB == alarm.AB;
+        });
+        if (!FieldCheck.accepts(["valore", "ritardo", "messaggio"], held)) {
+            return;
+        }
+        if (!FieldCheck.signed16.test(alarm.valore)) {
+            FieldCheck.refuse("valore", "The field \"valore\" holds no number: \"" + alarm.valore + "\"");
+            return;
+        }
+        if (alarm.out === null) {
+            $("#out").focus();
+            return;
+        }
+        var same = Dravik.sameRecord(alarm, held, ["valore", "HL", "ritardo", "out", "modo", "messaggio"]);
+        PageMessage.save(same ? [] : ["allarmeai"], same ? [] : [[alarm]]);
     }
 };
 

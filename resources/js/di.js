@@ -52,32 +52,41 @@ var DigitalInput = {
         $("#alarmButtons").toggle(di.modo != 1);
     },
 
-    // A counter takes two commands: the mode and texts, then the counter's values. The form
-    // is refilled from the model only when every command went through.
+    // A counter takes two commands: the mode and texts, then the counter's values; each goes
+    // only when its fields differ from the input the unit reported, and the unit's own texts
+    // go back unchecked. The form is refilled from the model only when every command went
+    // through.
     save: function (event) {
         event.preventDefault();
         var counter = DigitalInput.isCounter();
-        if (!FieldCheck.accepts(counter ? DigitalInput.counterFields : DigitalInput.otherFields)) {
+        var n = DigitalInput.number();
+        var held = TR850._findByN(TR850.tr850.dis, n);
+        if (!FieldCheck.accepts(counter ? DigitalInput.counterFields : DigitalInput.otherFields, held)) {
             return;
         }
-        var n = DigitalInput.number();
-        var names = ["confDi"];
-        var args = [[{
+        var names = [];
+        var args = [];
+        var input = {
             n: n,
             etichetta: $("#etichetta").val(),
             modo: $("#modo").val(),
             mnem0: $("#mnem0").val(),
             mnem1: $("#mnem1").val()
-        }]];
-        if (counter) {
+        };
+        if (!Dravik.sameRecord(input, held, ["etichetta", "modo", "mnem0", "mnem1"])) {
+            names.push("confDi");
+            args.push([input]);
+        }
+        var values = {
+            n: n,
+            inizio: $("#inizio").val(),
+            fine_conteggio: $("#fine_conteggio").val(),
+            invio: $("#invio").val(),
+            out: $("#out").val()
+        };
+        if (counter && !Dravik.sameRecord(values, held, ["inizio", "fine_conteggio", "invio", "out"])) {
             names.push("contatore");
-            args.push([{
-                n: n,
-                inizio: $("#inizio").val(),
-                fine_conteggio: $("#fine_conteggio").val(),
-                invio: $("#invio").val(),
-                out: $("#out").val()
-            }]);
+            args.push([values]);
         }
         PageMessage.save(names, args).done(DigitalInput.fill);
     },

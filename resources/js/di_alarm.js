@@ -20,17 +20,23 @@ var DigitalAlarm = {
         }
     },
 
+    // The unit's own texts go back unchecked; an alarm saved unchanged sends nothing.
     save: function (event) {
         event.preventDefault();
-        if (!FieldCheck.accepts(["ritardo", "messaggio"])) {
-            return;
-        }
-        PageMessage.save(["allarmeDi"], [[{
+        var alarm = {
             n: localStorage.getItem("currentDi"),
             HL: localStorage.getItem("currentHL"),
             ritardo: $("#ritardo").val(),
             messaggio: $("#messaggio").val()
-        }]]);
+        };
+        var held = TR850.tr850.allarmiDi.find(function (a) {
+            return a.n == alarm.n && a.HL == alarm.HL;
+        });
+        if (!FieldCheck.accepts(["ritardo", "messaggio"], held)) {
+            return;
+        }
+        var same = Dravik.sameRecord(alarm, held, ["ritardo", "messaggio"]);
+        PageMessage.save(same ? [] : ["allarmeDi"], same ? [] : [[alarm]]);
     }
 };
 

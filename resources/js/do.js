@@ -21,17 +21,20 @@ var DigitalOutput = {
         $("#modo").val(String(output.modo));
     },
 
-    // Every field must be filled, the pulse duration too whatever the mode.
+    // Every field must be filled, the pulse duration too whatever the mode. The unit's own
+    // texts go back unchecked; an output saved unchanged sends nothing.
     save: function (event) {
         event.preventDefault();
-        if (!FieldCheck.accepts(DigitalOutput.fields)) {
+        var output = { n: localStorage.getItem("currentDo"), modo: $("#modo").val() };
+        var held = TR850._findByN(TR850.tr850.dos, output.n);
+        if (!FieldCheck.accepts(DigitalOutput.fields, held)) {
             return;
         }
-        var output = { n: localStorage.getItem("currentDo"), modo: $("#modo").val() };
         $.each(DigitalOutput.fields, function (i, field) {
             output[field] = Dravik.byId(field).val();
         });
-        PageMessage.save(["confDo"], [[output]]);
+        var same = Dravik.sameRecord(output, held, DigitalOutput.fields.concat(["modo"]));
+        PageMessage.save(same ? [] : ["confDo"], same ? [] : [[output]]);
     }
 };
 

@@ -139,8 +139,24 @@ var Dravik = {
             return;
         }
         $(input).on("keypress", function (event) {
-            return Dravik.acceptsKey(pattern, input.value, event);
+            var accepted = Dravik.acceptsKey(pattern, input.value, event);
+            Dravik.noteRefusedKey(input, accepted || event.which === 13 ? null : String.fromCharCode(event.which));
+            return accepted;
         });
+    },
+
+    // A character the filter refuses is not dropped without a word: the field says which
+    // one it refused until it takes the next one.
+    noteRefusedKey: function (input, character) {
+        var note = $(input).next(".keyRefused");
+        if (character === null) {
+            note.remove();
+            return;
+        }
+        if (note.length === 0) {
+            note = $("<span class='help-inline keyRefused text-error'></span>").insertAfter(input);
+        }
+        note.text(i18n.t("key_refused", { character: character }));
     },
 
     // The whole-text pattern of a field's data-filter, or null when it is no valid pattern.
@@ -150,21 +166,6 @@ var Dravik = {
         } catch (e) {
             return null;
         }
-    },
-
-    // Pasted text never meets the key filter, so a save checks every filtered field of the
-    // form again. Returns the message that names the first field its filter refuses, or null.
-    refusedByFilter: function (form) {
-        var message = null;
-        $(form).find("input[type=text][data-filter]").each(function () {
-            var pattern = Dravik.filterPattern(this);
-            if (pattern !== null && this.value !== "" && !pattern.test(this.value)) {
-                message = "The field \"" + this.id + "\" holds a character that is not allowed there";
-                return false;
-            }
-            return true;
-        });
-        return message;
     },
 
     acceptsKey: function (pattern, current, event) {
@@ -196,6 +197,14 @@ var Dravik = {
             return Dravik.edited(id);
         }
         return value != held;
+    },
+
+    // Whether the record a form would send is the one the model holds: the given fields
+    // alike (loosely). Without a held record, the form's record is new.
+    sameRecord: function (record, held, fields) {
+        return held !== undefined && held !== null && fields.every(function (field) {
+            return record[field] == held[field];
+        });
     },
 
     // The same for a switch (a checkbox, or its selector on a Mac): a model value that is

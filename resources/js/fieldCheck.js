@@ -34,11 +34,17 @@ var FieldCheck = {
         return true;
     },
 
-    // Each field's whole text must be one its key filter lets through, and no page marker.
-    allowed: function (ids) {
+    // Each field's whole text must be one its key filter lets through, and hold no page
+    // marker. `held` maps a field's id to the value the model holds for it: a field that still
+    // shows that value is the unit's own text, which the technician did not change, and is
+    // taken as it is.
+    allowed: function (ids, held) {
         for (var i = 0; i < ids.length; i++) {
             var field = Dravik.byId(ids[i]);
             var pattern = Dravik.filterPattern(field);
+            if (FieldCheck.unchanged(ids[i], held)) {
+                continue;
+            }
             if ((pattern !== null && !pattern.test(field.val())) || FieldCheck.pageMarker.test(field.val())) {
                 return FieldCheck.refuseValue(ids[i]);
             }
@@ -46,7 +52,12 @@ var FieldCheck = {
         return true;
     },
 
-    accepts: function (ids) {
-        return FieldCheck.filled(ids) && FieldCheck.allowed(ids);
+    unchanged: function (id, held) {
+        var value = held === undefined ? undefined : held[id];
+        return value !== undefined && value !== null && String(value) === Dravik.byId(id).val();
+    },
+
+    accepts: function (ids, held) {
+        return FieldCheck.filled(ids) && FieldCheck.allowed(ids, held);
     }
 };

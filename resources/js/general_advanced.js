@@ -35,7 +35,9 @@ var GeneralAdvanced = {
     },
 
     // Outputs and users as options; the rule's user may be stored as a number (from the
-    // unit) or as a name (saved from this page), so either preselects the user.
+    // unit) or as a name (saved from this page), so either preselects the user. Users who
+    // share a name show their numbers too; the chosen option's place is the user's place in
+    // the model.
     fillRule: function (model) {
         var rule = model.eseguiComando;
         var outputs = $("#eseguiComando_n").empty();
@@ -47,7 +49,8 @@ var GeneralAdvanced = {
         var users = $("#eseguiComando_utente").empty();
         var chosen = null;
         $.each(model.utenti, function (i, user) {
-            users.append($("<option></option>").val(user.nome).text(user.nome));
+            var text = GeneralAdvanced.namesakes(model, user).length > 1 ? user.nome + " (" + user.numero + ")" : user.nome;
+            users.append($("<option></option>").val(user.nome).text(text));
             if (chosen === null && (user.numero == rule.utente || user.nome == rule.utente)) {
                 chosen = i;
             }
@@ -55,6 +58,12 @@ var GeneralAdvanced = {
         users.prop("selectedIndex", chosen === null ? 0 : chosen);
         $("#eseguiComando_HL").val(rule.HL);
         $("#eseguiComando_comando").val(rule.comando);
+    },
+
+    namesakes: function (model, user) {
+        return $.grep(model.utenti, function (other) {
+            return other.nome == user.nome;
+        });
     },
 
     fillPort: function (name, port) {
@@ -76,32 +85,46 @@ var GeneralAdvanced = {
         PageMessage.save(names, args);
     },
 
+    // The command names the user, and the unit takes the first user whose name or number is
+    // that name: a save that would reach another user is refused. Unchanged, nothing goes.
     saveExecuteCommand: function (event) {
         event.preventDefault();
+        var model = TR850.tr850;
+        var user = model.utenti[$("#eseguiComando_utente").prop("selectedIndex")];
         var rule = {
             n: $("#eseguiComando_n").val(),
             HL: $("#eseguiComando_HL").val(),
             comando: $("#eseguiComando_comando").val(),
-            utente: $("#eseguiComando_utente").val()
+            utente: user === undefined ? null : user.nome
         };
-        if (rule.comando === "") {
-            $("#eseguiComando_comando").focus();
+        if (!FieldCheck.accepts(["eseguiComando_comando"], { eseguiComando_comando: model.eseguiComando.comando })) {
             return;
         }
         if (!rule.n || !rule.HL || !rule.utente) {
             return;
         }
-        PageMessage.save(["eseguicomando"], [[rule]]);
+        var reached = model.utenti.find(function (candidate) {
+            return candidate.nome == rule.utente || candidate.numero == rule.utente;
+        });
+        if (reached !== user) {
+            FieldCheck.refuse("eseguiComando_utente", i18n.t("rule_user_ambiguous", { nome: user.nome, other: reached.numero }));
+            return;
+        }
+        var held = model.eseguiComando;
+        var same = rule.n == held.n && rule.HL == held.HL && rule.comando == held.comando
+            && (held.utente == user.numero || held.utente == user.nome);
+        PageMessage.save(same ? [] : ["eseguicomando"], same ? [] : [[rule]]);
     },
 
-    // The port command goes out even when nothing changed.
+    // The port command goes out when a selector differs from the port the unit reported.
     savePort: function (event, name) {
         event.preventDefault();
         var port = {};
         $.each(GeneralAdvanced.portFields, function (i, field) {
             port[field] = Dravik.byId(name + "_" + field).val();
         });
-        PageMessage.save(["setport"], [[name, port]]);
+        var same = Dravik.sameRecord(port, TR850.tr850[name], GeneralAdvanced.portFields);
+        PageMessage.save(same ? [] : ["setport"], same ? [] : [[name, port]]);
     }
 };
 

@@ -32,44 +32,48 @@ var GeneralBasic = {
         setCheckbox("conferma", model.conferma);
     },
 
-    // The setters for what the user changed, in the order the unit expects them. A field
-    // whose value the unit did not report goes only when the user edited it.
+    // The setters for what the user changed, in the order the unit expects them, and the text
+    // fields they send. A field whose value the unit did not report goes only when the user
+    // edited it. The period goes with the switch turned on, or alone when it changed while
+    // the switch stays on.
     changes: function () {
         var model = TR850.tr850;
-        var names = [];
-        var args = [];
-        var add = function (name, list) {
-            names.push(name);
-            args.push(list);
+        var changes = { names: [], args: [], fields: [] };
+        var add = function (name, list, fields) {
+            changes.names.push(name);
+            changes.args.push(list);
+            changes.fields = changes.fields.concat(fields);
         };
-        var nome = $("#nome").val();
-        var numero = $("#numero").val();
-        var centro = $("#centro").val();
-        if (nome !== "" && Dravik.changed("nome", nome, model.nome)) {
-            add("setNome", [nome]);
-        }
-        if (numero !== "" && Dravik.changed("numero", numero, model.numero)) {
-            add("setNumero", [numero]);
-        }
-        if (Dravik.changed("centro", centro, model.centro)) {
-            add("setCentro", [centro]);
-        }
+        $.each([["nome", "setNome"], ["numero", "setNumero"], ["centro", "setCentro"]], function (i, entry) {
+            var text = Dravik.byId(entry[0]).val();
+            // Only the service centre may be emptied.
+            if ((text !== "" || entry[0] === "centro") && Dravik.changed(entry[0], text, model[entry[0]])) {
+                add(entry[1], [text], text === "" ? [] : [entry[0]]);
+            }
+        });
         if (Dravik.switchChanged("allarmi", model.allarmi)) {
-            add("setAllarmi", [getCheckboxVal("allarmi")]);
+            add("setAllarmi", [getCheckboxVal("allarmi")], []);
         }
-        if (Dravik.switchChanged("resetAllarmi", model.resetAllarmi.onoff)) {
-            add("setResetAllarmi", [getCheckboxVal("resetAllarmi"), $("#resetAllarmiPeriod").val()]);
+        var periodic = getCheckboxVal("resetAllarmi");
+        var period = $("#resetAllarmiPeriod").val();
+        if (Dravik.switchChanged("resetAllarmi", model.resetAllarmi.onoff)
+                || (periodic === "1" && Dravik.changed("resetAllarmiPeriod", period, model.resetAllarmi.period))) {
+            add("setResetAllarmi", [periodic, period], periodic === "1" ? ["resetAllarmiPeriod"] : []);
         }
         if (Dravik.switchChanged("conferma", model.conferma)) {
-            add("setConferma", [getCheckboxVal("conferma")]);
+            add("setConferma", [getCheckboxVal("conferma")], []);
         }
-        return { names: names, args: args };
+        return changes;
     },
 
     // The form stays as typed, unless the unit did not take the save; the page never reloads.
+    // Only the texts that go out are checked: the unit's own, unchanged, are not sent.
     save: function (event) {
         event.preventDefault();
         var changes = GeneralBasic.changes();
+        if (!FieldCheck.accepts(changes.fields)) {
+            return;
+        }
         PageMessage.save(changes.names, changes.args);
     }
 };

@@ -13,7 +13,8 @@
 // configuration then becomes the model and the page's init listeners refill the form. A
 // batch that fails midway leaves the model the unit's again, read once more, or none.
 // The returned promise is done when the unit took everything and fails otherwise. Send only
-// what the user changed (Dravik.changed), so that an empty list sends and shows nothing.
+// what the user changed (Dravik.changed, Dravik.sameRecord), so that an empty list sends
+// nothing and only takes away the alert of an earlier save.
 // Quick actions (outputs, counters, thermostat) and the factory reset are not saves: they
 // change states the unit changes by itself, and go through PageMessage.follow.
 
@@ -60,6 +61,8 @@ var PageMessage = {
         }
         PageMessage.hide();
         if (names.length === 0) {
+            // The alert of an earlier save says nothing about this one.
+            $("#command_sent_ok").hide();
             return outcome.resolve().promise();
         }
         PageMessage._saving = true;

@@ -191,7 +191,14 @@ var resources = {
             upgrade_version_same: "The unit still runs the firmware it ran before: the new firmware did not take. Run the upgrade again.",
             upgrade_unit_gone: "The unit did not answer after the upgrade: check it, then connect to it again.",
             backup_unit_only: "Only on the unit, not in the file:",
-            remove_unit_only: "Remove from the unit the users, ring assignments and expansion modules the file does not hold"
+            remove_unit_only: "Remove from the unit the users, ring assignments and expansion modules the file does not hold",
+            key_refused: "Not taken here: \"__character__\"",
+            user_number_taken: "The user __nome__ already has the number __numero__, and the unit would replace that user. Give this user another number.",
+            delete_user_question: "Delete the user __nome__ (__numero__) from the unit?",
+            rule_user_ambiguous: "Several users are called __nome__, and the unit would give the rule to the first of them (__other__). Rename one of them on the users page first.",
+            threshold_out_of_range: "The threshold __value__ is beyond what the unit holds: from -3276.8 to 3276.7, one decimal at most.",
+            expansion_address_range: "The Modbus address __indirizzo__ is not one from 1 to 247.",
+            expansion_address_used: "The Modbus address __indirizzo__ is already used by the expansion __module__."
         }
     },
     it: {
@@ -382,7 +389,14 @@ var resources = {
             upgrade_version_same: "Il TR850 ha ancora il firmware di prima: il nuovo firmware non è stato installato. Ripeti l'aggiornamento.",
             upgrade_unit_gone: "Il TR850 non ha risposto dopo l'aggiornamento: controllalo, poi collegati di nuovo.",
             backup_unit_only: "Solo sul TR850, non nel file:",
-            remove_unit_only: "Togli dal TR850 gli utenti, gli squilli e le espansioni che il file non ha"
+            remove_unit_only: "Togli dal TR850 gli utenti, gli squilli e le espansioni che il file non ha",
+            key_refused: "Carattere non accettato qui: \"__character__\"",
+            user_number_taken: "L'utente __nome__ ha già il numero __numero__, e il TR850 sostituirebbe quell'utente. Scegli un altro numero per questo utente.",
+            delete_user_question: "Eliminare l'utente __nome__ (__numero__) dal TR850?",
+            rule_user_ambiguous: "Più utenti si chiamano __nome__, e il TR850 assegnerebbe la regola al primo di loro (__other__). Rinomina prima uno di loro nella pagina degli utenti.",
+            threshold_out_of_range: "La soglia __value__ è fuori dai valori del TR850: da -3276.8 a 3276.7, al massimo un decimale.",
+            expansion_address_range: "L'indirizzo Modbus __indirizzo__ non è compreso tra 1 e 247.",
+            expansion_address_used: "L'indirizzo Modbus __indirizzo__ è già usato dall'espansione __module__."
         }
     },
     de: {
@@ -573,7 +587,14 @@ var resources = {
             upgrade_version_same: "Das Gerät läuft noch mit der bisherigen Firmware: die neue Firmware wurde nicht übernommen. Führen Sie das Update erneut aus.",
             upgrade_unit_gone: "Das Gerät hat nach dem Update nicht geantwortet: prüfen Sie es und verbinden Sie sich erneut.",
             backup_unit_only: "Nur im Gerät, nicht in der Datei:",
-            remove_unit_only: "Benutzer, Ruf-Zuordnungen und Erweiterungsmodule, die nicht in der Datei sind, aus dem Gerät entfernen"
+            remove_unit_only: "Benutzer, Ruf-Zuordnungen und Erweiterungsmodule, die nicht in der Datei sind, aus dem Gerät entfernen",
+            key_refused: "Hier nicht zulässig: \"__character__\"",
+            user_number_taken: "Der Benutzer __nome__ hat bereits die Nummer __numero__, und das Gerät würde diesen Benutzer ersetzen. Geben Sie diesem Benutzer eine andere Nummer.",
+            delete_user_question: "Den Benutzer __nome__ (__numero__) aus dem Gerät löschen?",
+            rule_user_ambiguous: "Mehrere Benutzer heißen __nome__, und das Gerät würde die Regel dem ersten von ihnen geben (__other__). Benennen Sie zuerst einen von ihnen auf der Benutzerseite um.",
+            threshold_out_of_range: "Der Schwellwert __value__ liegt außerhalb dessen, was das Gerät speichert: von -3276.8 bis 3276.7, höchstens eine Dezimalstelle.",
+            expansion_address_range: "Die Modbus-Adresse __indirizzo__ liegt nicht zwischen 1 und 247.",
+            expansion_address_used: "Die Modbus-Adresse __indirizzo__ wird bereits von der Erweiterung __module__ verwendet."
         }
     }
 };

@@ -129,7 +129,11 @@ var User = {
     },
 
     holds: function (numero) {
-        return TR850.tr850.utenti.some(function (utente) {
+        return User.userOf(numero) !== undefined;
+    },
+
+    userOf: function (numero) {
+        return TR850.tr850.utenti.find(function (utente) {
             return utente.numero == numero;
         });
     },
@@ -173,23 +177,20 @@ var User = {
         return { names: names, args: args };
     },
 
+    // The user's name and number as the unit holds them are taken unchecked; a number that
+    // belongs to another user is refused, since the unit would put this user in its place.
     save: function (event) {
         event.preventDefault();
         var utente = User.collectUser();
-        if (utente.nome === "") {
-            $("#nome").focus();
-            return;
-        }
-        if (utente.numero === "") {
-            $("#numero").focus();
-            return;
-        }
-        var refused = Dravik.refusedByFilter("#formUtente");
-        if (refused !== null) {
-            PageMessage.show(refused);
-            return;
-        }
         var stored = localStorage.getItem(User.currentKey);
+        if (!FieldCheck.accepts(["nome", "numero"], stored === null ? undefined : User.userOf(stored))) {
+            return;
+        }
+        var holder = User.userOf(utente.numero);
+        if (holder !== undefined && holder.numero != stored) {
+            FieldCheck.refuse("numero", i18n.t("user_number_taken", { nome: holder.nome, numero: holder.numero }));
+            return;
+        }
         var held = stored !== null && User.holds(stored);
         var steps = User.steps(stored, utente);
         PageMessage.save(steps.names, steps.args)

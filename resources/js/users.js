@@ -1,5 +1,6 @@
 // The users list: one row per user of the unit, a round marker that picks the user to
-// delete, and the way to the user page for a new user or for the user of a row.
+// delete (after a question that names the user), and the way to the user page for a new
+// user or for the user of a row.
 
 var Users = {
     currentKey: "currentUserNumber",
@@ -8,7 +9,8 @@ var Users = {
 
     start: function () {
         $("#addUtente").on("click", Users.add);
-        $("#deleteUtente").on("click", Users.deleteMarked);
+        $("#deleteUtente").on("click", Users.ask);
+        $("#modalDeleteUserYes").on("click", Users.deleteMarked);
         $("#tableUtenti")
             .on("click", "td:last-child", Users.mark)
             .on("click", "td:not(:last-child)", Users.open);
@@ -49,12 +51,24 @@ var Users = {
         window.location = "user.html";
     },
 
-    deleteMarked: function () {
-        var marked = $("#tableUtenti .icon-radio-button.checked");
+    marked: function () {
+        return $("#tableUtenti .icon-radio-button.checked");
+    },
+
+    // The question names the user as the marked row shows it.
+    ask: function () {
+        var marked = Users.marked();
         if (marked.length === 0) {
             return;
         }
-        PageMessage.save(["deleteUser"], [[marked.attr("value")]]).always(Users.refresh);
+        var nome = marked.closest("tr").children("td").first().text();
+        $("#modalDeleteUserQuestion").text(i18n.t("delete_user_question", { nome: nome, numero: marked.attr("value") }));
+        $("#modalDeleteUser").modal("show");
+    },
+
+    deleteMarked: function () {
+        $("#modalDeleteUser").modal("hide");
+        PageMessage.save(["deleteUser"], [[Users.marked().attr("value")]]).always(Users.refresh);
     }
 };
 

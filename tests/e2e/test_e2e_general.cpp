@@ -168,10 +168,9 @@ private slots:
                               "DEVCONF $$$$"}));
         QCOMPARE(harness->sentBy([&] { harness->click("#saveAdvanced"); }), QStringList());
 
-        // Unchanged, the RS-485 form still sends its port.
+        // Unchanged, the RS-485 form sends nothing.
         QCOMPARE(harness->value("#rs485_baudrate"), QString("3"));
-        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
-                 QStringList({"SETPORT 1234 485 38400 E 8 1", "DEVCONF $$$$"}));
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }), QStringList());
         harness->js("$('#rs232_baudrate').val('5'); $('#rs232_parit\\u00e0').val('O');");
         QCOMPARE(harness->sentBy([&] { harness->click("#saveRs232"); }),
                  QStringList({"SETPORT 1234 232 115200 O 8 1", "DEVCONF $$$$"}));
@@ -180,8 +179,9 @@ private slots:
 
         // A single command that fails says why on the page; nothing is checked.
         harness->unit().setCommandHandler([](const QString &) { return Reply(); });
+        harness->js("$('#rs485_bit_stop').val('2')");
         QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
-                 QStringList{"SETPORT 1234 485 38400 E 8 1"});
+                 QStringList{"SETPORT 1234 485 38400 E 8 2"});
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").startsWith("Wait read response timeout"),
                  qPrintable(harness->text("#pageError")));
@@ -311,19 +311,30 @@ private slots:
         harness->screenshot("general_basic_not_taken");
     }
 
-    // The unit refuses periodic alarms without a period, and takes the rest of the batch.
+    // The unit refuses the periodic alarms as it refuses them without a period, and takes the
+    // rest of the batch.
     void batchNamesTheStepTheUnitRefused() {
         PageHarness::Options options;
         harness = std::make_unique<PageHarness>(options);
-        harness->unit().configuration().resetOnOff = "0";
+        SimulatedUnit &unit = harness->unit();
+        unit.configuration().resetOnOff = "0";
+        unit.setCommandHandler([&unit](const QString &line) {
+            return unit.firmwareReply(
+                line.startsWith("RESETALLARMI") ? QStringLiteral("RESETALLARMI 1234 ON") : line);
+        });
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
 
         harness->js("$('#nome').val('CASA_3')");
         QVERIFY(harness->click("#resetAllarmi"));
         QCOMPARE(harness->value("#resetAllarmiPeriod"), QString());
+        // An empty period is no period: the page asks for one.
+        QCOMPARE(saveBasic(), QStringList());
+        QCOMPARE(harness->js("document.activeElement.id").toString(),
+                 QString("resetAllarmiPeriod"));
+        QVERIFY(harness->type("#resetAllarmiPeriod", "600"));
         QVERIFY(harness->click("#conferma"));
-        QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON ",
+        QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON 600",
                                            "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
         QCOMPARE(
             harness->text("#pageError"),

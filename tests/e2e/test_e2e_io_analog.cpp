@@ -60,13 +60,19 @@ private slots:
         QVERIFY(openOverview());
         QVERIFY(clickTo("tr.termostato td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'TEMP1'"));
-        QCOMPARE(h->value("#soglia"), QString("25"));
+        QCOMPARE(h->value("#soglia"), QString("25.5"));
         QCOMPARE(h->value("#out"), QString("4"));
         QCOMPARE(h->value("#ingresso"), QString("4"));
         QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
         h->screenshot("ai_thermostat_en");
+        // Saved unchanged, it sends nothing; a threshold below zero is typed with its tenths.
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
+        h->js("$('#soglia').val('')");
+        QVERIFY(h->type("#soglia", "-2.55"));
+        QCOMPARE(h->value("#soglia"), QString("-2.5"));
+        QVERIFY(h->isVisible("#soglia + .keyRefused"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
-                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 250 4 4"}));
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 -25 4 4"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
 
         // The thermostat becomes a measuring input: CONF AI, and it leaves the thermostats.

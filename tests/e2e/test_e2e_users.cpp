@@ -76,6 +76,10 @@ class TestUsersPages : public QObject {
     QString word(const char *italian, const char *english) const {
         return QString::fromLatin1(language == UnitLanguage::Italian ? italian : english);
     }
+    void askDelete() {
+        QVERIFY(harness->click("#deleteUtente"));
+        QVERIFY(harness->waitForDialog("#modalDeleteUser"));
+    }
     QStringList changeLucia() {
         openUser(kLucia);
         harness->js("$('#nome').val('LUCIA_B'); $('#numero').val('+393409999999');"
@@ -141,8 +145,20 @@ private slots:
         QCOMPARE(harness->js("location.pathname").toString(), QString("/users.html"));
         harness->screenshot("users_marked_en");
 
-        QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }),
+        // Nothing goes before the question, which names the user, is answered.
+        QCOMPARE(harness->sentBy([&] { askDelete(); }), QStringList());
+        QCOMPARE(harness->text("#modalDeleteUserQuestion"),
+                 "Delete the user GUARD (" + kGuard + ") from the unit?");
+        harness->screenshot("users_delete_question_en");
+        QCOMPARE(harness->sentBy([&] {
+            harness->click("#modalDeleteUserNo");
+            QVERIFY(harness->waitForDialogClosed("#modalDeleteUser"));
+        }),
+                 QStringList());
+        askDelete();
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDeleteUserYes"); }),
                  QStringList({"CANCELLA 1234 " + kGuard, "DEVCONF $$$$"}));
+        QVERIFY(harness->waitForDialogClosed("#modalDeleteUser"));
         QVERIFY(harness->isVisible("#command_sent_ok"));
         QCOMPARE(rows(), QStringList({"MARIO|+393401111111|Administrator|",
                                       "LUCIA|" + kLucia + "|Standard|"}));
@@ -331,8 +347,10 @@ private slots:
         harness->resetUnit();
         openUsers();
         QVERIFY(harness->click("#tableUtenti tr:nth-child(3) td:last-child"));
-        QCOMPARE(harness->sentBy([&] { harness->click("#deleteUtente"); }),
+        askDelete();
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDeleteUserYes"); }),
                  QStringList({"DELETE 1234 " + kGuard, "DEVCONF $$$$"}));
+        QVERIFY(harness->waitForDialogClosed("#modalDeleteUser"));
         QCOMPARE(changeLucia(), luciaChanged());
         QCOMPARE(unitUsers(harness->unit().configuration()),
                  QStringList({"MARIO|+393401111111|3|3||1",

@@ -38,7 +38,7 @@ test("the console frame: selectable root, console body, the brand alone, the con
         assert.equal(document.querySelector(selector), null, selector);
     }
     assert.ok(document.querySelector("#content-page > #log"));
-    const frameScripts = pageScripts("general_basic.html").slice(0, -1);
+    const frameScripts = pageScripts("info.html").slice(0, -1);
     assert.deepEqual(Array.from(document.querySelectorAll("script"), (s) => s.getAttribute("src")), [...frameScripts, "js/tutorial.js"]);
 });
 

@@ -130,6 +130,24 @@ for (const { pattern, text, key, accepted } of KEYS) {
     });
 }
 
+test("a refused character is said beside its field until the field takes the next one", async () => {
+    const { window, $ } = await page(`<input type="text" id="field" data-filter="^[0-9]+$">`);
+    const press = (key) => {
+        const event = window.jQuery.Event("keypress", { which: key.charCodeAt(0) });
+        $("#field").trigger(event);
+        return event.isDefaultPrevented();
+    };
+    assert.ok(press("."));
+    assert.equal($("#field + .keyRefused").text(), 'Not taken here: "."');
+    assert.ok(press("x"));
+    assert.equal($(".keyRefused").length, 1);
+    assert.equal($("#field + .keyRefused").text(), 'Not taken here: "x"');
+    assert.ok(!press("5"));
+    assert.equal($(".keyRefused").length, 0);
+    assert.ok(press("\r"), "Enter submits nothing");
+    assert.equal($(".keyRefused").length, 0, "and is no refused character");
+});
+
 test("a filtered field lets keys without a character through", async () => {
     const { window, $ } = await page(`<input type="text" id="field" data-filter="^[0-9]+$">`);
     for (const which of [0, 8]) {

@@ -150,6 +150,41 @@ test("add page: nothing is sent without an address, with a pasted one, or with a
     }
 });
 
+// A new module's address: a Modbus slave's (1 to 247), not one another module of the unit
+// uses (FULL_MODEL has modules at 2 and 7).
+const ADDRESSES = [
+    ["0", "The Modbus address 0 is not one from 1 to 247."],
+    ["248", "The Modbus address 248 is not one from 1 to 247."],
+    ["999", "The Modbus address 999 is not one from 1 to 247."],
+    ["7", "The Modbus address 7 is already used by the expansion 4 analog inputs black (7)."],
+    ["007", "The Modbus address 007 is already used by the expansion 4 analog inputs black (7)."],
+];
+
+for (const [address, message] of ADDRESSES) {
+    test(`add page: the address ${address} is refused with a message`, async () => {
+        const page = await openPage("add_expansion.html");
+        const { $, window } = page;
+        $("#espansione_tipo").val("1").change();
+        $("#espansione_indirizzo").val(address);
+        $("#addExpansion").click();
+        await page.idle();
+        assert.deepEqual(page.sent(), []);
+        assert.equal($("#pageError").text(), message);
+        assert.equal(window.document.activeElement.id, "espansione_indirizzo");
+    });
+}
+
+test("add page: the addresses 1 and 247 are taken", async () => {
+    for (const address of ["1", "247"]) {
+        const page = await openPage("add_expansion.html");
+        page.$("#espansione_tipo").val("1").change();
+        page.$("#espansione_indirizzo").val(address);
+        page.$("#addExpansion").click();
+        await page.idle();
+        assert.deepEqual(page.sent(), [`ESPADD 1234 1 ${address}`, "DEVCONF $$$$"]);
+    }
+});
+
 test("add page: after a save the page is in modify mode; a second save of a type-10 module writes its byte again", async () => {
     const page = await openPage("add_expansion.html");
     const { $ } = page;

@@ -213,31 +213,52 @@ test("analog input: measuring form filled from the model, range checked as the u
     }
 });
 
-test("analog input: thermostat threshold shown in units, sent in tenths; beyond the filter it is refused", async () => {
-    const tr850 = model((m) => Object.assign(m.termostato[0], { soglia: "255", ingresso: "2" }));
+test("analog input: thermostat threshold shown and typed with its tenths, the whole signed range saved, the range kept", async () => {
+    const tr850 = model((m) => Object.assign(m.termostato[0], { soglia: "255", ingresso: "2", min: "500", max: "0" }));
     const page = await open("ai", { tr850, keys: { currentAi: "3", isTermostato: "true" } });
     const { $, window } = page;
-    assert.deepEqual([$("#soglia").val(), $("#out").val(), $("#ingresso").val()], ["25", "2", "2"]);
+    assert.deepEqual([$("#soglia").val(), $("#out").val(), $("#ingresso").val()], ["25.5", "2", "2"]);
     assert.ok(!page.shown("#min"));
     assert.ok(!page.shown("#confAlarmA"));
-    const shown = { "255": "25", "-255": "-25", "9": "0", "": "", "x": "" };
+    const shown = { "255": "25.5", "-255": "-25.5", "9": "0.9", "250": "25", "-32768": "-3276.8", "": "", "x": "" };
     for (const [soglia, text] of Object.entries(shown)) {
         assert.equal(window.AnalogInput.shownThreshold(soglia), text, soglia);
     }
+    await page.submit("formAi");
+    assert.deepEqual(page.sent(), [], "saved unchanged, the thermostat sends nothing");
+
+    // Typed key by key: one decimal, a sign first.
+    page.val("soglia", "");
+    for (const key of "-22.55") {
+        const event = window.jQuery.Event("keypress", { which: key.charCodeAt(0) });
+        $("#soglia").trigger(event);
+        if (!event.isDefaultPrevented()) {
+            page.val("soglia", $("#soglia").val() + key);
+        }
+    }
+    assert.equal($("#soglia").val(), "-22.5");
+    assert.equal($("#soglia + .keyRefused").text(), 'Not taken here: "5"');
+
+    const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: from -3276.8 to 3276.7, one decimal at most.`;
     const cases = [
-        ["25", "SETTERM 1234 3 TEMP1 700 -80 250 2 2"],
-        ["6553", "SETTERM 1234 3 TEMP1 700 -80 65530 2 2"],
-        ["6554", null],
-        ["-5", null],
+        // typed, sent (or null), message when refused
+        ["22.5", "SETTERM 1234 3 TEMP1 500 0 225 2 2"],
+        ["-5", "SETTERM 1234 3 TEMP1 500 0 -50 2 2"],
+        ["-3276.8", "SETTERM 1234 3 TEMP1 500 0 -32768 2 2"],
+        ["3276.7", "SETTERM 1234 3 TEMP1 500 0 32767 2 2"],
+        ["3276.8", null, outOfRange("3276.8")],
+        ["6553", null, outOfRange("6553")],
+        ["22.", null, 'The field "soglia" does not accept "22."'],
+        ["2.25", null, 'The field "soglia" does not accept "2.25"'],
     ];
-    for (const [typed, sent] of cases) {
+    for (const [typed, sent, refused] of cases) {
         const before = page.sent().length;
         page.val("soglia", typed);
         await page.submit("formAi");
         assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], typed);
         if (sent === null) {
             assert.equal(page.focused(), "soglia");
-            assert.match(page.message(), /"soglia"/);
+            assert.equal(page.message(), refused);
         } else {
             await page.answerSave();
         }
@@ -310,7 +331,10 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
         ["B", "5", "L", "0", "0", "3", "LOW LEVEL"]);
     assert.equal($("#out option").first().text(), "No one");
     await page.submit("formAiAlarm");
-    assert.deepEqual(page.sent(), ["ALLARMEAI 1234 1 B 5 L 0 0 3 LOW LEVEL"]);
+    assert.deepEqual(page.sent(), [], "saved unchanged, the alarm sends nothing");
+    page.val("ritardo", "1");
+    await page.submit("formAiAlarm");
+    assert.deepEqual(page.sent(), ["ALLARMEAI 1234 1 B 5 L 1 0 3 LOW LEVEL"]);
 
     const none = await open("ai_alarm", { keys: { currentAi: "2", currentAB: "A" } });
     assert.deepEqual(["valore", "ritardo", "messaggio"].map((id) => none.$(`#${id}`).val()), ["", "", ""]);
@@ -392,3 +416,35 @@ test("digital alarm and output: filled from the model, saved as typed", async ()
     await output.submit("formDo");
     assert.deepEqual(output.sent(), ["CONF DO 1234 2 VALVE PULSEC Shut Open 5 3"]);
 });
+
+// Each form saved as the unit's configuration fills it sends nothing; with one field changed
+// it sends its command, the unit's own texts that no key filter takes going back unchecked.
+const UNCHANGED = [
+    ["ai", { currentAi: "2", isTermostato: "false" }, "formAi", (m) => { m.ais[1].etichetta = "PRESS-1"; },
+        ["um", "psi"], "CONF AI 1234 2 PRESS-1 -250 1600 2 psi"],
+    ["ai", { currentAi: "3", isTermostato: "true" }, "formAi", (m) => Object.assign(m.termostato[0], { etichetta: "TEMP.1", ingresso: "2" }),
+        ["soglia", "20"], "SETTERM 1234 3 TEMP.1 700 -80 200 2 2"],
+    ["ai_alarm", { currentAi: "1", currentAB: "A" }, "formAiAlarm", (m) => { m.allarmiAi[0].messaggio = "HIGH LEVEL!"; },
+        ["ritardo", "20"], "ALLARMEAI 1234 1 A 50 H 20 1 1 HIGH LEVEL!"],
+    ["di", { currentDi: "1" }, "formDi", (m) => { m.dis[0].mnem0 = "Open."; },
+        ["etichetta", "GATE"], "CONF DI 1234 1 GATE NORMALE Open. Closed"],
+    ["di", { currentDi: "2" }, "formDi", (m) => { m.dis[1].etichetta = "METER-2"; },
+        ["fine_conteggio", "600"], "CONTATORE 1234 2 123 2 600 2"],
+    ["di_alarm", { currentDi: "1", currentHL: "H" }, "formDiAlarm", (m) => { m.allarmiDi[0].messaggio = "DOOR-OPEN"; },
+        ["ritardo", "6"], "ALLARMEDI 1234 1 H 6 DOOR-OPEN"],
+    ["do", { currentDo: "1" }, "formDo", (m) => { m.dos[0].etichetta = "PUMP-1"; },
+        ["ritardo", "7"], "CONF DO 1234 1 PUMP-1 OPEN Off On 7 0"],
+];
+
+for (const [name, keys, form, change, [field, value], sent] of UNCHANGED) {
+    test(`${name} ${JSON.stringify(keys)}: unchanged sends nothing; a change sends with the unit's own texts unchecked`, async () => {
+        const page = await open(name, { tr850: model(change), keys });
+        await page.submit(form);
+        assert.deepEqual(page.sent(), []);
+        assert.equal(page.message(), "");
+        page.val(field, value);
+        await page.submit(form);
+        assert.deepEqual(page.sent(), [sent]);
+        assert.equal(page.message(), "");
+    });
+}

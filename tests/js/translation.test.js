@@ -31,7 +31,9 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
 const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply
     cancel backup_saved backup_same backup_restored backup_user_lost upgrade_backup_saved upgrade_backup_none
     upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare upgrade_reading_unit
-    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only`.split(/\s+/);
+    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
+    user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
+    expansion_address_used`.split(/\s+/);
 
 async function table() {
     const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });

@@ -47,16 +47,30 @@ test("users list: Add shows for fewer than 30 users", async () => {
     }
 });
 
-test("users list: Delete sends nothing without a marked row, and deletes the marked user", async () => {
+test("users list: Delete asks nothing without a marked row, asks first naming the marked user, and deletes on Yes", async () => {
     const page = await openPage("users.html");
     const { $ } = page;
+    const asking = () => $("#modalDeleteUser").hasClass("in");
     $("#deleteUtente").click();
     await page.idle();
     assert.deepEqual(page.sent(), []);
+    assert.ok(!asking());
 
     $("#tableUtenti tr:eq(0) td:last").click();
     $("#deleteUtente").click();
     await page.idle();
+    assert.deepEqual(page.sent(), [], "nothing goes before the answer");
+    assert.ok(asking());
+    assert.equal($("#modalDeleteUserQuestion").text(), "Delete the user USER1 (+0003) from the unit?");
+    $("#modalDeleteUserNo").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), []);
+    assert.ok(!asking());
+
+    $("#deleteUtente").click();
+    $("#modalDeleteUserYes").click();
+    await page.idle();
+    assert.ok(!asking());
     assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "DEVCONF $$$$"]);
     assert.deepEqual(Array.from($("#tableUtenti tr td:first-child"), (td) => td.textContent), ["ADMIN"]);
 });
@@ -156,6 +170,49 @@ test("user page: an empty or pasted-past-the-filter field sends nothing", async 
         }
         assert.equal($("#pageError").text().includes(`"${c.message}"`), c.message !== "", $("#pageError").text());
     }
+});
+
+// A number another user of the unit already has: the unit would put the saved user in that
+// user's place, so the save is refused and names the holder.
+const TAKEN = [
+    { name: "a new user", stored: undefined, numero: "+0004" },
+    { name: "a changed user", stored: "+0003", numero: "+0004" },
+];
+
+for (const c of TAKEN) {
+    test(`user page: ${c.name} with another user's number is refused, naming that user`, async () => {
+        const storage = c.stored === undefined ? {} : { currentUserNumber: c.stored };
+        const page = await openPage("user.html", { storage });
+        const { $, window } = page;
+        $("#nome").val("EVE");
+        $("#numero").val(c.numero);
+        $("#saveUtente").click();
+        await page.idle();
+        assert.deepEqual(page.sent(), []);
+        assert.equal($("#pageError").text(),
+            "The user ADMIN already has the number +0004, and the unit would replace that user. Give this user another number.");
+        assert.equal(window.document.activeElement.id, "numero");
+        assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0003", "+0004"]);
+    });
+}
+
+test("user page: the user's own name and number as the unit holds them are not checked, a change is", async () => {
+    const page = await openPage("user.html", {
+        model: model((m) => { m.utenti[0].nome = "USER.1"; }),
+        storage: { currentUserNumber: "+0003" },
+    });
+    const { $ } = page;
+    $("#allarmi").val("3");
+    $("#saveUtente").click();
+    await page.idle();
+    assert.equal(page.sent()[1], "NUOVO 1234 +0003 USER.1 2 3 AI1 DI1,2");
+    assert.equal($("#pageError").css("display"), "none", $("#pageError").text());
+
+    $("#nome").val("USER.2");
+    $("#saveUtente").click();
+    await page.idle();
+    assert.equal(page.sent().length, 5);
+    assert.equal($("#pageError").text(), 'The field "nome" does not accept "USER.2"');
 });
 
 test("user page: a save that fails after the deletion keeps the form, says so, and the next save adds the user", async () => {
