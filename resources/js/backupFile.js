@@ -26,8 +26,32 @@ var BackupFile = {
                 nome: model.nome, numero: model.numero,
                 fw: model.versione.fw, hw: model.versione.hw, lang: model.versione.lang
             },
-            configuration: BackupFile._withoutLive(model)
+            configuration: BackupFile._withoutStrays(BackupFile._withoutLive(model))
         };
+    },
+
+    // A unit keeps the ring assignments and the rule of a user it deleted; they name no user
+    // of the configuration, and a file holding them is refused, so they stay out of it.
+    _withoutStrays: function (configuration) {
+        var numbers = $.map(configuration.utenti || [], function (user) {
+            return String(user.numero);
+        });
+        $.each(configuration.dos || [], function (i, output) {
+            output.squilli = $.grep(output.squilli || [], function (ring) {
+                return numbers.indexOf(String(ring.numero)) >= 0;
+            });
+        });
+        var rule = configuration.eseguiComando;
+        if (rule && String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
+            configuration.eseguiComando = TR850._initialModel().eseguiComando;
+        }
+        return configuration;
+    },
+
+    _unknownUser: function (configuration, user) {
+        return !(configuration.utenti || []).some(function (known) {
+            return String(known.numero) === String(user) || String(known.nome) === String(user);
+        });
     },
 
     text: function (backup) {
@@ -158,9 +182,6 @@ var BackupFile = {
         var numbers = $.map(configuration.utenti, function (user) {
             return String(user.numero);
         });
-        var names = $.map(configuration.utenti, function (user) {
-            return String(user.nome);
-        });
         for (var i = 0; i < configuration.dos.length; i++) {
             var rings = configuration.dos[i].squilli;
             for (var j = 0; j < rings.length; j++) {
@@ -170,9 +191,8 @@ var BackupFile = {
             }
         }
         var rule = configuration.eseguiComando;
-        var user = String(rule.utente);
-        if (String(rule.n) !== "" && numbers.indexOf(user) < 0 && names.indexOf(user) < 0) {
-            return "configuration.eseguiComando.utente names " + user + ", a user the backup does not hold";
+        if (String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
+            return "configuration.eseguiComando.utente names " + rule.utente + ", a user the backup does not hold";
         }
         return null;
     },

@@ -84,17 +84,24 @@ private slots:
 
         QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        // The user the file lacks, and its ring, stay unless the technician asks.
+        QCOMPARE(harness->text("#unitOnlyList"),
+                 QString("utenti[+393403333333], dos[2].squilli[+393403333333]"));
+        QVERIFY(harness->click("#removeUnitOnly"));
         // The list shown before Apply names what Apply sends, one command per change.
         QCOMPARE(diffFields(),
                  QStringList({"nome", "rs485.baudrate", "rs485.parità", "rs485.bit_stop",
-                              "dos[1].etichetta", "dos[1].ritardo", "utenti[+393403333333]"}));
+                              "dos[1].etichetta", "dos[1].ritardo", "utenti[+393403333333]",
+                              "dos[2].squilli[+393403333333]"}));
         harness->screenshot("backup_diff");
         QCOMPARE(sentBy("#applyBackup"),
                  QStringList({"NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
                               "CONF DO 1234 1 POMPA OPEN Off On 7 0", "CANCELLA 1234 +393403333333",
-                              "DEVCONF $$$$"}));
+                              "SQUILLO 1234 2 +393403333333 0", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY(!harness->isVisible("#pageError"));
+        QCOMPARE(harness->text("#backupOutcome"),
+                 harness->js("i18n.t('backup_restored')").toString());
         harness->screenshot("backup_restored");
 
         // The unit now holds the backup: restoring it again has nothing to send, and says so.
@@ -195,6 +202,9 @@ private slots:
         QTest::newRow("apostrophe") << QString("O'NEIL") << QString("nome holds an apostrophe");
         QTest::newRow("line break")
             << QString("X\\r\\nDEFAULT 1234") << QString("nome holds a control character");
+        // Every later dump would lose it as the unit's page marker.
+        QTest::newRow("page marker")
+            << QString("USER1/$$$$") << QString("nome holds digits followed by \"/$$$$\"");
     }
     void hostileValuesNeverReachTheUnit() {
         QFETCH(QString, name);

@@ -198,8 +198,10 @@ private slots:
     }
 
     void addTypeTenModule() {
+        // No dump holds the byte: the check asks the module for it.
         QCOMPARE(addTypeTen(),
-                 QStringList({"ESPADD 1234 10 30", "KM740SETCFG 1234 30 89", "DEVCONF $$$$"}));
+                 QStringList({"ESPADD 1234 10 30", "KM740SETCFG 1234 30 89", "DEVCONF $$$$",
+                              "KM740REQCFG 1234 30", "KM740GETCFG 1234"}));
         QVERIFY(inModifyMode());
         QVERIFY(harness->isVisible("#addExpansion"));
         QVERIFY(harness->isVisible("#configureInputs"));
@@ -208,8 +210,18 @@ private slots:
 
         harness->js("$('#ai1').val('00')");
         QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }),
-                 QStringList({"KM740SETCFG 1234 30 88", "DEVCONF $$$$"}));
+                 QStringList({"KM740SETCFG 1234 30 88", "DEVCONF $$$$", "KM740REQCFG 1234 30",
+                              "KM740GETCFG 1234"}));
         QCOMPARE(unitModules(harness->unit().configuration()).last(), QString("10|30|88"));
+
+        // A wrong password: the unit refuses the byte, and the check says so.
+        harness->js("TR850.password = '9999'; $('#ai1').val('01')");
+        harness->sentBy([&] { harness->click("#addExpansion"); });
+        QVERIFY2(
+            harness->text("#pageError").startsWith("The unit did not take: espansioni[10 30].hex."),
+            qPrintable(harness->text("#pageError")));
+        QCOMPARE(unitModules(harness->unit().configuration()).last(), QString("10|30|88"));
+        harness->js("TR850.password = '1234'");
     }
 
     void addAfterAModuleWasOpenedStartsInAddMode() {
@@ -263,7 +275,8 @@ private slots:
         connectTo(UnitLanguage::English);
         harness->resetUnit();
         QCOMPARE(addTypeTen(),
-                 QStringList({"EXPADD 1234 10 30", "KM740SETCFG 1234 30 89", "DEVCONF $$$$"}));
+                 QStringList({"EXPADD 1234 10 30", "KM740SETCFG 1234 30 89", "DEVCONF $$$$",
+                              "KM740REQCFG 1234 30", "KM740GETCFG 1234"}));
         QCOMPARE(openAddPage("30"), QStringList({"KM740REQCFG 1234 30", "KM740GETCFG 1234"}));
         QCOMPARE(inputs(), QStringList({"10", "00", "10", "01"}));
         openList();

@@ -294,8 +294,9 @@ private slots:
         harness->screenshot("user_refused_en");
     }
 
-    // The unit takes the deletion and then goes silent: the user is gone from the unit, the
-    // page says so and keeps the form; the next save adds the user without a deletion.
+    // The unit takes the deletion and then stays silent to the addition: the unit is read
+    // again, the user is gone from it, the page says so and keeps the form; the next save
+    // adds the user without a deletion.
     void saveFailingAfterTheDeletion() {
         openUser(kLucia);
         harness->js("$('#nome').val('LUCIA_2')");
@@ -303,9 +304,10 @@ private slots:
         unit.setCommandHandler([&unit](const QString &line) {
             return line.startsWith("NUOVO") ? Reply() : unit.firmwareReply(line);
         });
-        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }),
-                 QStringList({"CANCELLA 1234 " + kLucia,
-                              "NUOVO 1234 " + kLucia + " LUCIA_2 2 1 AI1 DI1,2 DO1,3"}));
+        QCOMPARE(
+            harness->sentBy([&] { harness->click("#saveUtente"); }),
+            QStringList({"CANCELLA 1234 " + kLucia,
+                         "NUOVO 1234 " + kLucia + " LUCIA_2 2 1 AI1 DI1,2 DO1,3", "DEVCONF $$$$"}));
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError")
                      .contains(kLucia + " is not on the unit until Save succeeds"),

@@ -35,6 +35,16 @@ test("a backup holds the configuration without live values and reads back as it 
     assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
 });
 
+test("a backup leaves out the rings and the rule of users the unit deleted, so that it can be put back", async () => {
+    const { B, plain } = await loadBackup();
+    const unit = copy(FULL_MODEL);
+    unit.utenti.splice(0, 1);
+    const backup = plain(B.make(unit, NOW));
+    assert.deepEqual(backup.configuration.dos.map((d) => d.squilli), [[], [{ n: "2", numero: "+0004", modo: "3" }]]);
+    assert.deepEqual(backup.configuration.eseguiComando, { n: "", utente: "", comando: "", HL: "H" });
+    assert.equal(B.read(B.text(backup)).problem, undefined);
+});
+
 // Each case damages a good backup's text, or the backup before it is written, and names what
 // the refusal must say.
 const REFUSED = [
