@@ -10,6 +10,9 @@ var AddExpansion = {
     // Most significant field first, as in the configuration byte.
     inputs: ["ai4", "ai3", "ai2", "ai1"],
     modifying: false,
+    // The configuration byte the module holds as far as this visit knows (read from it or
+    // written to it), or null.
+    moduleHex: null,
 
     start: function () {
         var tipo = Dravik.byId("espansione_tipo");
@@ -51,7 +54,9 @@ var AddExpansion = {
         }
         var module = { indirizzo: $("#espansione_indirizzo").val() };
         TR850.km740reqcfg(module).done(function () {
-            TR850.km740getcfg().done(function () {
+            TR850.km740getcfg().done(function (reply) {
+                // A reply without the byte leaves what the module holds unknown.
+                AddExpansion.moduleHex = String(reply).indexOf("KM740 CFG:") >= 0 ? TR850.tr850.hex : null;
                 AddExpansion.showConfiguration(TR850.tr850.hex);
             });
         });
@@ -101,17 +106,23 @@ var AddExpansion = {
                 PageMessage.show("The field \"" + configuration.missing + "\" has no valid choice");
                 return;
             }
-            names.push("km740setcfg");
-            args.push([{ indirizzo: address, hex: TR850.km740CfgToHex(configuration.fields) }]);
+            var hex = TR850.km740CfgToHex(configuration.fields);
+            // The byte the module already holds is not written again.
+            if (AddExpansion.moduleHex === null || parseInt(AddExpansion.moduleHex, 16) !== parseInt(hex, 16)) {
+                names.push("km740setcfg");
+                args.push([{ indirizzo: address, hex: hex }]);
+            }
         }
         // The check of the save reads the unit's configuration: the model's list of modules
         // is the unit's own afterwards.
         var modules = AddExpansion.held(tipo, address);
         PageMessage.save(names, args)
             .done(function () {
+                AddExpansion.moduleHex = hex === undefined ? null : hex;
                 AddExpansion.saved(tipo);
             })
             .fail(function () {
+                AddExpansion.moduleHex = null;
                 AddExpansion.failed(tipo, address, modules);
             });
     },

@@ -154,9 +154,20 @@ var User = {
         return found;
     },
 
+    // The ring assignment a save sends, or null. It goes with the user when the form was
+    // filled with the user's ring or the technician picked one: the lists' first options are
+    // no assignment the unit reported.
+    ringSent: function (numero) {
+        var output = Dravik.byId("squillo_n").val();
+        var picked = Dravik.edited("squillo_modo") || Dravik.edited("squillo_n");
+        if (output === null || output === undefined || !(picked || User.ringFilled)) {
+            return null;
+        }
+        return { n: output, numero: numero, modo: Dravik.byId("squillo_modo").val() };
+    },
+
     // The steps of a save. The stored number is deleted first only while the unit still
-    // holds it. The ring goes with the user when the form was filled with the user's ring or
-    // the technician picked one: the lists' first options are no assignment the unit reported.
+    // holds it.
     steps: function (stored, utente) {
         var names = [];
         var args = [];
@@ -166,19 +177,37 @@ var User = {
         }
         names.push("addUser");
         args.push([utente]);
-        var output = Dravik.byId("squillo_n").val();
-        var picked = Dravik.edited("squillo_modo") || Dravik.edited("squillo_n");
-        if (output !== null && output !== undefined && (picked || User.ringFilled)) {
+        var ring = User.ringSent(utente.numero);
+        if (ring !== null) {
             names.push("setSquillo");
-            args.push([{ n: output, numero: utente.numero, modo: Dravik.byId("squillo_modo").val() }]);
+            args.push([ring]);
         }
         names.push("setRing");
         args.push([utente]);
         return { names: names, args: args };
     },
 
+    // Whether a save would only write again what the unit holds for the stored user and
+    // its ring.
+    unchanged: function (stored, utente) {
+        var held = stored === null ? undefined : User.userOf(stored);
+        if (!Dravik.sameRecord(utente, held, ["numero", "nome", "allarmi", "livello", "ring"])
+                || User.variables(utente) !== User.variables(held)) {
+            return false;
+        }
+        var ring = User.ringSent(utente.numero);
+        var heldRing = User.ringOf(TR850.tr850, utente.numero);
+        return ring === null || (heldRing !== null && Dravik.sameRecord(ring, heldRing, ["n", "modo"]));
+    },
+
+    // A user's variables in text order, as one text; the unit reports none as one empty text.
+    variables: function (utente) {
+        return $.grep($.map(utente.abilitazioni || [], String), Boolean).sort().join(" ");
+    },
+
     // The user's name and number as the unit holds them are taken unchecked; a number that
     // belongs to another user is refused, since the unit would put this user in its place.
+    // A user saved as the unit holds it sends nothing.
     save: function (event) {
         event.preventDefault();
         var utente = User.collectUser();
@@ -189,6 +218,10 @@ var User = {
         var holder = User.userOf(utente.numero);
         if (holder !== undefined && holder.numero != stored) {
             FieldCheck.refuse("numero", i18n.t("user_number_taken", { nome: holder.nome, numero: holder.numero }));
+            return;
+        }
+        if (User.unchanged(stored, utente)) {
+            PageMessage.save([], []);
             return;
         }
         var held = stored !== null && User.holds(stored);

@@ -215,6 +215,27 @@ private slots:
         QVERIFY(harness->waitFor("$('#eseguiComando_utente option').length === 3"));
         QCOMPARE(harness->value("#eseguiComando_utente"), QString("LUCIA"));
         QCOMPARE(harness->value("#eseguiComando_n"), QString("2"));
+
+        // A second LUCIA: the list tells them apart, and the unit, which finds the rule's user
+        // by name, would give the rule to the first one.
+        harness->unit().configuration().utenti
+            << UnitUser{"+393405555555", "LUCIA", "1", "0", "0", "0", ""};
+        QCOMPARE(harness->sentBy([&] { harness->js("TR850.loadConfiguration()"); }),
+                 QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->open("general_advanced.html"));
+        QVERIFY(harness->waitFor("$('#eseguiComando_utente option').length === 4"));
+        QCOMPARE(harness
+                     ->js("$('#eseguiComando_utente option').map(function () { return "
+                          "$(this).text(); }).get()")
+                     .toStringList(),
+                 QStringList({"MARIO", "LUCIA (+393402222222)", "GUARD", "LUCIA (+393405555555)"}));
+        harness->js("$('#eseguiComando_utente').prop('selectedIndex', 3)");
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveExecuteCommand"); }), QStringList());
+        QCOMPARE(harness->text("#pageError"),
+                 QString("Several users are called LUCIA, and the unit would give the rule to the "
+                         "first of them (+393402222222). Rename one of them on the users page "
+                         "first."));
+        harness->screenshot("general_advanced_namesakes_en");
     }
 
     void infoShowsAndRefreshes() {

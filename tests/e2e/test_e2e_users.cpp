@@ -280,6 +280,30 @@ private slots:
         QCOMPARE(harness->js("document.activeElement.id").toString(), empty);
     }
 
+    // The unit would put the saved user in the place of the user who has the number.
+    void anotherUsersNumberIsRefused_data() {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("new user") << QString() << kLucia << "LUCIA";
+        QTest::newRow("changed user") << kLucia << kGuard << "GUARD";
+    }
+    void anotherUsersNumberIsRefused() {
+        QFETCH(QString, edited);
+        QFETCH(QString, numero);
+        QFETCH(QString, holder);
+        openUser(edited);
+        harness->js(QString("$('#nome').val('EVE'); $('#numero').val('%1')").arg(numero));
+        QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }), QStringList());
+        QCOMPARE(harness->text("#pageError"),
+                 QString("The user %1 already has the number %2, and the unit would replace that "
+                         "user. Give this user another number.")
+                     .arg(holder, numero));
+        QCOMPARE(unitUsers(harness->unit().configuration()).size(), 3);
+        harness->screenshot(edited.isEmpty() ? "user_number_taken_new_en"
+                                             : "user_number_taken_changed_en");
+    }
+
     void pastedNumberIsRefused() {
         openUser(QString());
         QVERIFY(harness->type("#nome", "ANNA"));

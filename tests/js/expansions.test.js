@@ -112,6 +112,34 @@ test("add page: modify mode reads the module's byte into the four lists", async 
     }
 });
 
+test("add page: a module saved with the byte it reported sends nothing; a changed or unreported byte is written", async () => {
+    const page = await openPage("add_expansion.html", {
+        storage: MODIFY_7,
+        answer: (command, page) => (command.startsWith("KM740GETCFG") ? "KM740 CFG: 91\n" : completion(command, page)),
+    });
+    const { $ } = page;
+    await page.idle();
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), ["KM740REQCFG 1234 7", "KM740GETCFG 1234"]);
+    $("#ai1").val("00");
+    $("#addExpansion").click();
+    await page.idle();
+    assert.deepEqual(page.sent().slice(2), ["KM740SETCFG 1234 7 90", "DEVCONF $$$$"]);
+    $("#addExpansion").click();
+    await page.idle();
+    assert.equal(page.sent().length, 4, "the byte written is the module's now");
+
+    const unknown = await openPage("add_expansion.html", {
+        storage: MODIFY_7,
+        answer: (command, page) => (command.startsWith("KM740GETCFG") ? "NO MODULE\n" : completion(command, page)),
+    });
+    await unknown.idle();
+    unknown.$("#addExpansion").click();
+    await unknown.idle();
+    assert.deepEqual(unknown.sent().slice(2), ["KM740SETCFG 1234 7 00", "DEVCONF $$$$"], "a byte the module did not report is written");
+});
+
 test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", async () => {
     const page = await openPage("add_expansion.html", {
         storage: MODIFY_7,

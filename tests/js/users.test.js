@@ -196,6 +196,19 @@ for (const c of TAKEN) {
     });
 }
 
+test("user page: a user saved as the unit holds it, ring and variables included, sends nothing", async () => {
+    const page = await openPage("user.html", { storage: { currentUserNumber: "+0003" } });
+    const { $ } = page;
+    $("#saveUtente").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), []);
+    $("#squillo_modo").val("3").change();
+    $("#saveUtente").click();
+    await page.idle();
+    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 3",
+        "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
+});
+
 test("user page: the user's own name and number as the unit holds them are not checked, a change is", async () => {
     const page = await openPage("user.html", {
         model: model((m) => { m.utenti[0].nome = "USER.1"; }),
@@ -258,6 +271,7 @@ test("user page: a save that fails after the addition replaces the added number 
 test("user page: a unit that deleted the user and refused the addition shows as such after the check", async () => {
     const page = await openPage("user.html", { storage: { currentUserNumber: "+0003" } });
     const { $, window } = page;
+    $("#allarmi").val("3");
     page.answer = (command, p) => {
         if (command.startsWith("NUOVO")) {
             return "\nPARAMETRI ERRATI\n";
@@ -270,7 +284,7 @@ test("user page: a unit that deleted the user and refused the addition shows as 
     };
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1",
+    assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1 2 3 AI1 DI1,2", "SQUILLO 1234 1 +0003 1",
         "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
     assert.match($("#pageError").text(), /^The unit did not take: utenti\[\+0003\]\..* The user \+0003 is not on the unit until Save succeeds\.$/);
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0004"]);
@@ -279,6 +293,6 @@ test("user page: a unit that deleted the user and refused the addition shows as 
     page.answer = completion;
     $("#saveUtente").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(5), ["NUOVO 1234 +0003 USER1 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent().slice(5), ["NUOVO 1234 +0003 USER1 2 3 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
     assert.equal($("#pageError").css("display"), "none");
 });
