@@ -126,9 +126,12 @@ private slots:
     void consoleCommandDuringASaveBatch() {
         startTool();
         QVERIFY(harness->connect());
-        harness->unit().setCommandHandler([](const QString &line) {
+        PageHarness *h = harness.get();
+        harness->unit().setCommandHandler([h](const QString &line) {
             if (line.startsWith("RESETALLARMI"))
                 return Reply();
+            if (line.startsWith("DEVCONF"))
+                return h->unit().firmwareReply(line);
             return completionReply(line, UnitLanguage::Italian);
         });
         harness->js(R"(
@@ -153,10 +156,12 @@ private slots:
         }));
         QVERIFY(console->send("STATO"));
         QVERIFY(harness->waitFor("batchOutcome !== null", 20000));
+        QVERIFY(harness->waitForIdle());
 
+        // The batch failed midway: the page reads the unit again so that its model is the unit's.
         QCOMPARE(harness->takeCommands(),
-                 QStringList(
-                     {"NOME 1234 CASA_2", "STATO", "NUMERO 1234 +39555", "RESETALLARMI 1234 OFF"}));
+                 QStringList({"NOME 1234 CASA_2", "STATO", "NUMERO 1234 +39555",
+                              "RESETALLARMI 1234 OFF", "DEVCONF $$$$"}));
         const QVariantMap outcome = harness->js("batchOutcome").toMap();
         const QVariantMap successes = outcome.value("successes").toMap();
         const QVariantMap failures = outcome.value("failures").toMap();
@@ -167,16 +172,18 @@ private slots:
         QVERIFY(failures.value("2").toString().startsWith("Wait read response timeout"));
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QCOMPARE(harness->js("TR850.tr850.resetAllarmi.onoff").toString(), QString("1"));
+        QCOMPARE(harness->js("TR850.tr850.resetAllarmi.onoff").toString(),
+                 harness->unit().configuration().resetOnOff);
+        QCOMPARE(harness->js("TR850.tr850.nome").toString(), harness->unit().configuration().nome);
         QVERIFY(console->waitFor("SL._d.state() !== 'pending'"));
         QVERIFY2(consoleOutcome().contains("[STATO]"), qPrintable(consoleOutcome()));
 
         // The console logged both windows' traffic in the order it ran.
-        QVERIFY(console->waitForRows(rowsBefore + 8));
+        QVERIFY(console->waitForRows(rowsBefore + 10));
         const QStringList rows = console->rows().mid(rowsBefore);
         QCOMPARE(rowsOf(rows, "Pelinor 3"),
-                 QStringList(
-                     {"NOME **** CASA_2", "STATO", "NUMERO **** +39555", "RESETALLARMI **** OFF"}));
+                 QStringList({"NOME **** CASA_2", "STATO", "NUMERO **** +39555",
+                              "RESETALLARMI **** OFF", "DEVCONF $$$$"}));
         for (int i = 0; i < 4; ++i)
             QVERIFY2(rows.at(2 * i).startsWith("Pelinor 3: ") &&
                          rows.at(2 * i + 1).startsWith("TR850: "),

@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(h->value("#out"), QString("2"));
         h->js("$('#etichetta').val('METER_B'); $('#inizio').val('7'); $('#invio').val('5')");
         QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }),
-                 QStringList(
-                     {"CONF DI 1234 3 METER_B CONTATORE Off On", "CONTATORE 1234 3 7 5 5000 2"}));
+                 QStringList({"CONF DI 1234 3 METER_B CONTATORE Off On",
+                              "CONTATORE 1234 3 7 5 5000 2", "DEVCONF $$$$"}));
         QVERIFY(h->isVisible("#command_sent_error"));
         QCOMPARE(h->value("#etichetta"), QString("METER_B"));
         QCOMPARE(h->value("#inizio"), QString("7"));
