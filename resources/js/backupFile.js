@@ -296,7 +296,7 @@ var BackupFile = {
         if (text.indexOf("'") >= 0) {
             return path + " holds an apostrophe";
         }
-        if (TR850._pageMarker.test(text)) {
+        if (TR850.pageMarker.test(text)) {
             return path + " holds digits followed by \"/$$$$\", which the unit takes for a page marker";
         }
         var range = BackupFile._ranges[kind];

@@ -5,10 +5,6 @@ var FieldCheck = {
     // Signed 16-bit whole numbers as the unit stores them; -32768 is refused.
     signed16: /^[+-]?(\d{1,4}|[1-2]\d{4}|3[0-1]\d{3}|32[0-6]\d{2}|327[0-5]\d|3276[0-7])$/,
 
-    // The unit starts each page of its output with digits and "/$$$$"; a stored text holding
-    // them would be cut out of every later reading of the configuration.
-    pageMarker: /[0-9]\/\$\$\$\$/,
-
     // Refuses a save: the reason above the form, the field ready to correct.
     refuse: function (id, message) {
         PageMessage.show(message);
@@ -45,7 +41,7 @@ var FieldCheck = {
             if (FieldCheck.unchanged(ids[i], held)) {
                 continue;
             }
-            if ((pattern !== null && !pattern.test(field.val())) || FieldCheck.pageMarker.test(field.val())) {
+            if ((pattern !== null && !pattern.test(field.val())) || TR850.pageMarker.test(field.val())) {
                 return FieldCheck.refuseValue(ids[i]);
             }
         }

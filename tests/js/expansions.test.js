@@ -113,9 +113,16 @@ test("add page: modify mode reads the module's byte into the four lists", async 
 });
 
 test("add page: a module saved with the byte it reported sends nothing; a changed or unreported byte is written", async () => {
+    // The module keeps the byte it is given, as the read-back of the save finds it.
+    let byte = "91";
     const page = await openPage("add_expansion.html", {
         storage: MODIFY_7,
-        answer: (command, page) => (command.startsWith("KM740GETCFG") ? "KM740 CFG: 91\n" : completion(command, page)),
+        answer: (command, page) => {
+            if (command.startsWith("KM740SETCFG")) {
+                byte = command.split(" ")[3];
+            }
+            return command.startsWith("KM740GETCFG") ? `KM740 CFG: ${byte}\n` : completion(command, page);
+        },
     });
     const { $ } = page;
     await page.idle();
@@ -125,10 +132,11 @@ test("add page: a module saved with the byte it reported sends nothing; a change
     $("#ai1").val("00");
     $("#addExpansion").click();
     await page.idle();
-    assert.deepEqual(page.sent().slice(2), ["KM740SETCFG 1234 7 90", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent().slice(2), ["KM740SETCFG 1234 7 90", "DEVCONF $$$$", "KM740REQCFG 1234 7", "KM740GETCFG 1234"]);
+    const sent = page.sent().length;
     $("#addExpansion").click();
     await page.idle();
-    assert.equal(page.sent().length, 4, "the byte written is the module's now");
+    assert.equal(page.sent().length, sent, "the byte written is the module's now");
 
     const unknown = await openPage("add_expansion.html", {
         storage: MODIFY_7,
@@ -137,7 +145,8 @@ test("add page: a module saved with the byte it reported sends nothing; a change
     await unknown.idle();
     unknown.$("#addExpansion").click();
     await unknown.idle();
-    assert.deepEqual(unknown.sent().slice(2), ["KM740SETCFG 1234 7 00", "DEVCONF $$$$"], "a byte the module did not report is written");
+    assert.deepEqual(unknown.sent().slice(2, 4), ["KM740SETCFG 1234 7 00", "DEVCONF $$$$"], "a byte the module did not report is written");
+    assert.match(unknown.$("#pageError").text(), /^The unit did not take: espansioni\[10 7\]/, "a byte the module does not report back is not taken");
 });
 
 test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", async () => {

@@ -59,7 +59,7 @@ $.extend(TR850, {
     // marker, digits followed by "/$$$$": every later dump would lose it as a marker and read
     // the records around it cut short. A firmware file's path, [field name, value, "path"], is
     // for the worker, not the unit: it may hold all of these.
-    _pageMarker: /[0-9]\/\$\$\$\$/,
+    pageMarker: /[0-9]\/\$\$\$\$/,
 
     _checkArguments: function (args) {
         for (var i = 0; i < args.length; i++) {
@@ -74,7 +74,7 @@ $.extend(TR850, {
             if (kind !== "path" && text.indexOf("'") >= 0) {
                 return "The field \"" + args[i][0] + "\" must not hold apostrophes";
             }
-            if (kind !== "path" && TR850._pageMarker.test(text)) {
+            if (kind !== "path" && TR850.pageMarker.test(text)) {
                 return "The field \"" + args[i][0] + "\" must not hold digits followed by \"/$$$$\"";
             }
         }
