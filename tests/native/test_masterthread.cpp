@@ -27,6 +27,7 @@ public:
         record(worker, &MasterThread::timeout, "timeout");
         record(worker, &MasterThread::error, "error");
         record(worker, &MasterThread::signalSetPortName, "port");
+        record(worker, &MasterThread::unitText, "unit");
     }
 
     QStringList events;
@@ -35,7 +36,7 @@ public:
         int count = 0;
         for (const QString &event : events) {
             if (!event.startsWith("sending:") && !event.startsWith("port:") &&
-                !event.startsWith("started"))
+                !event.startsWith("unit:") && !event.startsWith("started"))
                 ++count;
         }
         return count;
@@ -51,6 +52,12 @@ private:
                 [this, name](const QString &s) { events << QString(name) + ":" + s; });
     }
 };
+
+// The documented window, so that an exchange ending at the completion text stands apart
+// from one that waits the window out.
+void useDocumentedWindow() {
+    useShortProtocolTimings(kReplyWindowMs, kPauseMs);
+}
 
 Reply chunks(std::initializer_list<ReplyChunk> list) {
     return Reply(list);
@@ -233,6 +240,113 @@ private slots:
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
+        // They are the unit's own text, shown before the next request goes out.
+        QCOMPARE(recorder->events.mid(recorder->events.indexOf("response:REPLY") + 1),
+                 QStringList({"port:" + unit->portPath(), "unit:PAUSELATE", "sending:NEXT",
+                              "response:FRESH"}));
+    }
+
+    // A reply ends once the line has been quiet one completion gap after the unit's
+    // completion text: a notice within the gap is part of it, one after the gap is handed on
+    // as the unit's own text before the next request, and the next reply is clean.
+    void endsAtTheCompletionText_data() {
+        QTest::addColumn<int>("noticeAtMs");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("unitText");
+        const QString done = "\r\n COMANDO [NOME] ESEGUITO\r\n";
+        QTest::newRow("nothing after it") << -1 << done << QString();
+        QTest::newRow("a notice within the gap") << kCompletionQuietMs / 3 << done + "USB_Ready\r\n"
+                                                 << QString();
+        QTest::newRow("a notice after the gap")
+            << kCompletionQuietMs + 100 << done << "USB_Ready\r\n";
+    }
+    void endsAtTheCompletionText() {
+        QFETCH(int, noticeAtMs);
+        QFETCH(QString, reply);
+        QFETCH(QString, unitText);
+        useDocumentedWindow();
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        unit->setCommandHandler([&](const QString &line) {
+            if (line == "NEXT")
+                return chunks({{0, "\r\n COMANDO [NEXT] ESEGUITO\r\n"}});
+            Reply answer = completionReply(line, UnitLanguage::Italian);
+            if (noticeAtMs >= 0)
+                answer << ReplyChunk{noticeAtMs, "USB_Ready\r\n"};
+            return answer;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "NOME 1234 CASA");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(), "response:" + reply);
+
+        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
+        recorder->events.clear();
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(1));
+        QStringList expected{"port:" + unit->portPath(), "sending:NEXT",
+                             "response:\r\n COMANDO [NEXT] ESEGUITO\r\n"};
+        if (!unitText.isEmpty())
+            expected.insert(1, "unit:" + unitText);
+        QCOMPARE(recorder->events, expected);
+    }
+
+    // The unit's echo of the request may read like a completion: it ends nothing, and the
+    // reply without a completion of the unit's own waits out the window.
+    void waitsTheWindowForAnEchoThatReadsLikeACompletion() {
+        unit->setCommandHandler([](const QString &line) {
+            return chunks({{0, "CMD:" + line.toUtf8() + "\r\n"}, {kWindowMs / 2, "PARAMETRI"}});
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "ESEGUI 1234 1 H MARIO COMMAND OK");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(),
+                 QString("response:CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\nPARAMETRI"));
+    }
+
+    // With the full window asked for, a reply complete at once still waits it out, and what
+    // comes within it is part of the reply.
+    void waitsTheFullWindowWhenAskedTo() {
+        worker->setFullReplyWindow(true);
+        QVERIFY(worker->lineSettings().fullReplyWindow);
+        unit->setCommandHandler([](const QString &line) {
+            return completionReply(line, UnitLanguage::Italian)
+                   << ReplyChunk{kWindowMs / 2, "USB_Ready\r\n"};
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(),
+                 QString("response:\r\n COMANDO [STATO] ESEGUITO\r\nUSB_Ready\r\n"));
+
+        worker->setFullReplyWindow(false);
+        QVERIFY(!worker->lineSettings().fullReplyWindow);
+    }
+
+    // Over the 9600-baud line a reply whose completion text comes last arrives whole, and
+    // the exchange ends soon after it, long before the documented window.
+    void endsAPacedReplyAfterItsCompletionText() {
+        useDocumentedWindow();
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        unit->setLinePaced(true);
+        const QByteArray report = QByteArray(900, 'r') + "\r\n COMANDO [STATO] ESEGUITO\r\n";
+        unit->setCommandHandler([&](const QString &) { return chunks({{0, report}}); });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(unit->lineState().baudRate, 9600);
+        QCOMPARE(recorder->last(), "response:" + QString::fromLatin1(report));
     }
 
     // At 9600 baud the largest dump takes many windows to arrive: it is collected whole. The
