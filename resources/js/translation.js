@@ -183,7 +183,9 @@ var resources = {
             upgrade_backup_failed: "The configuration could not be saved, so the upgrade was not started:",
             restore_configuration: "Restore the configuration",
             upgrade_backup_ready: "Configuration saved before the firmware upgrade:",
-            connect_to_compare: "Connect to the unit to see what differs."
+            connect_to_compare: "Connect to the unit to see what differs.",
+            full_reply_window: "Wait the full reply window",
+            console_rows_dropped: "Older rows were dropped: the console keeps only the latest ones."
         }
     },
     it: {
@@ -366,7 +368,9 @@ var resources = {
             upgrade_backup_failed: "Impossibile salvare la configurazione, quindi l'aggiornamento non è stato avviato:",
             restore_configuration: "Ripristina la configurazione",
             upgrade_backup_ready: "Configurazione salvata prima dell'aggiornamento del firmware:",
-            connect_to_compare: "Collegati al TR850 per vedere cosa differisce."
+            connect_to_compare: "Collegati al TR850 per vedere cosa differisce.",
+            full_reply_window: "Attendi l'intera finestra di risposta",
+            console_rows_dropped: "Le righe più vecchie sono state tolte: la console tiene solo le più recenti."
         }
     },
     de: {
@@ -549,7 +553,9 @@ var resources = {
             upgrade_backup_failed: "Die Konfiguration konnte nicht gesichert werden, daher wurde das Update nicht gestartet:",
             restore_configuration: "Konfiguration wiederherstellen",
             upgrade_backup_ready: "Vor dem Firmware-Update gesicherte Konfiguration:",
-            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen."
+            connect_to_compare: "Mit dem Gerät verbinden, um die Unterschiede zu sehen.",
+            full_reply_window: "Das volle Antwortfenster abwarten",
+            console_rows_dropped: "Ältere Zeilen wurden entfernt: die Konsole behält nur die neuesten."
         }
     }
 };

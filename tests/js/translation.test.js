@@ -30,7 +30,8 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
 // Keys added since, in their order after the agreed ones.
 const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply
     cancel backup_saved backup_same backup_restored backup_user_lost upgrade_backup_saved upgrade_backup_none
-    upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare`.split(/\s+/);
+    upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare full_reply_window
+    console_rows_dropped`.split(/\s+/);
 
 async function table() {
     const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
