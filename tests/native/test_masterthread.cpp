@@ -236,7 +236,8 @@ private slots:
         worker->transaction(QString(), 5000, "FIRST");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:REPLY"));
-        QTest::qWait(300); // the late bytes reach the port between exchanges
+        // The late bytes reach the port between exchanges.
+        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
