@@ -109,6 +109,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Reply)
+
 // The text transaction against the simulated unit, over a real serial port on a pseudo-terminal.
 class TestMasterThread : public QObject {
     Q_OBJECT
@@ -213,19 +215,6 @@ private slots:
         QVERIFY(recorder->last().startsWith("response:"));
     }
 
-    void collectsTheWholeWindowEvenWhenTheReplyIsImmediate() {
-        unit->setCommandHandler([](const QString &) {
-            return chunks({{0, "FIRST "}, {kWindowMs / 2, "SECOND"}});
-        });
-        QElapsedTimer clock;
-        clock.start();
-        worker->transaction(QString(), 0, "STATO");
-        QVERIFY(recorder->waitForFinals(1));
-        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
-                 qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(recorder->last(), QString("response:FIRST SECOND"));
-    }
-
     void dropsBytesAfterTheWindow() {
         unit->setCommandHandler([](const QString &line) {
             if (line == "NEXT")
@@ -294,42 +283,39 @@ private slots:
         QCOMPARE(recorder->events, expected);
     }
 
-    // The unit's echo of the request may read like a completion: it ends nothing, and the
-    // reply without a completion of the unit's own waits out the window.
-    void waitsTheWindowForAnEchoThatReadsLikeACompletion() {
-        unit->setCommandHandler([](const QString &line) {
-            return chunks({{0, "CMD:" + line.toUtf8() + "\r\n"}, {kWindowMs / 2, "PARAMETRI"}});
-        });
-        QElapsedTimer clock;
-        clock.start();
-        worker->transaction(QString(), 5000, "ESEGUI 1234 1 H MARIO COMMAND OK");
-        QVERIFY(recorder->waitForFinals(1));
-        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
-                 qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(recorder->last(),
-                 QString("response:CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\nPARAMETRI"));
+    // The window runs its full length, however early the reply comes, when the reply holds
+    // no completion text of the unit's own (the unit's echo of the request may read like one)
+    // or when the full window is asked for; what comes within it is part of the reply.
+    void waitsOutTheWindow_data() {
+        QTest::addColumn<bool>("fullWindow");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("response");
+        QTest::newRow("no completion text")
+            << false << chunks({{0, "FIRST "}, {kWindowMs / 2, "SECOND"}}) << "FIRST SECOND";
+        QTest::newRow("an echo that reads like a completion")
+            << false
+            << chunks(
+                   {{0, "CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\n"}, {kWindowMs / 2, "PARAMETRI"}})
+            << "CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\nPARAMETRI";
+        QTest::newRow("the full window asked for")
+            << true
+            << chunks({{0, "\r\n COMANDO [STATO] ESEGUITO\r\n"}, {kWindowMs / 2, "USB_Ready\r\n"}})
+            << "\r\n COMANDO [STATO] ESEGUITO\r\nUSB_Ready\r\n";
     }
-
-    // With the full window asked for, a reply complete at once still waits it out, and what
-    // comes within it is part of the reply.
-    void waitsTheFullWindowWhenAskedTo() {
-        worker->setFullReplyWindow(true);
-        QVERIFY(worker->lineSettings().fullReplyWindow);
-        unit->setCommandHandler([](const QString &line) {
-            return completionReply(line, UnitLanguage::Italian)
-                   << ReplyChunk{kWindowMs / 2, "USB_Ready\r\n"};
-        });
+    void waitsOutTheWindow() {
+        QFETCH(bool, fullWindow);
+        QFETCH(Reply, reply);
+        QFETCH(QString, response);
+        worker->setFullReplyWindow(fullWindow);
+        QCOMPARE(worker->lineSettings().fullReplyWindow, fullWindow);
+        unit->setCommandHandler([&](const QString &) { return reply; });
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), 0, "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
                  qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(recorder->last(),
-                 QString("response:\r\n COMANDO [STATO] ESEGUITO\r\nUSB_Ready\r\n"));
-
-        worker->setFullReplyWindow(false);
-        QVERIFY(!worker->lineSettings().fullReplyWindow);
+        QCOMPARE(recorder->last(), "response:" + response);
     }
 
     // Over the 9600-baud line a reply whose completion text comes last arrives whole, and
