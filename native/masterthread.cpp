@@ -54,6 +54,12 @@ void applyChoice(const Choice<T> (&choices)[N], const QString &text, T &setting)
     }
 }
 
+// The unit's bytes as text, up to and not including the first NUL byte.
+QString textUpToNul(const QByteArray &bytes) {
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
+}
+
 } // namespace
 
 MasterThread::MasterThread(QObject *parent)
@@ -108,9 +114,15 @@ void MasterThread::configurePort(const QString &baudRate, const QString &parity,
     }
 }
 
+void MasterThread::setFullReplyWindow(bool full) {
+    QMutexLocker lock(&mutex);
+    qCDebug(lcSerial) << "setFullReplyWindow" << full;
+    fullReplyWindow = full;
+}
+
 MasterThread::LineSettings MasterThread::lineSettings() const {
     QMutexLocker lock(&mutex);
-    return LineSettings{baudRate, parity, dataBits, stopBits, isUSB};
+    return LineSettings{baudRate, parity, dataBits, stopBits, isUSB, fullReplyWindow};
 }
 
 QVariantList MasterThread::availablePorts() const {
@@ -161,14 +173,16 @@ bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) 
     if (quit)
         return false;
     exchange = requests.dequeue();
-    settings = LineSettings{baudRate, parity, dataBits, stopBits, isUSB};
+    settings = LineSettings{baudRate, parity, dataBits, stopBits, isUSB, fullReplyWindow};
     return true;
 }
 
 void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &settings) {
     const ProtocolTimings timings = protocolTimings();
-    if (port->isOpen())
+    if (port->isOpen()) {
+        handOnLateText();
         port->close();
+    }
     port->clearError();
     portErrorReported = false;
     port->setBaudRate(settings.baudRate);
@@ -185,14 +199,14 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
-    // Bytes that came in between exchanges answer nothing asked now.
-    port->clear(QSerialPort::Input);
+    handOnLateText();
     emit sending(maskPassword(exchange.request));
     writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
                  QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
 
-    QByteArray reply = collectReply(timings);
+    const QByteArray reply = collectReply(
+        timings, settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
         emit timeout(QStringLiteral("Wait read response timeout %1.")
@@ -200,24 +214,20 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
+    // What comes during the pause is not the reply; it stays on the line until the next
+    // exchange hands it on.
     writeToPort(QByteArray(1, kEscapeByte));
     msleep(ulong(timings.discardPauseMs));
-    if (port->isOpen()) {
-        // What came during the pause, buffered or still in the driver, is not the reply.
-        port->clear(QSerialPort::Input);
+    if (port->isOpen())
         port->flush();
-    }
 
-    const int nul = reply.indexOf('\0');
-    if (nul >= 0)
-        reply.truncate(nul);
-    emit response(QString::fromUtf8(reply));
+    emit response(textUpToNul(reply));
 }
 
 // Collects the reply until the collector says it is complete. The thread sleeps in the
 // port's wait instead of polling.
-QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
-    ReplyCollector collector(timings);
+QByteArray MasterThread::collectReply(const ProtocolTimings &timings, ReplyEnd end) {
+    ReplyCollector collector(timings, end);
     QElapsedTimer clock;
     clock.start();
     qint64 remainingMs;
@@ -235,6 +245,18 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings) {
         qCDebug(lcSerial) << "Reply limit" << kReplyLimitBytes << "bytes reached,"
                           << collector.droppedBytes() << "bytes dropped";
     return collector.reply();
+}
+
+// What the unit sent after the last reply ended (a late notice), buffered or still in the
+// driver, is its own text: handed on as such, never taken for part of the next reply. Up to
+// the reply limit; the rest of a flood is let go.
+void MasterThread::handOnLateText() {
+    QByteArray late = port->readAll();
+    while (late.size() < kReplyLimitBytes && port->waitForReadyRead(0))
+        late += port->readAll();
+    port->clear(QSerialPort::Input);
+    if (!late.isEmpty())
+        emit unitText(textUpToNul(late.left(kReplyLimitBytes)));
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {

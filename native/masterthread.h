@@ -2,6 +2,7 @@
 
 #include "portdiscovery.h"
 #include "protocoltimings.h"
+#include "replycollector.h"
 #include "unitinterface.h"
 
 #include <QMutex>
@@ -27,6 +28,9 @@ public:
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    // Whether every reply waits out the whole reply window, for a unit that misbehaves when
+    // an exchange ends at its completion text.
+    Q_INVOKABLE void setFullReplyWindow(bool full);
     QString getPortByVendorIdProductId(int vendorId, int productId) const;
 
     // The line settings the next exchange will use.
@@ -36,6 +40,7 @@ public:
         QSerialPort::DataBits dataBits;
         QSerialPort::StopBits stopBits;
         bool isUSB;
+        bool fullReplyWindow;
     };
     LineSettings lineSettings() const;
 
@@ -55,6 +60,9 @@ signals:
     void sending(const QString &s);
     void progress(const QString &s);
     void signalSetPortName(const QString &s);
+    // Text the unit sent outside any reply (after one had ended), read before the next
+    // request is written.
+    void unitText(const QString &s);
 
 protected:
     void run() override;
@@ -70,7 +78,8 @@ private:
     bool takeNextExchange(Exchange &exchange, LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
-    QByteArray collectReply(const ProtocolTimings &timings);
+    QByteArray collectReply(const ProtocolTimings &timings, ReplyEnd end);
+    void handOnLateText();
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
 
@@ -86,6 +95,7 @@ private:
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
     QSerialPort *port = nullptr; // exists while run() does, on the worker thread
     bool isUSB = true;
+    bool fullReplyWindow = false;
     const quint16 unitVendorId = kUnitVendorId;
     const quint16 unitProductId = kUnitProductId;
     const quint16 bootVendorIdB = kBootVendorIdB;

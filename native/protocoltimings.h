@@ -8,6 +8,8 @@ constexpr int kReplyWindowMs = 2700; // how long the unit's reply is collected a
 // long, up to the ceiling after the request.
 constexpr int kReplyQuietGapMs = 300;
 constexpr int kReplyCeilingMs = 30000;
+// A reply that holds the unit's completion text ends once the line has been quiet this long.
+constexpr int kCompletionQuietMs = 150;
 constexpr int kDiscardPauseMs = 100;     // after the closing escape byte, input is discarded
 constexpr int kWriteDrainLimitMs = 3000; // bound on handing a request to the port driver
 
@@ -52,6 +54,7 @@ struct ProtocolTimings {
     int replyWindowMs = kReplyWindowMs;
     int replyQuietGapMs = kReplyQuietGapMs;
     int replyCeilingMs = kReplyCeilingMs;
+    int completionQuietMs = kCompletionQuietMs;
     int discardPauseMs = kDiscardPauseMs;
     int writeDrainLimitMs = kWriteDrainLimitMs;
     UpgradeTimings upgrade;

@@ -19,6 +19,7 @@ SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     connect(worker, &MasterThread::sending, this, &SerialBridge::sending);
     connect(worker, &MasterThread::progress, this, &SerialBridge::progress);
     connect(worker, &MasterThread::signalSetPortName, this, &SerialBridge::signalSetPortName);
+    connect(worker, &MasterThread::unitText, this, &SerialBridge::unitText);
 }
 
 QVariantList SerialBridge::availablePorts() const {
@@ -32,6 +33,10 @@ void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
 
 QString SerialBridge::getPortNameBySystemLocation(const QString &systemLocation) const {
     return worker->getPortNameBySystemLocation(systemLocation);
+}
+
+void SerialBridge::setFullReplyWindow(bool full) {
+    worker->setFullReplyWindow(full);
 }
 
 int SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {

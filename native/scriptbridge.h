@@ -27,6 +27,7 @@ public:
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    Q_INVOKABLE void setFullReplyWindow(bool full);
     int exchange() const { return currentExchange; }
 
 public slots:
@@ -39,6 +40,7 @@ signals:
     void sending(const QString &s);
     void progress(const QString &s);
     void signalSetPortName(const QString &s);
+    void unitText(const QString &s);
 
 private:
     MasterThread *worker;

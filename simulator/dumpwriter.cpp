@@ -109,7 +109,7 @@ QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
     return lines;
 }
 
-QByteArray DumpWriter::write(const UnitConfiguration &configuration) const {
+QByteArray DumpWriter::write(const UnitConfiguration &configuration, bool completionText) const {
     const QString body = bodyLines(configuration).join(eol()) + eol();
     QString text =
         QStringLiteral("USB VCOMM Connected") + eol() + QStringLiteral("CMD:DEVCONF $$$$");
@@ -120,7 +120,8 @@ QByteArray DumpWriter::write(const UnitConfiguration &configuration) const {
             text += QStringLiteral("/1");
         text += eol() + body.mid(start, kPageChars);
     }
-    text += language == UnitLanguage::Italian ? QStringLiteral(" COMANDO [DEVCONF] ESEGUITO")
-                                              : QStringLiteral(" COMMAND [DEVCONF] OK");
+    if (completionText)
+        text += language == UnitLanguage::Italian ? QStringLiteral(" COMANDO [DEVCONF] ESEGUITO")
+                                                  : QStringLiteral(" COMMAND [DEVCONF] OK");
     return (text + eol()).toUtf8();
 }

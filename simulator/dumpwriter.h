@@ -11,7 +11,8 @@ class DumpWriter {
 public:
     DumpWriter(LineBreaks breaks, UnitLanguage language);
 
-    QByteArray write(const UnitConfiguration &configuration) const;
+    // Without `completionText`, as from a unit that prints none.
+    QByteArray write(const UnitConfiguration &configuration, bool completionText = true) const;
 
     // The dump body without notices, echo, markers or completion: one line per record.
     static QStringList bodyLines(const UnitConfiguration &configuration);

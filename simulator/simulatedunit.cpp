@@ -137,8 +137,11 @@ void SimulatedUnit::take(const QByteArray &bytes) {
     const QList<Reply> replies = protocol.feed(bytes);
     for (int i = before; i < protocol.commands().size(); ++i)
         emit commandReceived(protocol.commands().at(i));
-    for (const Reply &reply : replies)
+    for (Reply reply : replies) {
+        for (ReplyChunk &chunk : reply)
+            chunk.atMs += replyDelayMs;
         send(&endpoint, reply);
+    }
 }
 
 void SimulatedUnit::takeForBootloader(PtyEndpoint *from, const QByteArray &bytes) {

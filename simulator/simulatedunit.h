@@ -43,6 +43,10 @@ public:
     void setCommandHandler(CommandHandler handler);
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
     void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
+    // The unit answers this much later than at once, as a slow unit does.
+    void setReplyDelayMs(int delayMs) { replyDelayMs = delayMs; }
+    // Off, the firmware prints no completion texts, as some firmware does not.
+    void setCompletionTexts(bool on) { firmware.setCompletionTexts(on); }
     // Lets the firmware answer again, after a handler of a test's own.
     void useFirmware();
     // The firmware's answer, for a handler that changes only some of the unit's answers.
@@ -88,6 +92,7 @@ private:
 
     PtyEndpoint endpoint;
     int chunksScheduled = 0;
+    int replyDelayMs = 0;
     std::unique_ptr<PtyEndpoint> bootEndpoint;
     UnitFirmware firmware;
     UnitProtocol protocol;

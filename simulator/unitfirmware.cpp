@@ -48,6 +48,8 @@ QString UnitFirmware::text(const char *italian, const char *english) const {
 }
 
 QString UnitFirmware::completion(const QString &word) const {
+    if (!completionTexts)
+        return QString();
     return language == UnitLanguage::Italian ? QStringLiteral(" COMANDO [%1] ESEGUITO").arg(word)
                                              : QStringLiteral(" COMMAND [%1] OK").arg(word);
 }
@@ -79,7 +81,7 @@ Reply UnitFirmware::handle(const QString &commandLine) {
     }
 
     if (word == QLatin1String("DEVCONF") && tokens.value(1) == QLatin1String("$$$$"))
-        return Reply{ReplyChunk{0, DumpWriter(breaks, language).write(config)}};
+        return Reply{ReplyChunk{0, DumpWriter(breaks, language).write(config, completionTexts)}};
     const QString answer = execute(word, tokens, argumentsFrom);
     return Reply{ReplyChunk{0, (eol() + answer + eol()).toUtf8()}};
 }

@@ -14,6 +14,8 @@ public:
     UnitFirmware(UnitLanguage language, LineBreaks breaks);
 
     Reply handle(const QString &commandLine);
+    // Off, the unit prints no completion texts, as some firmware does not.
+    void setCompletionTexts(bool on) { completionTexts = on; }
     // The command words this unit knows in its firmware language: those whose next token is
     // the password, and the others.
     QStringList passwordCommands() const { return commandWords(true); }
@@ -48,4 +50,5 @@ private:
     UnitConfiguration config;
     QHash<QString, Command> commands;
     QString selectedExpansion; // the module that KM740REQCFG asked
+    bool completionTexts = true;
 };

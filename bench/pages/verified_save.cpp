@@ -1,21 +1,91 @@
-// What checking a save against the unit adds: a one-field save on the general page, sent on
-// its own (TR850.batch) and as the page saves it (PageMessage.save, which reads the
-// configuration back), against the simulated unit with the documented protocol timings.
-// Prints the median of 5 of each and the difference. Run by hand.
+// How long a verified save takes, against the simulated unit with the documented protocol
+// timings, and how near it comes to the floor: a bare client on the same kind of line that
+// writes the same frames and goes on as soon as each completion text is in.
+//
+// Scenarios: a one-field save on the general page sent on its own (TR850.batch) and as the
+// page saves it (PageMessage.save, which reads the configuration back), and a users-page save
+// of a new user with rings (add, ring, ring switch, read-back). Each on the USB line, with the
+// unit answering 300 ms late, and on the 9600-baud paced line. Prints medians. Run by hand.
 #include "pageharness.h"
+#include "protocoltimings.h"
+#include "replycollector.h"
+#include "simulatedunit.h"
 #include "testsupport.h"
+#include "unitinterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 
 namespace {
 constexpr int kSaves = 5;
+constexpr int kUserSaves = 3;
+constexpr int kFloorRuns = 3;
+constexpr int kFloorReplyLimitMs = 60000;
+
+// The units's line for one run of the scenarios.
+struct Condition {
+    const char *name;
+    int replyDelayMs;
+    bool paced;
+};
+const Condition kConditions[] = {
+    {"USB line", 0, false},
+    {"reply delay 300 ms", 300, false},
+    {"9600-baud paced line", 0, true},
+};
+
+const QStringList kFieldSave = {"NOME 1234 CHECKED", "DEVCONF $$$$"};
+const QStringList kUserSave = {"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2",
+                               "SQUILLO 1234 4 +39333555 1", "RING 1234 +39333555 ON",
+                               "DEVCONF $$$$"};
 
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+// The floor: writes each frame, reads until a line of the reply is a completion text, writes
+// the closing escape and goes straight on. Milliseconds for all of them, or -1 when a reply
+// never completed. Runs on its own thread: the unit answers on this one.
+double floorMs(const QString &portPath, const QStringList &commands) {
+    double result = -1;
+    QThread *client = QThread::create([&] {
+        QSerialPort port(portPath);
+        port.setBaudRate(QSerialPort::Baud9600);
+        if (!port.open(QIODevice::ReadWrite))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &command : commands) {
+            port.write(QByteArray(1, kEscapeByte) + kFrameWord + command.toUtf8() + kFrameLineEnd);
+            port.waitForBytesWritten(kFloorReplyLimitMs);
+            QByteArray reply;
+            bool complete = false;
+            QElapsedTimer replyClock;
+            replyClock.start();
+            while (!complete && replyClock.elapsed() < kFloorReplyLimitMs) {
+                if (!port.waitForReadyRead(kFloorReplyLimitMs))
+                    continue;
+                reply += port.readAll();
+                for (const QByteArray &line : reply.split('\n'))
+                    complete = complete || ReplyCollector::isCompletionLine(line);
+            }
+            if (!complete)
+                return;
+            port.write(QByteArray(1, kEscapeByte));
+            port.waitForBytesWritten(kFloorReplyLimitMs);
+        }
+        result = clock.nsecsElapsed() / 1e6;
+    });
+    client->start();
+    waitUntil([&] { return client->isFinished(); }, 10 * kFloorReplyLimitMs);
+    client->wait();
+    delete client;
+    return result;
 }
 
 // Milliseconds from the call until the page has settled it.
@@ -24,23 +94,82 @@ double timedSave(PageHarness &harness, const QString &call) {
     clock.start();
     harness.js(QStringLiteral("window.saved = false; (%1).always(function () { saved = true; });")
                    .arg(call));
-    if (!harness.waitFor(QStringLiteral("saved"), 60000))
+    if (!harness.waitFor(QStringLiteral("saved"), 120000))
         return -1;
     return clock.nsecsElapsed() / 1e6;
 }
-} // namespace
 
-int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    IsolatedEnvironment environment;
-    QApplication app(argc, argv);
-    PageHarness harness;
-    if (!harness.start() ||
-        !harness.waitFor(QStringLiteral("$('#serialPortModal').is(':visible')")) ||
-        !harness.click(QStringLiteral("#serialPortConfConnect")) || !harness.waitForModel(30000) ||
-        !harness.waitForIdle()) {
+// A new user with rings, as the technician fills the user page; milliseconds from the click
+// on Save until the page is idle with the save checked, or -1.
+double timedUserSave(PageHarness &harness) {
+    harness.resetUnit();
+    if (!harness.open(QStringLiteral("users.html")) ||
+        !harness.navigate([&] { harness.click(QStringLiteral("#addUtente")); }) ||
+        !harness.waitFor(QStringLiteral("User.filled")) ||
+        !harness.type(QStringLiteral("#nome"), QStringLiteral("ANNA_1")))
+        return -1;
+    harness.js(QStringLiteral(
+        "$('#numero').val('+39333555'); $('#allarmi').val('3'); $('#livello').val('2').change();"
+        "$('#availableInputs').val(['AI1', 'DO2']); $('#squillo_modo').val('1').change(); "
+        "$('#squillo_n').val('4').change()"));
+    if (!harness.click(QStringLiteral(".multiBoxBody button:first-child")) ||
+        !harness.click(QStringLiteral("#ring")))
+        return -1;
+    harness.takeCommands();
+    QElapsedTimer clock;
+    clock.start();
+    if (!harness.click(QStringLiteral("#saveUtente")) || !harness.waitForIdle(120000))
+        return -1;
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    if (harness.takeCommands() != kUserSave ||
+        !harness.isVisible(QStringLiteral("#command_sent_ok")) ||
+        harness.isVisible(QStringLiteral("#pageError")))
+        return -1;
+    return elapsed;
+}
+
+struct Figures {
+    double sent = -1;
+    double verified = -1;
+    double users = -1;
+    double fieldFloor = -1;
+    double usersFloor = -1;
+};
+
+// The floor on a twin of the program's unit: the same firmware, configuration and line, on a
+// pseudo-terminal of its own (the program's worker holds its port exclusively).
+bool measureFloor(const Condition &condition, QList<double> &fieldFloor,
+                  QList<double> &usersFloor) {
+    SimulatedUnit twin;
+    if (!twin.start())
+        return false;
+    twin.setReplyDelayMs(condition.replyDelayMs);
+    twin.setLinePaced(condition.paced);
+    for (int i = 0; i < kFloorRuns; ++i) {
+        fieldFloor << floorMs(twin.portPath(), kFieldSave);
+        usersFloor << floorMs(twin.portPath(), kUserSave);
+        twin.configuration() = UnitConfiguration::factory(UnitLanguage::Italian);
+        if (fieldFloor.last() < 0 || usersFloor.last() < 0)
+            return false;
+    }
+    return true;
+}
+
+bool measure(const Condition &condition, Figures &figures) {
+    QList<double> fieldFloor;
+    QList<double> usersFloor;
+    if (!measureFloor(condition, fieldFloor, usersFloor)) {
+        QTextStream(stderr) << "the bare client did not see a completion text\n";
+        return false;
+    }
+    PageHarness::Options options;
+    options.screenshotEachPage = false;
+    PageHarness harness(options);
+    harness.unit().setReplyDelayMs(condition.replyDelayMs);
+    harness.unit().setLinePaced(condition.paced);
+    if (!harness.start() || !harness.connect()) {
         QTextStream(stderr) << "the general page did not read the simulated unit\n";
-        return 1;
+        return false;
     }
 
     QList<double> plain;
@@ -50,22 +179,70 @@ int main(int argc, char *argv[]) {
                            QStringLiteral("TR850.batch(['setNome'], [['PLAIN_%1']])").arg(i));
         checked << timedSave(
             harness, QStringLiteral("PageMessage.save(['setNome'], [['CHECKED_%1']])").arg(i));
-        if (plain.last() < 0 || checked.last() < 0) {
-            QTextStream(stderr) << "a save did not end\n";
-            return 1;
+        if (plain.last() < 0 || checked.last() < 0 ||
+            harness.isVisible(QStringLiteral("#pageError"))) {
+            QTextStream(stderr) << "a save did not end, or was not taken\n";
+            return false;
         }
     }
-    if (harness.isVisible(QStringLiteral("#pageError"))) {
-        QTextStream(stderr) << "a checked save was not taken: "
-                            << harness.text(QStringLiteral("#pageError")) << "\n";
-        return 1;
+    const QStringList fieldCommands = harness.takeCommands().mid(0, 3);
+    if (fieldCommands.mid(1) !=
+        QStringList{QStringLiteral("NOME 1234 CHECKED_0"), kFieldSave.last()}) {
+        QTextStream(stderr) << "the general page sent other frames than the floor: "
+                            << fieldCommands.join(", ") << "\n";
+        return false;
     }
-    QTextStream(stdout) << QStringLiteral(
-                               "one-field save, median of %1: sent %2 ms, sent and checked %3 ms, "
-                               "the check adds %4 ms\n")
-                               .arg(kSaves)
-                               .arg(median(plain), 0, 'f', 0)
-                               .arg(median(checked), 0, 'f', 0)
-                               .arg(median(checked) - median(plain), 0, 'f', 0);
+    QList<double> users;
+    for (int i = 0; i < kUserSaves; ++i) {
+        users << timedUserSave(harness);
+        if (users.last() < 0) {
+            QTextStream(stderr) << "the users-page save did not end as the floor's frames\n";
+            return false;
+        }
+    }
+    figures = Figures{median(plain), median(checked), median(users), median(fieldFloor),
+                      median(usersFloor)};
+    return true;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    IsolatedEnvironment environment;
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << QStringLiteral("medians in ms: %1 one-field saves, %2 users-page saves, %3 floor runs\n")
+               .arg(kSaves)
+               .arg(kUserSaves)
+               .arg(kFloorRuns);
+    for (const Condition &condition : kConditions) {
+        Figures f;
+        if (!measure(condition, f))
+            return 1;
+        // The floor plus the protocol's own waits per exchange (the completion gap and the
+        // pause after the closing escape): what is left above it is the program's.
+        const auto withWaits = [](double floor, const QStringList &commands) {
+            return floor + commands.size() * (kCompletionQuietMs + kDiscardPauseMs);
+        };
+        const double fieldWaits = withWaits(f.fieldFloor, kFieldSave);
+        const double usersWaits = withWaits(f.usersFloor, kUserSave);
+        out << condition.name << ":\n"
+            << QStringLiteral("  one-field save: sent %1, sent and checked %2; floor %3 (ratio "
+                              "%4), floor with the protocol's waits %5 (ratio %6)\n")
+                   .arg(f.sent, 0, 'f', 0)
+                   .arg(f.verified, 0, 'f', 0)
+                   .arg(f.fieldFloor, 0, 'f', 0)
+                   .arg(f.verified / f.fieldFloor, 0, 'f', 2)
+                   .arg(fieldWaits, 0, 'f', 0)
+                   .arg(f.verified / fieldWaits, 0, 'f', 2)
+            << QStringLiteral("  users-page save of a new user with rings, checked: %1; floor %2 "
+                              "(ratio %3), floor with the protocol's waits %4 (ratio %5)\n")
+                   .arg(f.users, 0, 'f', 0)
+                   .arg(f.usersFloor, 0, 'f', 0)
+                   .arg(f.users / f.usersFloor, 0, 'f', 2)
+                   .arg(usersWaits, 0, 'f', 0)
+                   .arg(f.users / usersWaits, 0, 'f', 2);
+        out.flush();
+    }
     return 0;
 }

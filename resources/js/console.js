@@ -5,6 +5,8 @@ var ConsolePage = {
     unitSender: "TR850",
     toolSender: "Pelinor 3",
     scrollMs: 600,
+    // The most rows kept: older ones go, so that a long session does not grow without end.
+    maxRows: 2000,
 
     start: function () {
         SL.init();
@@ -16,7 +18,8 @@ var ConsolePage = {
             }
         });
         // Connected through the link, which lets them all go when the page unloads.
-        $.each(["response", "timeout", "error"], function (i, signal) {
+        // unitText: what the unit sent between exchanges, such as a late notice.
+        $.each(["response", "timeout", "error", "unitText"], function (i, signal) {
             SL._connect(serial[signal], function (s) {
                 ConsolePage.log(ConsolePage.unitSender, s);
             });
@@ -71,6 +74,16 @@ var ConsolePage = {
         return cell;
     },
 
+    dropOldRows: function (table) {
+        if (table.rows.length <= ConsolePage.maxRows) {
+            return;
+        }
+        while (table.rows.length > ConsolePage.maxRows) {
+            table.deleteRow(0);
+        }
+        $("#consoleRowsDropped").css("display", "");
+    },
+
     // The locale's time of day up to its first blank (so without an AM or PM after it).
     timeOfDay: function () {
         return new Date().toLocaleTimeString().split(/\s/)[0];
@@ -82,7 +95,8 @@ var ConsolePage = {
             $("<td></td>").text(sender),
             ConsolePage.messageCell(String(text))
         );
-        $("#serialLogsTable").append(row);
+        var table = $("#serialLogsTable").append(row);
+        ConsolePage.dropOldRows(table[0]);
         $("html, body").stop().animate({ scrollTop: $(document).height() }, ConsolePage.scrollMs);
     }
 };

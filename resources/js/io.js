@@ -40,9 +40,11 @@ var IoOverview = {
         return $(element).closest("tr").attr("data-n");
     },
 
-    // A quick command changes neither the table nor the page; the next refresh shows it.
+    // A quick command's effect shows at once: once the unit took it, the table is read
+    // again from the unit. A failed one changes nothing.
     quick: function (promise) {
         PageMessage.follow(promise);
+        promise.done(IoOverview.refresh);
         return promise;
     },
 

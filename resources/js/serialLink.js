@@ -44,6 +44,7 @@ var SL = {
 
     configurePort: function (conf) {
         console.log(JSON.stringify(conf));
+        serial.setFullReplyWindow(("fullReplyWindow" in conf ? conf : SL.getPortConf()).fullReplyWindow === true);
         serial.configurePort(conf.speed, conf.parity, conf.dataBits, conf.stopBits, conf.isUSB);
         // Read after the native call: in USB mode it has just stored the port it found.
         var stored = SL.getPortConf();
@@ -78,6 +79,9 @@ var SL = {
     },
 
     init: function () {
+        // The worker keeps this setting only while the program runs: each page gives it the
+        // remembered one before its first exchange.
+        serial.setFullReplyWindow(SL.getPortConf().fullReplyWindow === true);
         $(window).on("unload", SL._disconnectAll);
         $(window).on("unload", SL._releaseHeldAlerts);
         SL._connect(serial.response, SL._signalResponse);
@@ -328,6 +332,10 @@ var SL = {
             return SL._controlGroup(row[0], row[1], "<select id='" + row[1] + "'>" + options.join("") + "</select>");
         });
         rows.push(SL._controlGroup("password", "tr850password", "<input type='password' id='tr850password' class='input-xlarge'>"));
+        // For a unit that misbehaves when an exchange ends as soon as its reply is complete.
+        rows.push("<div class='control-group'><div class='controls'><label class='checkbox'>" +
+            "<input type='checkbox' id='serialPortFullReplyWindow'" + (conf.fullReplyWindow === true ? " checked" : "") + ">" +
+            "<span" + SL._translatedContent("full_reply_window") + "</span></label></div></div>");
         var dialog = $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'>" +
             "<div class='modal-header'><button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>" +
             "<h3" + SL._translatedContent("serial_port") + "</h3></div>" +
@@ -375,7 +383,10 @@ var SL = {
 
     // Connect and Skip both store and apply the dialog's settings and the password.
     _applyDialog: function () {
-        var record = { isUSB: $("#serialPortConnectionType").val() === "1" };
+        var record = {
+            isUSB: $("#serialPortConnectionType").val() === "1",
+            fullReplyWindow: $("#serialPortFullReplyWindow").prop("checked") === true
+        };
         if (!record.isUSB) {
             // A serial line to the unit always runs at 9600 8N1.
             record.portName = $("#serialPortConfPortName").val();

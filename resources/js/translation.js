@@ -198,7 +198,9 @@ var resources = {
             rule_user_ambiguous: "Several users are called __nome__, and the unit would give the rule to the first of them (__other__). Rename one of them on the users page first.",
             threshold_out_of_range: "The threshold __value__ is beyond what the unit holds: from -3276.8 to 3276.7, one decimal at most.",
             expansion_address_range: "The Modbus address __indirizzo__ is not one from 1 to 247.",
-            expansion_address_used: "The Modbus address __indirizzo__ is already used by the expansion __module__."
+            expansion_address_used: "The Modbus address __indirizzo__ is already used by the expansion __module__.",
+            full_reply_window: "Wait the full reply window",
+            console_rows_dropped: "Older rows were dropped: the console keeps only the latest ones."
         }
     },
     it: {
@@ -396,7 +398,9 @@ var resources = {
             rule_user_ambiguous: "Più utenti si chiamano __nome__, e il TR850 assegnerebbe la regola al primo di loro (__other__). Rinomina prima uno di loro nella pagina degli utenti.",
             threshold_out_of_range: "La soglia __value__ è fuori dai valori del TR850: da -3276.8 a 3276.7, al massimo un decimale.",
             expansion_address_range: "L'indirizzo Modbus __indirizzo__ non è compreso tra 1 e 247.",
-            expansion_address_used: "L'indirizzo Modbus __indirizzo__ è già usato dall'espansione __module__."
+            expansion_address_used: "L'indirizzo Modbus __indirizzo__ è già usato dall'espansione __module__.",
+            full_reply_window: "Attendi l'intera finestra di risposta",
+            console_rows_dropped: "Le righe più vecchie sono state tolte: la console tiene solo le più recenti."
         }
     },
     de: {
@@ -594,7 +598,9 @@ var resources = {
             rule_user_ambiguous: "Mehrere Benutzer heißen __nome__, und das Gerät würde die Regel dem ersten von ihnen geben (__other__). Benennen Sie zuerst einen von ihnen auf der Benutzerseite um.",
             threshold_out_of_range: "Der Schwellwert __value__ liegt außerhalb dessen, was das Gerät speichert: von -3276.8 bis 3276.7, höchstens eine Dezimalstelle.",
             expansion_address_range: "Die Modbus-Adresse __indirizzo__ liegt nicht zwischen 1 und 247.",
-            expansion_address_used: "Die Modbus-Adresse __indirizzo__ wird bereits von der Erweiterung __module__ verwendet."
+            expansion_address_used: "Die Modbus-Adresse __indirizzo__ wird bereits von der Erweiterung __module__ verwendet.",
+            full_reply_window: "Das volle Antwortfenster abwarten",
+            console_rows_dropped: "Ältere Zeilen wurden entfernt: die Konsole behält nur die neuesten."
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "console_window.h"
 #include "consoleview.h"
 #include "pageharness.h"
+#include "protocoltimings.h"
 #include "testsupport.h"
 
 namespace {
@@ -95,6 +96,24 @@ private slots:
         }
         QCOMPARE(console->js("$('#serialLogsTable b, #serialLogsTable i').length").toInt(), 0);
         QCOMPARE(consoleOutcome(), QString("done: <b>1</b> & <i>2"));
+        // A notice after the reply has ended is the unit's own row, before the next request,
+        // and no part of either reply.
+        harness->unit().setCommandHandler([](const QString &line) {
+            Reply reply = completionReply(line, UnitLanguage::Italian);
+            if (line == "ON 1")
+                reply << ReplyChunk{kCompletionQuietMs + 200, "USB_Ready\r\n"};
+            return reply;
+        });
+        int before = console->rows().size();
+        QVERIFY(console->send("ON 1"));
+        QVERIFY(console->waitForRows(before + 2));
+        QVERIFY(waitUntil([&] { return !harness->unit().isAnswering(); }));
+        QVERIFY(console->send("OFF 1"));
+        QVERIFY(console->waitForRows(before + 5));
+        QCOMPARE(
+            console->rows().mid(before),
+            QStringList({"Pelinor 3: ON 1", "TR850: COMANDO [ON] ESEGUITO\n", "TR850: USB_Ready\n",
+                         "Pelinor 3: OFF 1", "TR850: COMANDO [OFF] ESEGUITO\n"}));
         // An empty command line sends nothing.
         QVERIFY(console->click("#sendMessageButton"));
         QCOMPARE(console->js("SL._d.state()").toString(), QString("resolved"));

@@ -1,8 +1,10 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
 
+#include "protocoltimings.h"
 #include "testsupport.h"
 #include <QClipboard>
+#include <QElapsedTimer>
 
 // The general, info and factory reset pages, used as a technician uses them, against the
 // simulated unit.
@@ -72,8 +74,13 @@ private slots:
         harness->js("$('#nome').val('CASA_2'); $('#numero').val('+39555')");
         QVERIFY(harness->click("#resetAllarmi"));
         QVERIFY(!harness->isVisible("#resetAllarmiPeriod"));
-        // Sent, then checked against the unit's configuration: it took everything.
+        // Sent, then checked against the unit's configuration: it took everything. Each
+        // exchange ends at the unit's completion text, long before its reply window.
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(saveBasic(), expected);
+        QVERIFY2(clock.elapsed() < expected.size() * protocolTimings().replyWindowMs,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(harness->js("$('#command_sent_ok').is(':visible')").toBool());
         QVERIFY(!harness->isVisible("#pageError"));
         harness->screenshot(QString("general_basic_saved_%1").arg(language));

@@ -1,5 +1,10 @@
 #include "iopagestest.h"
+#include "main_window.h"
+#include "masterthread.h"
+#include "protocoltimings.h"
 #include "testsupport.h"
+
+#include <QElapsedTimer>
 
 // The I/O page and the digital output page, used as a technician uses them, against
 // simulated units with Italian and English firmware.
@@ -59,31 +64,70 @@ private slots:
         QVERIFY(openOverview());
         const UnitConfiguration &unit = h->unit().configuration();
 
-        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), expected.mid(0, 1));
-        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }), expected.mid(1, 1));
-        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }), expected.mid(2, 1));
-        QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.termostato"); }), expected.mid(4, 1));
+        // Each quick action is followed by a reading of the unit: its row shows the new state
+        // at once.
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }),
+                 checked(expected.mid(0, 1)));
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("On"));
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }),
+                 checked(expected.mid(1, 1)));
+        QCOMPARE(h->text("tr.do[data-n='2'] td:nth-child(2)"), QString("Shut"));
+        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }),
+                 checked(expected.mid(2, 1)));
+        QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Stop"));
+        QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.termostato"); }),
+                 checked(expected.mid(4, 1)));
         // The label's text is part of the control too.
         QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.messterm + span"); }),
-                 expected.mid(5, 1));
+                 checked(expected.mid(5, 1)));
+        QVERIFY(h->js("!$('tr.termostato input.termostato').prop('checked') && "
+                      "$('tr.termostato input.messterm').prop('checked')")
+                    .toBool());
         QCOMPARE(unit.dos[0].stato, QString("1"));
         QCOMPARE(unit.dos[1].stato, QString("0"));
         QCOMPARE(unit.dis[2].enable, QString("0"));
         QCOMPARE(unit.termostati[0].termostato, QString("0"));
         QCOMPARE(unit.termostati[0].messterm, QString("1"));
-        // The table shows the unit's new states once read again.
-        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
-        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
-        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("On"));
-        QCOMPARE(h->text("tr.do[data-n='2'] td:nth-child(2)"), QString("Shut"));
-        QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Stop"));
-        QVERIFY(h->js("!$('tr.termostato input.termostato').prop('checked') && "
-                      "$('tr.termostato input.messterm').prop('checked')")
-                    .toBool());
-        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.start"); }), expected.mid(3, 1));
-        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.start"); }),
+                 checked(expected.mid(3, 1)));
         QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Start"));
+        QCOMPARE(refresh(), QStringList{"DEVCONF $$$$"});
         QVERIFY(onPage("io.html"));
+        QVERIFY(h->isVisible("#command_sent_ok"));
+    }
+
+    // A quick action and the reading after it each end at the unit's completion text, well
+    // before the reply window; with "Wait the full reply window" chosen in the port dialog,
+    // each waits the window out.
+    void quickActionEndsAtTheCompletionUnlessTheFullWindowIsChosen() {
+        QVERIFY(use(UnitLanguage::Italian));
+        QVERIFY(openOverview());
+        const auto chooseFullWindow = [this](bool full) {
+            h->click("#openSerialPortModal");
+            QVERIFY(h->waitForDialog("#serialPortModal"));
+            h->js(QString("$('#serialPortFullReplyWindow').prop('checked', %1)")
+                      .arg(full ? "true" : "false"));
+            h->sentBy([&] { h->click("#serialPortConfConnect"); });
+            QVERIFY(h->waitForDialogClosed("#serialPortModal"));
+            QCOMPARE(h->window().worker()->lineSettings().fullReplyWindow, full);
+        };
+        const auto timedQuickAction = [this](const QString &selector, const QString &command) {
+            QElapsedTimer clock;
+            clock.start();
+            [&] { QCOMPARE(h->sentBy([&] { h->click(selector); }), checked({command})); }();
+            return clock.elapsed();
+        };
+        const qint64 windowMs = protocolTimings().replyWindowMs;
+
+        const qint64 earlyMs = timedQuickAction("tr.do[data-n='1'] button.mnem1", "ON 1");
+        QVERIFY2(earlyMs < windowMs, qPrintable(QString::number(earlyMs)));
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("On"));
+
+        chooseFullWindow(true);
+        const qint64 fullMs = timedQuickAction("tr.do[data-n='1'] button.mnem0", "OFF 1");
+        chooseFullWindow(false);
+        QVERIFY2(fullMs >= 2 * windowMs, qPrintable(QString::number(fullMs)));
+        QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
         QVERIFY(h->isVisible("#command_sent_ok"));
     }
 
@@ -96,7 +140,8 @@ private slots:
         QVERIFY(h->isVisible("#command_sent_error"));
         QVERIFY(h->js("$('tr.termostato input.termostato').prop('checked')").toBool());
         QCOMPARE(h->js("TR850.tr850.termostato[0].termostato").toString(), QString("1"));
-        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }), QStringList{"ON 1"});
+        QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }),
+                 QStringList{"ON 1"});
         QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("Off"));
         QCOMPARE(h->unit().configuration().termostati[0].termostato, QString("1"));
         QVERIFY(onPage("io.html"));

@@ -50,6 +50,35 @@ test("each signal has its sender; progress and the port name are not logged", as
     ]);
 });
 
+test("the unit's text between exchanges is logged as the unit's", async () => {
+    const { serial, rows } = await loadConsole();
+    serial.unitText.emit("USB_Ready\r\n");
+    serial.sending.emit("STATO");
+    assert.deepEqual(rows().map((row) => [row[1], row[2]]), [
+        ["TR850", "USB_Ready<br>"],
+        ["Pelinor 3", "STATO"],
+    ]);
+});
+
+test("the console keeps the latest rows and says that older ones were dropped", async () => {
+    const { window, $, serial, rows } = await loadConsole();
+    assert.equal(window.ConsolePage.maxRows, 2000);
+    // The same rule with a few rows, so that the test stays quick.
+    const kept = 5;
+    window.ConsolePage.maxRows = kept;
+    for (let i = 0; i < kept; i++) {
+        serial.sending.emit(`ON ${i}`);
+    }
+    assert.equal(rows().length, kept);
+    assert.equal($("#consoleRowsDropped").css("display"), "none", "nothing dropped yet");
+    serial.sending.emit("OFF 1");
+    serial.response.emit("DONE");
+    const all = rows();
+    assert.deepEqual(all.map((row) => row[2]), ["ON 2", "ON 3", "ON 4", "OFF 1", "DONE"]);
+    assert.notEqual($("#consoleRowsDropped").css("display"), "none");
+    assert.equal($("#consoleRowsDropped").text(), "Older rows were dropped: the console keeps only the latest ones.");
+});
+
 test("the time of day is cut at its first blank", async () => {
     const { window, serial, rows } = await loadConsole();
     window.Date.prototype.toLocaleTimeString = () => "3:04:05 PM";
@@ -77,9 +106,9 @@ test("Enter in the command line sends; other keys do not", async () => {
     const { window, $, serial } = await loadConsole();
     $("#sendMessageText").val("STATO");
     $("#sendMessageText").trigger(window.jQuery.Event("keypress", { which: 65 }));
-    assert.equal(serial.calls.length, 0);
+    assert.deepEqual(serial.sent(), []);
     $("#sendMessageText").trigger(window.jQuery.Event("keypress", { which: 13 }));
-    assert.deepEqual(serial.calls.map((c) => c[3]), ["STATO"]);
+    assert.deepEqual(serial.sent(), ["STATO"]);
 });
 
 test("the main page's alerts are off while a console command is pending, also past a refused second one", async () => {
@@ -90,7 +119,7 @@ test("the main page's alerts are off while a console command is pending, also pa
     assert.ok(alertsOff());
     $("#sendMessageText").val("ON 1");
     $("#sendMessageButton").trigger("click");
-    assert.equal(serial.calls.length, 1, "the second is refused");
+    assert.equal(serial.sent().length, 1, "the second is refused");
     assert.ok(alertsOff(), "the refusal leaves the first one's switch");
     serial.timeout.emit("Wait read response timeout 10:00:00.");
     assert.ok(!alertsOff());

@@ -117,6 +117,9 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
                 serial.signalSetPortName.emit(serial.usbPort);
             }
         },
+        setFullReplyWindow(full) {
+            serial.calls.push(["setFullReplyWindow", full]);
+        },
         // The requests given to transaction, in order.
         sent() {
             return serial.calls.filter((c) => c[0] === "transaction").map((c) => c[3]);
@@ -140,7 +143,7 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
     for (const name of ["response", "error", "timeout"]) {
         serial[name] = new FakeSignal(deliveredAs(true));
     }
-    for (const name of ["sending", "progress"]) {
+    for (const name of ["sending", "progress", "unitText"]) {
         serial[name] = new FakeSignal(deliveredAs(false));
     }
     serial.signalSetPortName = new FakeSignal();

@@ -119,7 +119,7 @@ test("overview refresh rebuilds from the new dump and keeps the table when it fa
     assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$"]);
 });
 
-test("overview quick actions send their command and never open the row", async () => {
+test("overview quick actions send their command, read the unit again and never open the row", async () => {
     const page = await open("io", { tr850: model((m) => { m.versione.lang = "EN"; }) });
     const { $, window } = page;
     await page.answer("");
@@ -137,14 +137,28 @@ test("overview quick actions send their command and never open the row", async (
     for (const [selector, command] of actions) {
         $(selector)[0].click();
         await page.answer();
-        assert.equal(page.sent().pop(), command, selector);
+        assert.deepEqual(page.sent().slice(-2), [command, "DEVCONF $$$$"], selector);
+        await page.answer("");
     }
     // The label's text toggles its box, and stays on the page too.
     $("tr.termostato input.messterm").closest("label").find("span")[0].click();
     await page.answer();
-    assert.equal(page.sent().pop(), "MESSTHERM 3 OFF");
+    assert.deepEqual(page.sent().slice(-2), ["MESSTHERM 3 OFF", "DEVCONF $$$$"]);
+    await page.answer("");
     assert.deepEqual(["currentDo", "currentDi", "currentAi"].map((k) => window.localStorage.getItem(k)), [null, null, null]);
     assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")).termostato[0], Object.assign(model().termostato[0], { termostato: "0", messterm: "0" }));
+});
+
+test("overview: the row shows the state the unit reports right after a quick action", async () => {
+    const page = await open("io");
+    const { $ } = page;
+    await page.answer(reply(["X'+1'2.1.0 IT'2.0'1'0'0'1'0'1'+2'0'18", "6:7'SIREN'0'Quiet'Loud'0'0"]));
+    assert.equal($("#tableIo tr.do td").eq(1).text(), "Quiet");
+    $("tr.do[data-n='7'] button.mnem1")[0].click();
+    await page.answer();
+    await page.answer(reply(["X'+1'2.1.0 IT'2.0'1'0'0'1'0'1'+2'0'18", "6:7'SIREN'0'Quiet'Loud'0'1"]));
+    assert.deepEqual(page.sent().slice(-2), ["ON 7", "DEVCONF $$$$"]);
+    assert.equal($("#tableIo tr.do td").eq(1).text(), "Loud");
 });
 
 test("overview: a failed thermostat switch leaves the box as the unit has it", async () => {

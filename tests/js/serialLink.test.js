@@ -241,6 +241,33 @@ test("configurePort merges the record over the stored one after the native call"
     });
 });
 
+// "Wait the full reply window": off unless stored, shown in the dialog, stored with the
+// other port settings, and given to the worker at each page load and at each apply.
+const FULL_WINDOW = [
+    { storedFull: undefined, shown: false, checked: true },
+    { storedFull: false, shown: false, checked: true },
+    { storedFull: true, shown: true, checked: false },
+];
+
+for (const { storedFull, shown, checked } of FULL_WINDOW) {
+    test(`the full reply window stored as ${storedFull} is shown, given to the worker and changed to ${checked}`, async () => {
+        const conf = Object.assign(JSON.parse(STORED), storedFull === undefined ? {} : { fullReplyWindow: storedFull });
+        const { window, $, serial } = await loadPage({ storage: { serialPortConf: JSON.stringify(conf) } });
+        const given = () => serial.calls.filter((c) => c[0] === "setFullReplyWindow").map((c) => c[1]);
+        assert.deepEqual(given(), [shown], "at the page load, before any exchange");
+        assert.equal($("#serialPortFullReplyWindow").prop("checked"), shown);
+        assert.equal($("#serialPortFullReplyWindow").closest("label").text(), "Wait the full reply window");
+
+        $("#serialPortFullReplyWindow").prop("checked", checked);
+        $("#serialPortConfConnect").trigger("click");
+        assert.equal(stored(window).fullReplyWindow, checked);
+        assert.deepEqual(given(), [shown, checked]);
+        // A record without the setting leaves the stored one in force.
+        window.SL.configurePort({ speed: "Baud9600", isUSB: true });
+        assert.deepEqual(given(), [shown, checked, checked]);
+    });
+}
+
 test("the dialog opens by itself when no port settings are stored", async () => {
     const { window, $ } = await loadPage({ serial: { ports: PORTS } });
     assert.ok($("#serialPortModal").hasClass("in"), "shown by the modal plugin");
@@ -325,6 +352,7 @@ test("Connect in serial mode forces 9600 8N1 and stores the chosen port", async 
     assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", false]]);
     assert.deepEqual(stored(window), {
         speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyUSB0", isUSB: false,
+        fullReplyWindow: false,
     });
     assert.deepEqual(connected, ["connect"]);
 });
@@ -334,6 +362,7 @@ test("Connect in USB mode stores the port that the USB lookup reported", async (
     assert.deepEqual(configured, [["configurePort", "Baud19200", "EvenParity", "Data7", "TwoStop", true]]);
     assert.deepEqual(stored(window), {
         speed: "Baud19200", parity: "EvenParity", dataBits: "Data7", stopBits: "TwoStop", portName: "/dev/ttyACM0", isUSB: true,
+        fullReplyWindow: false,
     });
     assert.deepEqual(connected, ["connect"]);
 });

@@ -33,7 +33,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare upgrade_reading_unit
     upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
     user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
-    expansion_address_used`.split(/\s+/);
+    expansion_address_used full_reply_window
+    console_rows_dropped`.split(/\s+/);
 
 async function table() {
     const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });

@@ -27,6 +27,7 @@ public:
         record(worker, &MasterThread::timeout, "timeout");
         record(worker, &MasterThread::error, "error");
         record(worker, &MasterThread::signalSetPortName, "port");
+        record(worker, &MasterThread::unitText, "unit");
     }
 
     QStringList events;
@@ -35,7 +36,7 @@ public:
         int count = 0;
         for (const QString &event : events) {
             if (!event.startsWith("sending:") && !event.startsWith("port:") &&
-                !event.startsWith("started"))
+                !event.startsWith("unit:") && !event.startsWith("started"))
                 ++count;
         }
         return count;
@@ -51,6 +52,12 @@ private:
                 [this, name](const QString &s) { events << QString(name) + ":" + s; });
     }
 };
+
+// The documented window, so that an exchange ending at the completion text stands apart
+// from one that waits the window out.
+void useDocumentedWindow() {
+    useShortProtocolTimings(kReplyWindowMs, kPauseMs);
+}
 
 Reply chunks(std::initializer_list<ReplyChunk> list) {
     return Reply(list);
@@ -101,6 +108,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Reply)
 
 // The text transaction against the simulated unit, over a real serial port on a pseudo-terminal.
 class TestMasterThread : public QObject {
@@ -206,19 +215,6 @@ private slots:
         QVERIFY(recorder->last().startsWith("response:"));
     }
 
-    void collectsTheWholeWindowEvenWhenTheReplyIsImmediate() {
-        unit->setCommandHandler([](const QString &) {
-            return chunks({{0, "FIRST "}, {kWindowMs / 2, "SECOND"}});
-        });
-        QElapsedTimer clock;
-        clock.start();
-        worker->transaction(QString(), 0, "STATO");
-        QVERIFY(recorder->waitForFinals(1));
-        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
-                 qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(recorder->last(), QString("response:FIRST SECOND"));
-    }
-
     void dropsBytesAfterTheWindow() {
         unit->setCommandHandler([](const QString &line) {
             if (line == "NEXT")
@@ -229,10 +225,115 @@ private slots:
         worker->transaction(QString(), 5000, "FIRST");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:REPLY"));
-        QTest::qWait(300); // the late bytes reach the port between exchanges
+        // The late bytes reach the port between exchanges.
+        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
+        // They are the unit's own text, shown before the next request goes out.
+        QCOMPARE(recorder->events.mid(recorder->events.indexOf("response:REPLY") + 1),
+                 QStringList({"port:" + unit->portPath(), "unit:PAUSELATE", "sending:NEXT",
+                              "response:FRESH"}));
+    }
+
+    // A reply ends once the line has been quiet one completion gap after the unit's
+    // completion text: a notice within the gap is part of it, one after the gap is handed on
+    // as the unit's own text before the next request, and the next reply is clean.
+    void endsAtTheCompletionText_data() {
+        QTest::addColumn<int>("noticeAtMs");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("unitText");
+        const QString done = "\r\n COMANDO [NOME] ESEGUITO\r\n";
+        QTest::newRow("nothing after it") << -1 << done << QString();
+        QTest::newRow("a notice within the gap") << kCompletionQuietMs / 3 << done + "USB_Ready\r\n"
+                                                 << QString();
+        QTest::newRow("a notice after the gap")
+            << kCompletionQuietMs + 100 << done << "USB_Ready\r\n";
+    }
+    void endsAtTheCompletionText() {
+        QFETCH(int, noticeAtMs);
+        QFETCH(QString, reply);
+        QFETCH(QString, unitText);
+        useDocumentedWindow();
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        unit->setCommandHandler([&](const QString &line) {
+            if (line == "NEXT")
+                return chunks({{0, "\r\n COMANDO [NEXT] ESEGUITO\r\n"}});
+            Reply answer = completionReply(line, UnitLanguage::Italian);
+            if (noticeAtMs >= 0)
+                answer << ReplyChunk{noticeAtMs, "USB_Ready\r\n"};
+            return answer;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "NOME 1234 CASA");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(), "response:" + reply);
+
+        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
+        recorder->events.clear();
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(1));
+        QStringList expected{"port:" + unit->portPath(), "sending:NEXT",
+                             "response:\r\n COMANDO [NEXT] ESEGUITO\r\n"};
+        if (!unitText.isEmpty())
+            expected.insert(1, "unit:" + unitText);
+        QCOMPARE(recorder->events, expected);
+    }
+
+    // The window runs its full length, however early the reply comes, when the reply holds
+    // no completion text of the unit's own (the unit's echo of the request may read like one)
+    // or when the full window is asked for; what comes within it is part of the reply.
+    void waitsOutTheWindow_data() {
+        QTest::addColumn<bool>("fullWindow");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("response");
+        QTest::newRow("no completion text")
+            << false << chunks({{0, "FIRST "}, {kWindowMs / 2, "SECOND"}}) << "FIRST SECOND";
+        QTest::newRow("an echo that reads like a completion")
+            << false
+            << chunks(
+                   {{0, "CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\n"}, {kWindowMs / 2, "PARAMETRI"}})
+            << "CMD:ESEGUI 1234 1 H MARIO COMMAND OK\r\nPARAMETRI";
+        QTest::newRow("the full window asked for")
+            << true
+            << chunks({{0, "\r\n COMANDO [STATO] ESEGUITO\r\n"}, {kWindowMs / 2, "USB_Ready\r\n"}})
+            << "\r\n COMANDO [STATO] ESEGUITO\r\nUSB_Ready\r\n";
+    }
+    void waitsOutTheWindow() {
+        QFETCH(bool, fullWindow);
+        QFETCH(Reply, reply);
+        QFETCH(QString, response);
+        worker->setFullReplyWindow(fullWindow);
+        QCOMPARE(worker->lineSettings().fullReplyWindow, fullWindow);
+        unit->setCommandHandler([&](const QString &) { return reply; });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 0, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->last(), "response:" + response);
+    }
+
+    // Over the 9600-baud line a reply whose completion text comes last arrives whole, and
+    // the exchange ends soon after it, long before the documented window.
+    void endsAPacedReplyAfterItsCompletionText() {
+        useDocumentedWindow();
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        unit->setLinePaced(true);
+        const QByteArray report = QByteArray(900, 'r') + "\r\n COMANDO [STATO] ESEGUITO\r\n";
+        unit->setCommandHandler([&](const QString &) { return chunks({{0, report}}); });
+        QElapsedTimer clock;
+        clock.start();
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(unit->lineState().baudRate, 9600);
+        QCOMPARE(recorder->last(), "response:" + QString::fromLatin1(report));
     }
 
     // At 9600 baud the largest dump takes many windows to arrive: it is collected whole. The

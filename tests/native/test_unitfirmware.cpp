@@ -316,6 +316,33 @@ private slots:
         QVERIFY2(last.contains(reply), qPrintable(last));
         QCOMPARE(valueAt(firmware.configuration().toModelJson(), path), value);
     }
+
+    // A unit that prints no completion texts still applies its commands and answers with
+    // the rest of its text: the dump whole, a report without the completion line.
+    void leavesOutCompletionTextsWhenAsked_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("withCompletion");
+        QTest::addColumn<QString>("withoutCompletion");
+        QTest::newRow("a setting") << "NOME 1234 CASA"
+                                   << "\n COMANDO [NOME] ESEGUITO\n"
+                                   << "\n\n";
+        QTest::newRow("a refusal") << "NOME 9999 CASA"
+                                   << "\nPASSWORD ERRATA\n"
+                                   << "\nPASSWORD ERRATA\n";
+    }
+    void leavesOutCompletionTextsWhenAsked() {
+        QFETCH(QString, line);
+        QFETCH(QString, withCompletion);
+        QFETCH(QString, withoutCompletion);
+        UnitFirmware firmware{UnitLanguage::Italian, LineBreaks::Lf};
+        QCOMPARE(replyText(firmware, line), withCompletion);
+        const QString dump = replyText(firmware, "DEVCONF $$$$");
+        firmware.setCompletionTexts(false);
+        QCOMPARE(replyText(firmware, line), withoutCompletion);
+        const QString terseDump = replyText(firmware, "DEVCONF $$$$");
+        QVERIFY(!terseDump.contains("ESEGUITO"));
+        QCOMPARE(terseDump, QString(dump).replace(" COMANDO [DEVCONF] ESEGUITO", ""));
+    }
 };
 
 TR850_TEST_MAIN(TestUnitFirmware)
