@@ -20,6 +20,8 @@
 
 var PageMessage = {
     _saving: false,
+    // The message of the last failed reading, while it shows.
+    _loadMessage: null,
     _shownDifferences: 10,
 
     box: function () {
@@ -171,7 +173,15 @@ var PageMessage = {
     }
 };
 
-// Why the configuration could not be read when the port dialog was confirmed.
+// Why the configuration could not be read when the port dialog was confirmed, or why the
+// stored one was dropped; told until a reading of the unit succeeds.
 $(TR850).on("loadfailed", function (event, message) {
     PageMessage.show(message);
+    PageMessage._loadMessage = message;
+});
+$(TR850).on("reloaded", function () {
+    if (PageMessage._loadMessage !== null && PageMessage.box().text() === PageMessage._loadMessage) {
+        PageMessage.hide();
+    }
+    PageMessage._loadMessage = null;
 });

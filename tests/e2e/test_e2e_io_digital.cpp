@@ -77,6 +77,7 @@ private slots:
         QCOMPARE(h->value("#invio"), QString("60"));
         QCOMPARE(h->value("#out"), QString("2"));
         h->js("$('#etichetta').val('METER_B'); $('#inizio').val('7'); $('#invio').val('5')");
+        // The unit took the first command only: it is read again, and the model is its own.
         QCOMPARE(h->sentBy([&] { h->click("#saveDi"); }),
                  QStringList({"CONF DI 1234 3 METER_B CONTATORE Off On",
                               "CONTATORE 1234 3 7 5 5000 2", "DEVCONF $$$$"}));

@@ -185,6 +185,9 @@ test("a connection that reads an incomplete configuration says so and keeps the 
     assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), FULL_MODEL);
     save();
     assert.deepEqual(sent(), ["DEVCONF $$$$"], "a save with nothing edited sends nothing");
+    $("#serialPortConfConnect").trigger("click");
+    serial.response.emit(reply(FULL_BODY, "\r\n"));
+    assert.ok(!shown("#pageError"), "a reading that succeeds ends the message");
 });
 
 // Stored models that are JSON but no model: every page that starts from the stored model drops
@@ -211,6 +214,7 @@ test("a stored model that is no model is dropped on every page, which says to re
                 await page.idle();
                 assert.deepEqual(page.errors.map(String), []);
                 assert.equal(page.window.TR850.tr850.nome, "TESTUNIT");
+                assert.equal(page.$("#pageError").css("display"), "none", "read: the message goes");
                 if (pageName === "users") {
                     assert.equal(page.$("#tableUtenti tr").length, FULL_MODEL.utenti.length, "the list fills after Connect");
                 }

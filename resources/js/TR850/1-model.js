@@ -96,11 +96,13 @@ var TR850 = {
     },
 
     // Reads the unit's configuration and tells the pages listening to init how it went. Why a
-    // reading failed goes to whoever listens to "loadfailed" on TR850 (the page's message box).
+    // reading failed goes to whoever listens to "loadfailed" on TR850 (the page's message box),
+    // and "reloaded" tells that a reading succeeded.
     _reload: function () {
         TR850.loadConfiguration()
             .done(function () {
                 TR850._notifyLoaded(true);
+                $(TR850).triggerHandler("reloaded");
             })
             .fail(function (message) {
                 TR850._notifyLoaded(false);

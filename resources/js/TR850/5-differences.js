@@ -1,7 +1,6 @@
-// What the unit did not take: the model that a save's operations left, compared field by field
-// with the model that the unit's next dump gives. The unit answers a command it refuses (a
-// wrong password, a value it does not accept) as it answers one it takes, so only its
-// configuration tells.
+// Where two models differ: the model that a save's operations left, compared field by field
+// with the model that the unit's next dump gives. A save's own fields are the writes' part
+// (6-writes.js); the differences elsewhere are what the unit changed by itself meanwhile.
 
 $.extend(TR850, {
     // Values that change by themselves: current states and counts, the signal, and the
