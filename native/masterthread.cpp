@@ -147,6 +147,7 @@ void MasterThread::run() {
     Exchange exchange;
     LineSettings settings;
     while (takeNextExchange(exchange, settings)) {
+        letTheEscapeSettle();
         emit exchangeStarted(exchange.number);
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
@@ -214,14 +215,22 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
-    // What comes during the pause is not the reply; it stays on the line until the next
-    // exchange hands it on.
+    // The reply is whole: it goes out at once, while the closing escape settles (see
+    // letTheEscapeSettle).
     writeToPort(QByteArray(1, kEscapeByte));
-    msleep(ulong(timings.discardPauseMs));
-    if (port->isOpen())
-        port->flush();
-
+    escapeSent.start();
     emit response(textUpToNul(reply));
+}
+
+// No exchange starts within the pause after the closing escape: what the unit sends then is
+// not part of the next reply. It stays on the line until the next exchange hands it on.
+void MasterThread::letTheEscapeSettle() {
+    if (!escapeSent.isValid())
+        return;
+    const qint64 remainingMs = protocolTimings().discardPauseMs - escapeSent.elapsed();
+    if (remainingMs > 0)
+        msleep(ulong(remainingMs));
+    escapeSent.invalidate();
 }
 
 // Collects the reply until the collector says it is complete. The thread sleeps in the

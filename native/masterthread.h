@@ -5,6 +5,7 @@
 #include "replycollector.h"
 #include "unitinterface.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QQueue>
 #include <QSerialPort>
@@ -80,6 +81,7 @@ private:
     void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
     QByteArray collectReply(const ProtocolTimings &timings, ReplyEnd end);
     void handOnLateText();
+    void letTheEscapeSettle();
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
 
@@ -105,4 +107,5 @@ private:
 
     PortDiscovery discovery;
     bool portErrorReported = false;
+    QElapsedTimer escapeSent; // since the last closing escape, while its pause may still run
 };

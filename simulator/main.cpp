@@ -35,8 +35,8 @@ int main(int argc, char *argv[]) {
     const bool crlf = arguments.contains(QStringLiteral("--crlf"));
     const int delayMs = replyDelayMs(arguments);
     if (delayMs < 0) {
-        QTextStream(stderr) << kReplyDelayOption
-                            << "takes a whole number of milliseconds, 0 or more\n";
+        QTextStream(stderr) << kReplyDelayOption.chopped(1)
+                            << " takes a whole number of milliseconds, 0 or more\n";
         return 2;
     }
     const UnitLanguage language = english ? UnitLanguage::English : UnitLanguage::Italian;

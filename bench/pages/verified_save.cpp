@@ -219,10 +219,12 @@ int main(int argc, char *argv[]) {
         Figures f;
         if (!measure(condition, f))
             return 1;
-        // The floor plus the protocol's own waits per exchange (the completion gap and the
-        // pause after the closing escape): what is left above it is the program's.
+        // The floor plus the protocol's own waits (the completion gap after every reply, the
+        // pause after the closing escape before every next request): what is left above it
+        // is the program's.
         const auto withWaits = [](double floor, const QStringList &commands) {
-            return floor + commands.size() * (kCompletionQuietMs + kDiscardPauseMs);
+            return floor + commands.size() * kCompletionQuietMs +
+                   (commands.size() - 1) * kDiscardPauseMs;
         };
         const double fieldWaits = withWaits(f.fieldFloor, kFieldSave);
         const double usersWaits = withWaits(f.usersFloor, kUserSave);

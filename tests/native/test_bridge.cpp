@@ -154,6 +154,11 @@ private slots:
                      .arg(first)
                      .arg(first + 1));
 
+        // A reply without a completion text lasts the whole window: the page is reloaded
+        // before it ends.
+        harness->unit().setCommandHandler([](const QString &) {
+            return Reply{ReplyChunk{0, "STATO 1"}};
+        });
         harness->js("serial.transaction('', 5000, 'STATO')");
         QVERIFY(harness->navigate([&] { harness->js("location.reload()"); }));
         harness->js(R"(

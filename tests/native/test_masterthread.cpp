@@ -283,6 +283,31 @@ private slots:
         QCOMPARE(recorder->events, expected);
     }
 
+    // The response goes out as soon as the reply is whole; a request already waiting is
+    // written only after the pause that follows the closing escape, and what the unit sends
+    // within that pause is its own text, not part of the next reply.
+    void waitsThePauseAfterTheEscapeBeforeTheNextRequest() {
+        useDocumentedWindow();
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        unit->setCommandHandler([](const QString &line) {
+            Reply reply = completionReply(line, UnitLanguage::Italian);
+            if (line == "FIRST")
+                reply << ReplyChunk{kCompletionQuietMs + kPauseMs / 2, "USB_Ready\r\n"};
+            return reply;
+        });
+        worker->transaction(QString(), 5000, "FIRST");
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->events.mid(recorder->events.indexOf("sending:FIRST")),
+                 QStringList({"sending:FIRST", "response:\r\n COMANDO [FIRST] ESEGUITO\r\n",
+                              "unit:USB_Ready\r\n", "sending:NEXT",
+                              "response:\r\n COMANDO [NEXT] ESEGUITO\r\n"}));
+        QCOMPARE(unit->receivedBytes(), QByteArray("\x1b"
+                                                   "commandFIRST\r\n\x1b\x1b"
+                                                   "commandNEXT\r\n\x1b"));
+    }
+
     // The window runs its full length, however early the reply comes, when the reply holds
     // no completion text of the unit's own (the unit's echo of the request may read like one)
     // or when the full window is asked for; what comes within it is part of the reply.
@@ -313,8 +338,7 @@ private slots:
         clock.start();
         worker->transaction(QString(), 0, "STATO");
         QVERIFY(recorder->waitForFinals(1));
-        QVERIFY2(clock.elapsed() >= kWindowMs + kPauseMs,
-                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= kWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder->last(), "response:" + response);
     }
 
