@@ -3,8 +3,6 @@
 // module the expansions list stored; a successful save passes to modify mode.
 
 var AddExpansion = {
-    slaveIdKey: "currentExpansionSlaveID",
-    typeKey: "currentExpansionType",
     configurableType: "10",
     offeredTypes: ["1", "7", "8", "10", "9"],
     // Most significant field first, as in the configuration byte.
@@ -19,9 +17,9 @@ var AddExpansion = {
         $.each(AddExpansion.offeredTypes, function (i, code) {
             $("<option></option>").val(code).text(TR850.espTipoToString(code)).appendTo(tipo);
         });
-        if (localStorage.getItem(AddExpansion.typeKey) === AddExpansion.configurableType) {
+        if (localStorage.getItem(StorageKeys.currentExpansionType) === AddExpansion.configurableType) {
             tipo.val(AddExpansion.configurableType);
-            $("#espansione_indirizzo").val(localStorage.getItem(AddExpansion.slaveIdKey));
+            $("#espansione_indirizzo").val(localStorage.getItem(StorageKeys.currentExpansionSlaveID));
             AddExpansion.modify();
         }
         AddExpansion.showInputs();

@@ -27,7 +27,7 @@ var AnalogInput = {
     },
 
     number: function () {
-        return localStorage.getItem("currentAi");
+        return localStorage.getItem(StorageKeys.currentAi);
     },
 
     isThermostat: function () {
@@ -45,7 +45,7 @@ var AnalogInput = {
         $("#out").empty().append(Dravik.numberedOptions(model.dos));
         $("#ingresso").empty().append(Dravik.numberedOptions(model.dis));
         var n = AnalogInput.number();
-        if (localStorage.getItem("isTermostato") === "false") {
+        if (localStorage.getItem(StorageKeys.isTermostato) === "false") {
             setCheckbox("confTermostato", 0);
             AnalogInput.showForm();
             var ai = TR850._findByN(model.ais, n);
@@ -164,7 +164,7 @@ var AnalogInput = {
     },
 
     openAlarm: function (ab) {
-        localStorage.setItem("currentAB", ab);
+        localStorage.setItem(StorageKeys.currentAB, ab);
         window.location = "ai_alarm.html";
     }
 };

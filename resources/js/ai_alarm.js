@@ -3,9 +3,9 @@
 
 var AnalogAlarm = {
     start: function () {
-        $("#AB").val(localStorage.getItem("currentAB"));
+        $("#AB").val(localStorage.getItem(StorageKeys.currentAB));
         $("#AB").on("change", function () {
-            localStorage.setItem("currentAB", $(this).val());
+            localStorage.setItem(StorageKeys.currentAB, $(this).val());
         });
         $("#formAiAlarm").on("submit", AnalogAlarm.save);
         TR850.init().progress(AnalogAlarm.fill);
@@ -18,8 +18,8 @@ var AnalogAlarm = {
         out.append($("<option value='0' data-i18n='no_one'></option>"));
         out.append(Dravik.numberedOptions(model.dos));
         out.i18n();
-        var n = localStorage.getItem("currentAi");
-        var ab = localStorage.getItem("currentAB");
+        var n = localStorage.getItem(StorageKeys.currentAi);
+        var ab = localStorage.getItem(StorageKeys.currentAB);
         var alarm = model.allarmiAi.find(function (a) {
             return a.n == n && a.AB == ab;
         });
@@ -40,7 +40,7 @@ var AnalogAlarm = {
     save: function (event) {
         event.preventDefault();
         var alarm = {
-            n: localStorage.getItem("currentAi"),
+            n: localStorage.getItem(StorageKeys.currentAi),
             AB: $("#AB").val(),
             valore: $("#valore").val(),
             HL: $("#HL").val(),

@@ -30,14 +30,14 @@ var BackupPage = {
     // The backup the upgrade page took, when the technician came here to put it back. Its
     // restore shows once the unit has been read again, as after the upgrade it must be.
     _takeUpgradeBackup: function () {
-        var name = localStorage.getItem(BackupFile.upgradeBackupKey);
+        var name = localStorage.getItem(StorageKeys.upgradeBackup);
         if (name === null) {
             return;
         }
         var file = mainWindow.openUpgradeBackup(name);
         var read = file.error ? { problem: file.error } : BackupFile.read(file.text);
         if (read.problem !== undefined) {
-            localStorage.removeItem(BackupFile.upgradeBackupKey);
+            localStorage.removeItem(StorageKeys.upgradeBackup);
             BackupPage.fail(file.error ? file.error : file.path + ": " + read.problem);
             return;
         }
@@ -60,7 +60,7 @@ var BackupPage = {
     // The upgrade's backup is put back, found the same as the unit, or set aside.
     _doneWithUpgradeBackup: function () {
         BackupPage._awaitingUnit = false;
-        localStorage.removeItem(BackupFile.upgradeBackupKey);
+        localStorage.removeItem(StorageKeys.upgradeBackup);
         $("#upgradeBackupReady").hide();
     },
 
@@ -181,7 +181,7 @@ var BackupPage = {
             .fail(function () {
                 // A user sent as a deletion and an addition may have gone with the first. The
                 // model tells once it is the unit's; a dropped one tells nothing.
-                if (localStorage.getItem(TR850._modelKey) === null) {
+                if (localStorage.getItem(StorageKeys.tr850) === null) {
                     return;
                 }
                 var lost = $.grep(plan.rewritten, function (user) {

@@ -9,9 +9,6 @@
 var BackupFile = {
     format: "pelinor3-tr850-backup",
     version: 1,
-    // Local storage key: the name of the backup that the upgrade page took, which the Backup
-    // tab offers to put back.
-    upgradeBackupKey: "upgradeBackup",
 
     // Model fields no backup holds: the values that change by themselves, which no save
     // compares either, and the versions, which belong to the unit, not to its configuration.

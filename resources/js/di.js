@@ -18,7 +18,7 @@ var DigitalInput = {
     },
 
     number: function () {
-        return localStorage.getItem("currentDi");
+        return localStorage.getItem(StorageKeys.currentDi);
     },
 
     isCounter: function () {
@@ -92,7 +92,7 @@ var DigitalInput = {
     },
 
     openAlarm: function (hl) {
-        localStorage.setItem("currentHL", hl);
+        localStorage.setItem(StorageKeys.currentHL, hl);
         window.location = "di_alarm.html";
     }
 };

@@ -3,13 +3,11 @@
 // at once, after a confirmation.
 
 var Expansions = {
-    slaveIdKey: "currentExpansionSlaveID",
-    typeKey: "currentExpansionType",
     configurableType: "10",
 
     start: function () {
-        localStorage.setItem(Expansions.slaveIdKey, "0");
-        localStorage.setItem(Expansions.typeKey, "0");
+        localStorage.setItem(StorageKeys.currentExpansionSlaveID, "0");
+        localStorage.setItem(StorageKeys.currentExpansionType, "0");
         $("#tableEspansioni").on("click", "tr", Expansions.open);
         $("#deleteAllExpansions").on("click", Expansions.ask);
         $("#modalDeleteAllYes").on("click", Expansions.deleteAll);
@@ -42,8 +40,8 @@ var Expansions = {
         if (String(row.attr("data-type")) !== Expansions.configurableType) {
             return;
         }
-        localStorage.setItem(Expansions.slaveIdKey, row.attr("data-slave-id"));
-        localStorage.setItem(Expansions.typeKey, row.attr("data-type"));
+        localStorage.setItem(StorageKeys.currentExpansionSlaveID, row.attr("data-slave-id"));
+        localStorage.setItem(StorageKeys.currentExpansionType, row.attr("data-type"));
         window.location = "add_expansion.html";
     },
 

@@ -2,7 +2,8 @@
 // input with its current value, the quick actions, and the way to each item's own page.
 
 var IoOverview = {
-    // Where a click on a row of each class leads, and what it leaves for that page.
+    // Where a click on a row of each class leads, and what it leaves for that page: values
+    // under StorageKeys members, "n" standing for the row's number.
     targets: {
         ai: { page: "ai.html", keys: { currentAi: "n", isTermostato: "false" } },
         termostato: { page: "ai.html", keys: { currentAi: "n", isTermostato: "true" } },
@@ -67,8 +68,8 @@ var IoOverview = {
             if (!row.hasClass(rowClass)) {
                 return true;
             }
-            $.each(target.keys, function (key, value) {
-                localStorage.setItem(key, value === "n" ? n : value);
+            $.each(target.keys, function (name, value) {
+                localStorage.setItem(StorageKeys[name], value === "n" ? n : value);
             });
             window.location = target.page;
             return false;

@@ -8,8 +8,6 @@ var SL = {
     // The worker's number of the exchange that `_d` waits for.
     _exchange: undefined,
 
-    _confKey: "serialPortConf",
-    _alertKey: "disableCommAlert",
     _busyText: "An another command is already in progress",
 
     _defaultConf: function () {
@@ -26,7 +24,7 @@ var SL = {
     // A record that cannot be read is reported and left in storage untouched, so that
     // nothing the user stored is lost; the defaults stand in for it.
     getPortConf: function () {
-        var text = localStorage.getItem(SL._confKey);
+        var text = localStorage.getItem(StorageKeys.serialPortConf);
         if (text === null) {
             return SL._defaultConf();
         }
@@ -51,7 +49,7 @@ var SL = {
         $.each(conf, function (key, value) {
             stored[key] = value;
         });
-        localStorage.setItem(SL._confKey, JSON.stringify(stored));
+        localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(stored));
     },
 
     // Whether this page has an exchange pending: send refuses another meanwhile.
@@ -113,7 +111,7 @@ var SL = {
         $("#openSerialPortModal").on("click", function () {
             SL._fillPortList(conf);
         });
-        if (localStorage.getItem(SL._confKey) === null) {
+        if (localStorage.getItem(StorageKeys.serialPortConf) === null) {
             $("#serialPortModal").modal("show");
             SL._fillPortList(conf);
         }
@@ -148,11 +146,11 @@ var SL = {
     },
 
     disableCommAlert: function () {
-        localStorage.setItem(SL._alertKey, "true");
+        localStorage.setItem(StorageKeys.disableCommAlert, "true");
     },
 
     enableCommAlert: function () {
-        localStorage.removeItem(SL._alertKey);
+        localStorage.removeItem(StorageKeys.disableCommAlert);
     },
 
     // Holds the alerts back while several exchanges make one outcome. Returns the function
@@ -160,7 +158,7 @@ var SL = {
     // error alert, nothing neither. Held already, they stay with the outer hold, which
     // shows the outcome of the whole.
     holdCommAlerts: function () {
-        if (localStorage.getItem(SL._alertKey) !== null) {
+        if (localStorage.getItem(StorageKeys.disableCommAlert) !== null) {
             return function () {};
         }
         SL.disableCommAlert();
@@ -239,7 +237,7 @@ var SL = {
     // The alert follows the signal before the exchange settles, so that the exchange's own
     // continuations (a batch, a save being checked) have the last word on it.
     _followSignal: function (ok) {
-        if (localStorage.getItem(SL._alertKey) === null) {
+        if (localStorage.getItem(StorageKeys.disableCommAlert) === null) {
             SL._showCommAlert(ok);
         }
     },
@@ -248,7 +246,7 @@ var SL = {
         var conf = SL.getPortConf();
         conf.portName = s;
         conf.isUSB = true;
-        localStorage.setItem(SL._confKey, JSON.stringify(conf));
+        localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(conf));
     },
 
     _showSpinner: function () {

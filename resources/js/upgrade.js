@@ -29,7 +29,7 @@ var Upgrade = {
         $("#upgrade").on("click", Upgrade.run);
         // The Backup tab takes the backup's name from local storage and offers to put it back.
         $("#restoreAfterUpgrade").on("click", function () {
-            localStorage.setItem(BackupFile.upgradeBackupKey, Upgrade._restorable);
+            localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
         });
         TR850.init();
     },

@@ -1,13 +1,12 @@
 // The user page: a new user, or the user whose number the users list left under
-// "currentUserNumber", with the inputs and outputs a standard user may use, the ring
-// behaviour of one output for this user and the status reply to a ring.
+// StorageKeys.currentUserNumber, with the inputs and outputs a standard user may use, the
+// ring behaviour of one output for this user and the status reply to a ring.
 //
 // The unit changes a user only by deleting and adding it again. When a save fails after the
 // deletion went through, the user is gone from the unit: the form keeps what was typed and
 // the next save adds the user without deleting anything first.
 
 var User = {
-    currentKey: "currentUserNumber",
     filled: false,
     ringFilled: false,
 
@@ -38,7 +37,7 @@ var User = {
 
     fill: function (model) {
         User.fillChoices(model);
-        var numero = localStorage.getItem(User.currentKey);
+        var numero = localStorage.getItem(StorageKeys.currentUserNumber);
         var utente = null;
         $.each(model.utenti, function (i, candidate) {
             if (numero !== null && candidate.numero == numero) {
@@ -211,7 +210,7 @@ var User = {
     save: function (event) {
         event.preventDefault();
         var utente = User.collectUser();
-        var stored = localStorage.getItem(User.currentKey);
+        var stored = localStorage.getItem(StorageKeys.currentUserNumber);
         if (!FieldCheck.accepts(["nome", "numero"], stored === null ? undefined : User.userOf(stored))) {
             return;
         }
@@ -228,7 +227,7 @@ var User = {
         var steps = User.steps(stored, utente);
         PageMessage.save(steps.names, steps.args)
             .done(function () {
-                localStorage.setItem(User.currentKey, utente.numero);
+                localStorage.setItem(StorageKeys.currentUserNumber, utente.numero);
             })
             .fail(function () {
                 User.failed(stored, held, utente);
@@ -241,7 +240,7 @@ var User = {
     // message says so and the next save only adds.
     failed: function (stored, held, utente) {
         if (User.holds(utente.numero)) {
-            localStorage.setItem(User.currentKey, utente.numero);
+            localStorage.setItem(StorageKeys.currentUserNumber, utente.numero);
         } else if (held && !User.holds(stored)) {
             PageMessage.show(PageMessage.box().text() + " The user " + stored + " is not on the unit until Save succeeds.");
         }

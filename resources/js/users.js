@@ -3,7 +3,6 @@
 // user or for the user of a row.
 
 var Users = {
-    currentKey: "currentUserNumber",
     // The unit holds at most this many users.
     maxUsers: 30,
 
@@ -15,7 +14,7 @@ var Users = {
             .on("click", "td:last-child", Users.mark)
             .on("click", "td:not(:last-child)", Users.open);
         TR850.init().progress(Users.refresh);
-        localStorage.removeItem(Users.currentKey);
+        localStorage.removeItem(StorageKeys.currentUserNumber);
     },
 
     refresh: function () {
@@ -35,7 +34,7 @@ var Users = {
 
     add: function (event) {
         event.preventDefault();
-        localStorage.removeItem(Users.currentKey);
+        localStorage.removeItem(StorageKeys.currentUserNumber);
         window.location = "user.html";
     },
 
@@ -47,7 +46,7 @@ var Users = {
 
     open: function () {
         var numero = $(this).closest("tr").find(".icon-radio-button").attr("value");
-        localStorage.setItem(Users.currentKey, numero);
+        localStorage.setItem(StorageKeys.currentUserNumber, numero);
         window.location = "user.html";
     },
 

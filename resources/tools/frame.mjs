@@ -7,8 +7,8 @@ const LIBRARIES = ['js/jquery-1.12.4.min.js', 'js/bootstrap.js', 'js/translation
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    main: [...LIBRARIES, 'js/storageKeys.js', 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    console: [...LIBRARIES, 'js/storageKeys.js', 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
     tutorial: LIBRARIES,
 };
 

@@ -49,8 +49,8 @@ const PILLS = {
 
 const LIBRARIES = ["js/jquery-1.12.4.min.js", "js/bootstrap.js", "js/translation.js", "js/i18next-1.7.4.min.js", "js/dravik.js"];
 const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
-    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    main: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    console: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
     tutorial: LIBRARIES,
 };
 

@@ -43,10 +43,6 @@ var TR850 = {
     _protocolInitPromise: undefined,
     _loadConfigurationDeferred: undefined,
 
-    _modelKey: "tr850",
-    _passwordKey: "password",
-    _lastFilePathKey: "lastFilePath",
-
     _portRecord: function () {
         return { baudrate: "0", "parità": "E", bit_dati: "8", bit_stop: "0" };
     },
@@ -120,12 +116,12 @@ var TR850 = {
     // a copy that an earlier version left in local storage goes.
     _save: function () {
         TR850._storeModel();
-        sessionStorage.setItem(TR850._passwordKey, TR850.password);
-        localStorage.removeItem(TR850._passwordKey);
+        sessionStorage.setItem(StorageKeys.password, TR850.password);
+        localStorage.removeItem(StorageKeys.password);
     },
 
     _storeModel: function () {
-        localStorage.setItem(TR850._modelKey, JSON.stringify(TR850.tr850));
+        localStorage.setItem(StorageKeys.tr850, JSON.stringify(TR850.tr850));
     },
 
     // Why the last _load found no model the pages can use, or null.
@@ -138,7 +134,7 @@ var TR850 = {
     // configuration load as if nothing were stored.
     _load: function () {
         TR850._loadProblem = null;
-        var text = localStorage.getItem(TR850._modelKey);
+        var text = localStorage.getItem(StorageKeys.tr850);
         if (text === null) {
             return false;
         }
@@ -152,12 +148,12 @@ var TR850 = {
         }
         var problem = TR850._shapeProblem(model);
         if (problem !== null) {
-            localStorage.removeItem(TR850._modelKey);
+            localStorage.removeItem(StorageKeys.tr850);
             TR850._loadProblem = "The stored configuration was dropped: " + problem + ". " + TR850._readAgainText;
             return false;
         }
         TR850.tr850 = model;
-        var password = sessionStorage.getItem(TR850._passwordKey);
+        var password = sessionStorage.getItem(StorageKeys.password);
         TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
     },
@@ -232,17 +228,17 @@ var TR850 = {
 
     // Forgets the model, stored copy included, when it may no longer be the unit's.
     dropModel: function () {
-        localStorage.removeItem(TR850._modelKey);
+        localStorage.removeItem(StorageKeys.tr850);
         TR850.tr850 = TR850._initialModel();
     },
 
     getLastFilePath: function () {
-        var path = localStorage.getItem(TR850._lastFilePathKey);
+        var path = localStorage.getItem(StorageKeys.lastFilePath);
         return path === null ? "" : path;
     },
 
     setLastFilePath: function (path) {
-        localStorage.setItem(TR850._lastFilePathKey, path);
+        localStorage.setItem(StorageKeys.lastFilePath, path);
     },
 
     // ---- Utilities ----

@@ -65,7 +65,7 @@ $.extend(TR850, {
     // Gives null, or why the model was refused.
     _takeModel: function (model) {
         try {
-            localStorage.setItem(TR850._modelKey, JSON.stringify(model));
+            localStorage.setItem(StorageKeys.tr850, JSON.stringify(model));
         } catch (e) {
             return "The configuration could not be stored: " + String(e && e.message ? e.message : e);
         }

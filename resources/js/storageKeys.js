@@ -1,0 +1,33 @@
+// The names under which the pages keep their state in the web engine's storage, shared by
+// both windows. Every page script names a key through this object. The texts are what
+// stored data is found by: a changed text loses what earlier runs stored.
+
+var StorageKeys = {
+    // The port settings (JSON).
+    serialPortConf: "serialPortConf",
+    // Present while the main window's communication alerts stay hidden.
+    disableCommAlert: "disableCommAlert",
+    // The configuration model (JSON).
+    tr850: "tr850",
+    // The unit's password.
+    password: "password",
+    // The firmware image file last chosen for an upgrade.
+    lastFilePath: "lastFilePath",
+    // The user the user page edits; absent for a new user.
+    currentUserNumber: "currentUserNumber",
+    // The analog input being configured, and whether as thermostat ("true" or "false").
+    currentAi: "currentAi",
+    isTermostato: "isTermostato",
+    // Which alarm of the analog input is edited: "A" or "B".
+    currentAB: "currentAB",
+    // The digital input being configured, and which of its alarms is edited: "H" or "L".
+    currentDi: "currentDi",
+    currentHL: "currentHL",
+    // The digital output being configured.
+    currentDo: "currentDo",
+    // The expansion module being edited: its address and type, both "0" for a new one.
+    currentExpansionSlaveID: "currentExpansionSlaveID",
+    currentExpansionType: "currentExpansionType",
+    // The name of the backup the upgrade page took, which the Backup tab offers to put back.
+    upgradeBackup: "upgradeBackup"
+};
