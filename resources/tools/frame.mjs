@@ -3,13 +3,16 @@
 // build-pages.mjs); the three frames are the configuration pages' ("main"), the console
 // window's and the tutorial's.
 
-const LIBRARIES = ['js/jquery-1.12.4.min.js', 'js/bootstrap.js', 'js/translation.js', 'js/i18next-1.7.4.min.js', 'js/dravik.js'];
+import { LIBRARIES } from './libraries.cjs';
+
+// The libraries with our translation table and helpers, first on every page.
+const FIRST_SCRIPTS = [LIBRARIES.jquery.path, LIBRARIES.bootstrap.path, 'js/translation.js', LIBRARIES.i18next.path, 'js/dravik.js'];
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    tutorial: LIBRARIES,
+    main: [...FIRST_SCRIPTS, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    console: [...FIRST_SCRIPTS, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    tutorial: FIRST_SCRIPTS,
 };
 
 // The five entries of the left menu: [menu name, page, English text].
