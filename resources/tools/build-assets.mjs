@@ -7,7 +7,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { filesUnder, qrc, writeDependencies, writeIfChanged } from './files.mjs';
 import { IMAGES } from './images.mjs';
-import { LIBRARIES, PACKAGES } from './libraries.cjs';
+import { LIBRARY_SCRIPTS, PACKAGES } from './libraries.cjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
 const ROOT = join(TOOLS, '..', '..');
@@ -57,7 +57,7 @@ function bootstrapSheet(rulesFile) {
 
 function assetList() {
     return [
-        ...Object.values(LIBRARIES).map(({ path, parts }) => [path, () => Buffer.concat(parts.map((p) => fromModule(p)))]),
+        ...Object.values(LIBRARY_SCRIPTS).map(({ path, parts }) => [path, () => Buffer.concat(parts.map((p) => fromModule(p)))]),
         ['css/bootstrapTR870.css', () => bootstrapSheet('bootstrap-tr870-rules.css')],
         ['css/bootstrapTR890.css', () => Buffer.concat([bootstrapSheet('bootstrap-tr870-rules.css'), fromTools('bootstrap-tr890-rules.css')])],
         ['img/glyphicons-halflings.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings.png')],

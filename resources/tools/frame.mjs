@@ -3,16 +3,16 @@
 // build-pages.mjs); the three frames are the configuration pages' ("main"), the console
 // window's and the tutorial's.
 
-import { LIBRARIES } from './libraries.cjs';
+import { LIBRARY_SCRIPTS } from './libraries.cjs';
 
-// The libraries with our translation table and helpers, first on every page.
-const FIRST_SCRIPTS = [LIBRARIES.jquery.path, LIBRARIES.bootstrap.path, 'js/translation.js', LIBRARIES.i18next.path, 'js/dravik.js'];
+// The front-end libraries with our translation table and helpers, first on every page.
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {
-    main: [...FIRST_SCRIPTS, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    console: [...FIRST_SCRIPTS, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    tutorial: FIRST_SCRIPTS,
+    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    tutorial: LIBRARIES,
 };
 
 // The five entries of the left menu: [menu name, page, English text].

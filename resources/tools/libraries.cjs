@@ -18,10 +18,10 @@ const BOOTSTRAP_PLUGINS = [
 
 // Each library script: its path in the bundle, and the files under node_modules joined into
 // it without a separator, in this order.
-const LIBRARIES = {
+const LIBRARY_SCRIPTS = {
     jquery: { path: 'js/jquery-1.12.4.min.js', parts: ['jquery/dist/jquery.min.js'] },
     bootstrap: { path: 'js/bootstrap.js', parts: BOOTSTRAP_PLUGINS.map((p) => `bootstrap-2.3.2/js/bootstrap-${p}.js`) },
     i18next: { path: 'js/i18next-1.7.4.min.js', parts: ['i18next-client/release/i18next-1.7.4.min.js'] },
 };
 
-module.exports = { PACKAGES, LIBRARIES };
+module.exports = { PACKAGES, LIBRARY_SCRIPTS };

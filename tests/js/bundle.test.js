@@ -8,7 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
-const { LIBRARIES } = require("../../resources/tools/libraries.cjs");
+const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
 const { bundle, readBundled, pageScripts } = require("./harness");
 
 // Pages that are linked already but not written yet. A page leaves this list when it is added.
@@ -48,11 +48,11 @@ const PILLS = {
     system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html"],
 };
 
-const FIRST_SCRIPTS = [LIBRARIES.jquery.path, LIBRARIES.bootstrap.path, "js/translation.js", LIBRARIES.i18next.path, "js/dravik.js"];
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
 const FIXED_SCRIPTS = {
-    main: [...FIRST_SCRIPTS, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
-    console: [...FIRST_SCRIPTS, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
-    tutorial: FIRST_SCRIPTS,
+    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    tutorial: LIBRARIES,
 };
 
 const STYLE_SHEETS = ["css/bootstrapTR870.css", "css/dravik.css", "css/webInterfaceTR870.css"];

@@ -10,11 +10,11 @@ const { JSDOM, VirtualConsole } = require("jsdom");
 
 const ROOT = path.join(__dirname, "..", "..");
 
-const { LIBRARIES } = require("../../resources/tools/libraries.cjs");
+const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
 
 // The library scripts of the bundle by their path there, joined from the packages as the asset
 // build joins them.
-const LIBRARY_SCRIPTS = Object.fromEntries(Object.values(LIBRARIES).map(({ path: script, parts }) =>
+const LIBRARY_TEXTS = Object.fromEntries(Object.values(LIBRARY_SCRIPTS).map(({ path: script, parts }) =>
     [script, () => parts.map((part) => read(`node_modules/${part}`)).join("")]));
 
 function read(relative) {
@@ -43,8 +43,8 @@ function readBundled(name) {
 
 // A script by its path in the bundle ("js/TR850.js"), or a file of the repository.
 function readScript(name) {
-    if (name in LIBRARY_SCRIPTS) {
-        return LIBRARY_SCRIPTS[name]();
+    if (name in LIBRARY_TEXTS) {
+        return LIBRARY_TEXTS[name]();
     }
     return name.startsWith("js/") ? readBundled(name) : read(name);
 }
