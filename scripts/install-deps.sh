@@ -3,8 +3,16 @@
 # missing, then the front-end packages pinned by package-lock.json. The last line of packages
 # makes and checks the Debian package: dependencies computed from the executable, the desktop
 # entry, the udev rule and lintian's verdict.
+# With --missing, the front-end packages are installed again only when they are missing or
+# older than package-lock.json (or package.json), which keeps a start on a built tree quick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only_missing=no
+if [ $# -gt 0 ]; then
+    [ $# -eq 1 ] && [ "$1" = --missing ] || { echo "usage: $0 [--missing]" >&2; exit 2; }
+    only_missing=yes
+fi
 
 packages=(g++ make cmake pkg-config qtbase5-dev libqt5webkit5-dev libqt5serialport5-dev
           fonts-dejavu-core
@@ -26,4 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-npm ci --no-audit --no-fund
+# npm ci notes what it installed in node_modules/.package-lock.json.
+installed=node_modules/.package-lock.json
+if [ $only_missing = no ] || [ ! -f $installed ] ||
+   [ package-lock.json -nt $installed ] || [ package.json -nt $installed ]; then
+    npm ci --no-audit --no-fund
+fi

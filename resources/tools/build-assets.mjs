@@ -1,28 +1,20 @@
 // Writes the third-party and drawn files of the page bundle into the folder given as
-// the only argument, and lists them in <folder>/assets.qrc. Runs at CMake configure
-// time from the repository root, after `npm ci`.
+// the first argument, and lists them in <folder>/assets.qrc. Runs at build time, after
+// `npm ci`; given a dependency file and the file the build makes, it lists there what the
+// assets were made from (see files.mjs).
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { qrc, writeIfChanged } from './files.mjs';
+import { filesUnder, qrc, writeDependencies, writeIfChanged } from './files.mjs';
 import { IMAGES } from './images.mjs';
+import { LIBRARY_SCRIPTS, PACKAGES } from './libraries.cjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
 const ROOT = join(TOOLS, '..', '..');
 const MODULES = join(ROOT, 'node_modules');
 
-// The pages load these exact file names, so the installed versions must match them.
-const PACKAGES = {
-    jquery: '1.12.4',
-    'bootstrap-2.3.2': '1.0.0',
-    'i18next-client': '1.7.7',
-};
-
-// Bootstrap's own build order of its plugins.
-const BOOTSTRAP_PLUGINS = [
-    'transition', 'alert', 'button', 'carousel', 'collapse', 'dropdown', 'modal',
-    'tooltip', 'popover', 'scrollspy', 'tab', 'typeahead', 'affix',
-];
+// The files of node_modules read, for the dependency file.
+const modulesRead = [];
 
 function fail(message) {
     console.error(`build-assets: ${message}`);
@@ -38,6 +30,7 @@ function checkPackages() {
         if (!existsSync(manifest)) {
             fail(`package ${name} is not installed: run "npm ci" in ${ROOT}`);
         }
+        modulesRead.push(manifest);
         const installed = JSON.parse(readFileSync(manifest, 'utf8')).version;
         if (installed !== version) {
             fail(`package ${name} is ${installed}, the pages need ${version}: run "npm ci" in ${ROOT}`);
@@ -50,6 +43,7 @@ function fromModule(...parts) {
     if (!existsSync(path)) {
         fail(`${path} is missing from the installed packages`);
     }
+    modulesRead.push(path);
     return readFileSync(path);
 }
 
@@ -61,15 +55,9 @@ function bootstrapSheet(rulesFile) {
     return Buffer.concat([fromModule('bootstrap-2.3.2', 'css', 'bootstrap.css'), fromTools(rulesFile)]);
 }
 
-function bootstrapScript() {
-    return Buffer.concat(BOOTSTRAP_PLUGINS.map((p) => fromModule('bootstrap-2.3.2', 'js', `bootstrap-${p}.js`)));
-}
-
 function assetList() {
     return [
-        ['js/jquery-1.12.4.min.js', () => fromModule('jquery', 'dist', 'jquery.min.js')],
-        ['js/bootstrap.js', bootstrapScript],
-        ['js/i18next-1.7.4.min.js', () => fromModule('i18next-client', 'release', 'i18next-1.7.4.min.js')],
+        ...Object.values(LIBRARY_SCRIPTS).map(({ path, parts }) => [path, () => Buffer.concat(parts.map((p) => fromModule(p)))]),
         ['css/bootstrapTR870.css', () => bootstrapSheet('bootstrap-tr870-rules.css')],
         ['css/bootstrapTR890.css', () => Buffer.concat([bootstrapSheet('bootstrap-tr870-rules.css'), fromTools('bootstrap-tr890-rules.css')])],
         ['img/glyphicons-halflings.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings.png')],
@@ -79,9 +67,9 @@ function assetList() {
 }
 
 function main() {
-    const outDir = process.argv[2];
-    if (!outDir) {
-        fail('usage: node resources/tools/build-assets.mjs <output folder>');
+    const [outDir, dependencyFile, madeFile] = process.argv.slice(2);
+    if (!outDir || (dependencyFile && !madeFile)) {
+        fail('usage: node resources/tools/build-assets.mjs <output folder> [<dependency file> <made file>]');
     }
     checkPackages();
     const written = [];
@@ -90,6 +78,9 @@ function main() {
         written.push(path);
     }
     writeIfChanged(join(outDir, 'assets.qrc'), Buffer.from(qrc(written)));
+    if (dependencyFile) {
+        writeDependencies(dependencyFile, madeFile, [...filesUnder(TOOLS), join(ROOT, 'package-lock.json'), ...modulesRead]);
+    }
 }
 
 main();

@@ -1,5 +1,7 @@
-// Writes our own pages and scripts of the bundle into the folder given as the only argument,
-// and lists them in <folder>/pages.qrc. Runs at CMake configure time from the repository root.
+// Writes our own pages and scripts of the bundle into the folder given as the first argument,
+// and lists them in <folder>/pages.qrc. Runs at build time; given a dependency file and the
+// file the build makes, it lists there what the pages were made from: everything under
+// resources/, new files included (see files.mjs).
 //
 // Scripts: every resources/js/*.js goes in as it is; a folder resources/js/NAME/ is one
 // script, js/NAME.js, made of the folder's files joined in name order.
@@ -20,7 +22,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
-import { qrc, writeIfChanged } from './files.mjs';
+import { filesUnder, qrc, writeDependencies, writeIfChanged } from './files.mjs';
 import { FIXED_SCRIPTS, MENU, PILLS, framePage } from './frame.mjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
@@ -147,9 +149,9 @@ function pages(scriptList) {
 }
 
 function main() {
-    const outDir = process.argv[2];
-    if (!outDir) {
-        fail('usage: node resources/tools/build-pages.mjs <output folder>');
+    const [outDir, dependencyFile, madeFile] = process.argv.slice(2);
+    if (!outDir || (dependencyFile && !madeFile)) {
+        fail('usage: node resources/tools/build-pages.mjs <output folder> [<dependency file> <made file>]');
     }
     const scriptList = scripts();
     const files = [...pages(scriptList), ...scriptList];
@@ -157,6 +159,9 @@ function main() {
         writeIfChanged(join(outDir, path), Buffer.from(text));
     }
     writeIfChanged(join(outDir, 'pages.qrc'), Buffer.from(qrc(files.map(([path]) => path))));
+    if (dependencyFile) {
+        writeDependencies(dependencyFile, madeFile, filesUnder(RESOURCES));
+    }
 }
 
 main();

@@ -3,7 +3,10 @@
 // build-pages.mjs); the three frames are the configuration pages' ("main"), the console
 // window's and the tutorial's.
 
-const LIBRARIES = ['js/jquery-1.12.4.min.js', 'js/bootstrap.js', 'js/translation.js', 'js/i18next-1.7.4.min.js', 'js/dravik.js'];
+import { LIBRARY_SCRIPTS } from './libraries.cjs';
+
+// The front-end libraries with our translation table and helpers, first on every page.
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {

@@ -6,6 +6,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
+const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
 const { ROOT } = require("./harness");
 
 function run(script, outDir) {
@@ -18,7 +19,7 @@ test("the asset script writes every file it lists in assets.qrc", () => {
     assert.equal(result.status, 0, result.stderr);
     const qrc = fs.readFileSync(path.join(outDir, "assets.qrc"), "utf8");
     const listed = Array.from(qrc.matchAll(/<file>([^<]+)<\/file>/g), (m) => m[1]);
-    for (const file of ["js/jquery-1.12.4.min.js", "js/bootstrap.js", "js/i18next-1.7.4.min.js", "css/bootstrapTR870.css",
+    for (const file of [...Object.values(LIBRARY_SCRIPTS).map((library) => library.path), "css/bootstrapTR870.css",
         "css/bootstrapTR890.css", "img/glyphicons-halflings.png", "img/glyphicons-halflings-white.png", "img/logo21.png",
         "img/icon-radio-unchecked.png", "img/icon-radio-checked.png", "img/ajax-loader.gif"]) {
         assert.ok(listed.includes(file), file);

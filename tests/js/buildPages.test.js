@@ -1,5 +1,5 @@
 // The page tool on page sources of its own: the console frame, which no page of the bundle
-// uses yet, and the clear refusal of a bad source.
+// uses yet, the clear refusal of a bad source, and the dependency file it writes for the build.
 "use strict";
 
 const test = require("node:test");
@@ -11,9 +11,10 @@ const { spawnSync } = require("node:child_process");
 const { JSDOM } = require("jsdom");
 const { ROOT, pageScripts } = require("./harness");
 
-// A copy of the repository's page inputs with one page source of the test's own.
-function build(source) {
-    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pages-"));
+// A copy of the repository's page inputs with one page source of the test's own; `args` after
+// the output folder.
+function build(source, args = []) {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pages with space-"));
     process.on("exit", () => fs.rmSync(copy, { recursive: true, force: true }));
     for (const folder of ["tools", "js"]) {
         fs.cpSync(path.join(ROOT, "resources", folder), path.join(copy, "resources", folder), { recursive: true });
@@ -21,8 +22,8 @@ function build(source) {
     fs.mkdirSync(path.join(copy, "resources", "pages"));
     fs.writeFileSync(path.join(copy, "resources", "pages", "console.html"), source);
     const out = path.join(copy, "out");
-    const result = spawnSync(process.execPath, [path.join(copy, "resources", "tools", "build-pages.mjs"), out], { encoding: "utf8" });
-    return { result, out };
+    const result = spawnSync(process.execPath, [path.join(copy, "resources", "tools", "build-pages.mjs"), out, ...args], { encoding: "utf8" });
+    return { result, out, copy };
 }
 
 test("the console frame: selectable root, console body, the brand alone, the configuration pages' scripts", () => {
@@ -40,6 +41,23 @@ test("the console frame: selectable root, console body, the brand alone, the con
     assert.ok(document.querySelector("#content-page > #log"));
     const frameScripts = pageScripts("info.html").slice(0, -1);
     assert.deepEqual(Array.from(document.querySelectorAll("script"), (s) => s.getAttribute("src")), [...frameScripts, "js/tutorial.js"]);
+});
+
+test("for the build, a dependency file: the made file comes from every file and folder under resources", () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "made here-"));
+    process.on("exit", () => fs.rmSync(dir, { recursive: true, force: true }));
+    const made = path.join(dir, "qrc pages.cpp");
+    const { result, out, copy } = build("<!--page\nframe: console\n-->\n", [path.join(dir, "pages.d"), made]);
+    assert.equal(result.status, 0, result.stderr);
+    // make's syntax: "target: input input", one a line ended by a backslash; spaces escaped.
+    const escaped = (file) => file.replaceAll(" ", "\\ ");
+    const [target, ...inputs] = fs.readFileSync(path.join(dir, "pages.d"), "utf8").trim().split(" \\\n").map((line) => line.trim());
+    assert.equal(target, `${escaped(made)}:`);
+    const resources = path.join(copy, "resources");
+    for (const input of ["", "pages", "pages/console.html", "js", "js/TR850", "js/TR850/3-commands.js", "js/dravik.js", "tools/frame.mjs"]) {
+        assert.ok(inputs.includes(escaped(path.join(resources, input))), input);
+    }
+    assert.ok(!inputs.some((input) => input.startsWith(escaped(out))), "nothing of the output");
 });
 
 const BAD_SOURCES = [

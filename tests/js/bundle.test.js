@@ -8,6 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 const { JSDOM } = require("jsdom");
+const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
 const { bundle, readBundled, pageScripts } = require("./harness");
 
 // Pages that are linked already but not written yet. A page leaves this list when it is added.
@@ -47,7 +48,7 @@ const PILLS = {
     system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html"],
 };
 
-const LIBRARIES = ["js/jquery-1.12.4.min.js", "js/bootstrap.js", "js/translation.js", "js/i18next-1.7.4.min.js", "js/dravik.js"];
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
 const FIXED_SCRIPTS = {
     main: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
     console: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],

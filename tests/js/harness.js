@@ -10,16 +10,12 @@ const { JSDOM, VirtualConsole } = require("jsdom");
 
 const ROOT = path.join(__dirname, "..", "..");
 
-// The libraries of the bundle, as build-assets.mjs copies or joins them from the packages.
-const BOOTSTRAP_PLUGINS = [
-    "transition", "alert", "button", "carousel", "collapse", "dropdown", "modal",
-    "tooltip", "popover", "scrollspy", "tab", "typeahead", "affix",
-];
-const LIBRARIES = {
-    "js/jquery-1.12.4.min.js": () => read("node_modules/jquery/dist/jquery.min.js"),
-    "js/bootstrap.js": () => BOOTSTRAP_PLUGINS.map((p) => read(`node_modules/bootstrap-2.3.2/js/bootstrap-${p}.js`)).join("\n"),
-    "js/i18next-1.7.4.min.js": () => read("node_modules/i18next-client/release/i18next-1.7.4.min.js"),
-};
+const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
+
+// The library scripts of the bundle by their path there, joined from the packages as the asset
+// build joins them.
+const LIBRARY_TEXTS = Object.fromEntries(Object.values(LIBRARY_SCRIPTS).map(({ path: script, parts }) =>
+    [script, () => parts.map((part) => read(`node_modules/${part}`)).join("")]));
 
 function read(relative) {
     return fs.readFileSync(path.join(ROOT, relative), "utf8");
@@ -47,8 +43,8 @@ function readBundled(name) {
 
 // A script by its path in the bundle ("js/TR850.js"), or a file of the repository.
 function readScript(name) {
-    if (name in LIBRARIES) {
-        return LIBRARIES[name]();
+    if (name in LIBRARY_TEXTS) {
+        return LIBRARY_TEXTS[name]();
     }
     return name.startsWith("js/") ? readBundled(name) : read(name);
 }
