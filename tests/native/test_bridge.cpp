@@ -40,7 +40,10 @@ class TestBridge : public QObject {
 
 private slots:
     void initTestCase() { useShortProtocolTimings(600, 20); }
-    void cleanup() { harness.reset(); }
+    void cleanup() {
+        harness.reset();
+        useShortProtocolTimings(600, 20);
+    }
 
     void publishesExactlyTheContract() {
         openWindow();
@@ -137,6 +140,8 @@ private slots:
     // The number transaction returns is the one the exchange's signals are delivered with;
     // a page loaded while an exchange runs gets that exchange's signals with no number.
     void deliversEachSignalWithItsExchange() {
+        // The last exchange must outlast a page reload, however slow the engine is to load.
+        useShortProtocolTimings(3000, 20);
         openWindow();
         harness->js(R"(
             window.seen = [];
@@ -159,7 +164,9 @@ private slots:
         harness->unit().setCommandHandler([](const QString &) {
             return Reply{ReplyChunk{0, "STATO 1"}};
         });
+        const int commandsBefore = harness->unit().commands().size();
         harness->js("serial.transaction('', 5000, 'STATO')");
+        QVERIFY(waitUntil([&] { return harness->unit().commands().size() > commandsBefore; }));
         QVERIFY(harness->navigate([&] { harness->js("location.reload()"); }));
         harness->js(R"(
             window.seen = [];
