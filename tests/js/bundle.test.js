@@ -11,10 +11,6 @@ const { JSDOM } = require("jsdom");
 const { LIBRARY_SCRIPTS } = require("../../resources/tools/libraries.cjs");
 const { bundle, readBundled, pageScripts } = require("./harness");
 
-// Pages that are linked already but not written yet. A page leaves this list when it is added.
-const PAGES_TO_COME = [
-];
-
 // Every page's place in the frame: [frame, current menu entry, title key, pills].
 const PLACES = {
     "general_basic.html": ["main", "general", "general", "general"],
@@ -109,11 +105,8 @@ function linkedPages(page, document) {
 
 const pages = bundlePages();
 
-test("the bundle holds the existing pages and none of the pages still to come", () => {
+test("the bundle holds the pages", () => {
     assert.ok(pages.includes("general_basic.html") && pages.includes("tutorial.html"));
-    for (const page of PAGES_TO_COME) {
-        assert.ok(!pages.includes(page), `${page} is in the bundle now: take it off the list of pages still to come`);
-    }
 });
 
 for (const page of pages) {
@@ -170,9 +163,9 @@ for (const page of pages) {
             }
         });
 
-        await t.test("links go to pages of the bundle or to pages still to come", () => {
+        await t.test("links go to pages of the bundle", () => {
             for (const target of linkedPages(page, document)) {
-                assert.ok(pages.includes(target) || PAGES_TO_COME.includes(target), `link to ${target}`);
+                assert.ok(pages.includes(target), `link to ${target}`);
             }
         });
     });
