@@ -13,13 +13,15 @@ QString FirmwareImage::open(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return cannotOpen;
+    const QString tooLarge =
+        QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
     // Measured once: a file that grows meanwhile is refused by what was read, not read on.
     if (file.size() > kMaxImageBytes)
-        return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
+        return tooLarge;
     // One byte more than measured shows a file that grew meanwhile.
     bytes = file.read(file.size() + 1);
     if (bytes.size() > kMaxImageBytes)
-        return QStringLiteral("Image refused: larger than %1 bytes").arg(kMaxImageBytes);
+        return tooLarge;
     return QString();
 }
 

@@ -58,11 +58,23 @@ var BackupFile = {
     // The unit's name and the day, e.g. TR850_SIM_2026-12-15.json.
     fileName: function (model, now) {
         var name = String(model.nome || "").replace(/[^A-Za-z0-9_-]/g, "");
-        var pad = function (n) {
-            return (n < 10 ? "0" : "") + n;
-        };
-        var day = now.getFullYear() + "-" + pad(now.getMonth() + 1) + "-" + pad(now.getDate());
-        return (name === "" ? "TR850" : name) + "_" + day + ".json";
+        return (name === "" ? "TR850" : name) + "_" + BackupFile.dayText(now) + ".json";
+    },
+
+    // A local day as 2026-12-15, and a local time as 2026-12-15 19:42:21.
+    dayText: function (when) {
+        var two = BackupFile._twoDigits;
+        return when.getFullYear() + "-" + two(when.getMonth() + 1) + "-" + two(when.getDate());
+    },
+
+    timeText: function (when) {
+        var two = BackupFile._twoDigits;
+        return BackupFile.dayText(when) + " " + two(when.getHours()) + ":" + two(when.getMinutes()) + ":" +
+            two(when.getSeconds());
+    },
+
+    _twoDigits: function (n) {
+        return (n < 10 ? "0" : "") + n;
     },
 
     _withoutLive: function (value) {

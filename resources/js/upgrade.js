@@ -106,18 +106,10 @@ var Upgrade = {
         $("#upgradeBackupName").text(model.nome);
         $("#upgradeBackupNumber").text(model.numero);
         $("#upgradeBackupFirmware").text(model.versione.fw);
-        $("#upgradeBackupTime").text(Upgrade._timeText(when));
+        $("#upgradeBackupTime").text(BackupFile.timeText(when));
         $("#upgradeBackupFile").text(written.path);
         Upgrade._showBackupRow("#upgradeBackupSaved");
         return written.name;
-    },
-
-    _timeText: function (when) {
-        var two = function (n) {
-            return (n < 10 ? "0" : "") + n;
-        };
-        return when.getFullYear() + "-" + two(when.getMonth() + 1) + "-" + two(when.getDate()) + " " +
-            two(when.getHours()) + ":" + two(when.getMinutes()) + ":" + two(when.getSeconds());
     },
 
     // Tries to read the unit until it answers or the limit has passed. Over USB the unit's
