@@ -3,7 +3,7 @@
 #include "replycollector.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -608,5 +608,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestMasterThread)
+TR850_UNIT_TEST_MAIN(TestMasterThread)
 #include "test_masterthread.moc"

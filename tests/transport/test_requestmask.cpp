@@ -1,5 +1,5 @@
 #include "requestmask.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 #include "unitfirmware.h"
 
 namespace {
@@ -64,5 +64,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestRequestMask)
+TR850_UNIT_TEST_MAIN(TestRequestMask)
 #include "test_requestmask.moc"

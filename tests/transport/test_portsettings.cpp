@@ -1,7 +1,7 @@
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 
 #include <QSignalSpy>
 
@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestPortSettings)
+TR850_UNIT_TEST_MAIN(TestPortSettings)
 #include "test_portsettings.moc"

@@ -1,5 +1,5 @@
 #include "dumpwriter.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 #include "unitfirmware.h"
 
 #include <QJsonArray>
@@ -345,5 +345,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestUnitFirmware)
+TR850_UNIT_TEST_MAIN(TestUnitFirmware)
 #include "test_unitfirmware.moc"

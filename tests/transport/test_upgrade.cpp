@@ -2,7 +2,7 @@
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 #include "unitinterface.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
@@ -663,5 +663,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestUpgrade)
+TR850_UNIT_TEST_MAIN(TestUpgrade)
 #include "test_upgrade.moc"

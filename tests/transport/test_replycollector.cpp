@@ -1,5 +1,5 @@
 #include "replycollector.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 
 namespace {
 
@@ -189,5 +189,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestReplyCollector)
+TR850_UNIT_TEST_MAIN(TestReplyCollector)
 #include "test_replycollector.moc"

@@ -1,5 +1,5 @@
 #include "commandhandler.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 #include "unitprotocol.h"
 
 // The simulated unit's frame reading, without any port.
@@ -85,5 +85,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestUnitProtocol)
+TR850_UNIT_TEST_MAIN(TestUnitProtocol)
 #include "test_unitprotocol.moc"

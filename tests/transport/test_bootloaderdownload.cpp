@@ -1,5 +1,5 @@
 #include "intelhex.h"
-#include "testsupport.h"
+#include "unitsupport.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
 #include "upgrade/imagecheck.h"
@@ -326,5 +326,5 @@ private slots:
     }
 };
 
-TR850_TEST_MAIN(TestBootloaderDownload)
+TR850_UNIT_TEST_MAIN(TestBootloaderDownload)
 #include "test_bootloaderdownload.moc"

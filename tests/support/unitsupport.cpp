@@ -1,0 +1,129 @@
+#include "unitsupport.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+constexpr int kConditionPollMs = 5;
+} // namespace
+
+IsolatedEnvironment::IsolatedEnvironment() {
+    const QByteArray root = home.path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/config");
+}
+
+LogCapture *LogCapture::active = nullptr;
+
+LogCapture::LogCapture() {
+    active = this;
+    previous = qInstallMessageHandler(&LogCapture::handle);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previous);
+    active = nullptr;
+}
+
+void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (LogCapture *capture = active) {
+        QMutexLocker lock(&capture->mutex);
+        capture->captured << text;
+        capture->capturedCategories << QString::fromLatin1(context.category);
+    }
+    // Warnings and worse still reach the test output.
+    if (type != QtDebugMsg && active && active->previous)
+        active->previous(type, context, text);
+}
+
+QStringList LogCapture::lines() const {
+    QMutexLocker lock(&mutex);
+    return captured;
+}
+
+QStringList LogCapture::categories() const {
+    QMutexLocker lock(&mutex);
+    return capturedCategories;
+}
+
+bool LogCapture::contains(const QString &text) const {
+    QMutexLocker lock(&mutex);
+    for (const QString &line : captured) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+QStringList LogCapture::scriptErrors() const {
+    QStringList errors;
+    for (const QString &line : lines()) {
+        if (line.startsWith(QLatin1String("[ \"")))
+            errors << line;
+    }
+    return errors;
+}
+
+void LogCapture::clear() {
+    QMutexLocker lock(&mutex);
+    captured.clear();
+    capturedCategories.clear();
+}
+
+// The event loop blocks until something happens; the condition is looked at on a short
+// timer, so nothing sleeps while events are due.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done())
+        return true;
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(kConditionPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return held;
+}
+
+void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {
+    ProtocolTimings timings = protocolTimings();
+    timings.replyWindowMs = replyWindowMs;
+    timings.discardPauseMs = discardPauseMs;
+    setProtocolTimingsForTesting(timings);
+}
+
+UpgradeTimings shortUpgradeTimings() {
+    UpgradeTimings timings;
+    timings.bootAbsencePollPauseMs = 5;
+    timings.bootAbsenceLimitMs = 1500;
+    timings.bootPortPollPauseMs = 1;
+    timings.bootPortOpenPauseMs = 20;
+    timings.serialOpenPauseMs = 1;
+    timings.greetingPollPauseMs = 2;
+    timings.promptPollPauseMs = 2;
+    timings.beforeEscapePauseMs = 1;
+    timings.beforeDownloadPauseMs = 1;
+    timings.usbLineReplyWindowMs = 400;
+    timings.serialLineReplyWindowMs = 150;
+    timings.lateLineReplyGraceMs = 20;
+    timings.erasePauseMs = 150;
+    timings.beforeRestartPauseMs = 10;
+    timings.afterRestartPauseMs = 10;
+    return timings;
+}
+
+void useUpgradeTimings(const UpgradeTimings &upgrade) {
+    ProtocolTimings timings = protocolTimings();
+    timings.upgrade = upgrade;
+    setProtocolTimingsForTesting(timings);
+}
