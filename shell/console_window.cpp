@@ -1,6 +1,5 @@
 #include "console_window.h"
 
-#include "main_window.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
 
@@ -12,8 +11,8 @@ constexpr int kConsoleWidthPx = 512;
 constexpr int kConsoleHeightPx = 256;
 } // namespace
 
-Tr850Console::Tr850Console(MasterThread *worker, MainWindow *mainWindow, QWidget *parent)
-    : QWebView(parent), serialWorker(worker), mainWindow(mainWindow) {
+Tr850Console::Tr850Console(MasterThread *worker, QWidget *parent)
+    : QWebView(parent), serialWorker(worker) {
     webPage = std::make_unique<QWebPageCustom>();
     setPage(webPage.get());
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
@@ -26,6 +25,20 @@ Tr850Console::~Tr850Console() {
     // The view must let go of the page before the page goes.
     setPage(nullptr);
     webPage.reset();
+}
+
+void Tr850Console::toggle() {
+    if (isVisible()) {
+        hide();
+        emit closed();
+    } else {
+        show();
+        emit opened();
+    }
+}
+
+void Tr850Console::changeLang(const QString &lang) {
+    emit langChanged(lang);
 }
 
 // The console page's `mainWindow` is this window, with its own contract: only `langChanged`.
@@ -41,6 +54,6 @@ void Tr850Console::addJSObjects() {
 
 // The close button only hides the window; the main window's page switches its icon back.
 void Tr850Console::closeEvent(QCloseEvent *event) {
-    emit mainWindow->consoleClosed();
+    emit closed();
     QWebView::closeEvent(event);
 }

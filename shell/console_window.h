@@ -5,7 +5,6 @@
 #include <memory>
 
 class ConsoleWindowBridge;
-class MainWindow;
 class MasterThread;
 class QWebPageCustom;
 class SerialBridge;
@@ -16,11 +15,18 @@ class Tr850Console : public QWebView {
     Q_OBJECT
 
 public:
-    Tr850Console(MasterThread *worker, MainWindow *mainWindow, QWidget *parent = nullptr);
+    explicit Tr850Console(MasterThread *worker, QWidget *parent = nullptr);
     ~Tr850Console() override;
 
+    // Shows the window when hidden, hides it when shown.
+    void toggle();
+    // The main window's page has switched language; the console page follows.
+    void changeLang(const QString &lang);
+
 signals:
-    void langChanged(const QString &s);
+    void opened();
+    void closed();
+    void langChanged(const QString &lang);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -30,7 +36,6 @@ private slots:
 
 private:
     MasterThread *serialWorker;
-    MainWindow *mainWindow;
     std::unique_ptr<QWebPageCustom> webPage;
     QPointer<SerialBridge> pageSerial;
     QPointer<ConsoleWindowBridge> pageWindow;

@@ -1,20 +1,16 @@
 #include "main_window.h"
 
-#include "filedialogs.h"
 #include "console_window.h"
 #include "enginememory.h"
+#include "filedialogs.h"
 #include "masterthread.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
+#include "shellsettings.h"
 
 #include <QCloseEvent>
-#include <QSettings>
 #include <QWebFrame>
 #include <QWebSettings>
-
-const QString MainWindow::kSettingsOrganisation = QStringLiteral("dravik.tr850");
-const QString MainWindow::kSettingsApplication = QStringLiteral("pelinor.3.0");
-const QString MainWindow::kFactoryPassword = QStringLiteral("1234");
 
 namespace {
 constexpr int kWindowWidthPx = 1100;
@@ -38,12 +34,13 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     EngineMemory::configure();
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
+    // The console comes before this window's first page, whose `mainWindow` reaches it.
+    consoleWindow = std::make_unique<Tr850Console>(serialWorker.get());
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
-    load(showTutorialOnStart() ? tutorialUrl : startUrl);
+    load(ShellSettings().showTutorialOnStart() ? tutorialUrl : startUrl);
     resize(kWindowWidthPx, kWindowHeightPx);
     move(0, 0);
-    consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), this);
     consoleWindow->move(mapToGlobal(pos()) + QPoint(kConsoleOffsetXPx, 0));
     consoleWindow->resize(kConsoleWidthPx, kConsoleHeightPx);
 }
@@ -64,40 +61,14 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), this);
-    pageWindow = new MainWindowBridge(this, this);
+    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);
 }
 
-void MainWindow::toggleConsole() {
-    if (consoleWindow->isVisible()) {
-        consoleWindow->hide();
-        emit consoleClosed();
-    } else {
-        consoleWindow->show();
-        emit consoleOpened();
-    }
-}
-
-// This window's page has switched already; the console page follows.
-void MainWindow::changeLang(const QString &lang) {
-    emit consoleWindow->langChanged(lang);
-}
-
-bool MainWindow::showTutorialOnStart() const {
-    QSettings settings(kSettingsOrganisation, kSettingsApplication);
-    if (settings.status() != QSettings::NoError)
-        return true;
-    return settings.value(settingsKey, true).toBool();
-}
-
-void MainWindow::setShowTutorialOnStart(bool show) {
-    QSettings settings(kSettingsOrganisation, kSettingsApplication);
-    settings.setValue(settingsKey, show);
-}
-
-QString MainWindow::defaultPassword() const {
-    QSettings settings(kSettingsOrganisation, kSettingsApplication);
-    return settings.value(passwordKey, kFactoryPassword).toString();
+void MainWindow::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+    dialogs = std::move(replacement);
+    if (pageWindow)
+        pageWindow->setFileDialogs(dialogs);
 }

@@ -1,7 +1,7 @@
 #include "scriptbridge.h"
 
 #include "console_window.h"
-#include "main_window.h"
+#include "filedialogs.h"
 #include "masterthread.h"
 #include "textfiles.h"
 #include "upgradebackups.h"
@@ -43,26 +43,34 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
     return worker->transaction(portName, waitTimeout, request);
 }
 
-MainWindowBridge::MainWindowBridge(MainWindow *window, QObject *parent)
-    : QObject(parent), window(window) {
-    connect(window, &MainWindow::consoleClosed, this, &MainWindowBridge::consoleClosed);
-    connect(window, &MainWindow::consoleOpened, this, &MainWindowBridge::consoleOpened);
+MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
+                                   QObject *parent)
+    : QObject(parent), console(console), dialogs(std::move(dialogs)) {
+    connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
+    connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
+}
+
+void MainWindowBridge::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+    dialogs = std::move(replacement);
 }
 
 void MainWindowBridge::toggleConsole() {
-    window->toggleConsole();
+    if (console)
+        console->toggle();
 }
 
+// This window's page has switched already; the console page follows.
 void MainWindowBridge::changeLang(const QString &lang) {
-    window->changeLang(lang);
+    if (console)
+        console->changeLang(lang);
 }
 
 QVariantMap MainWindowBridge::saveTextFile(const QString &suggestedName, const QString &text) {
-    return TextFiles(window->fileDialogs()).save(suggestedName, text);
+    return TextFiles(*dialogs).save(suggestedName, text);
 }
 
 QVariantMap MainWindowBridge::openTextFile() {
-    return TextFiles(window->fileDialogs()).open();
+    return TextFiles(*dialogs).open();
 }
 
 QVariantMap MainWindowBridge::saveUpgradeBackup(const QString &unitName, const QString &text) {
@@ -74,15 +82,15 @@ QVariantMap MainWindowBridge::openUpgradeBackup(const QString &name) {
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {
-    return window->showTutorialOnStart();
+    return settings.showTutorialOnStart();
 }
 
 void MainWindowBridge::setShowTutorialOnStart(bool show) {
-    window->setShowTutorialOnStart(show);
+    settings.setShowTutorialOnStart(show);
 }
 
 QString MainWindowBridge::defaultPassword() const {
-    return window->defaultPassword();
+    return settings.defaultPassword();
 }
 
 ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, QObject *parent) : QObject(parent) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "shellsettings.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 
+class FileDialogs;
 class MasterThread;
-class MainWindow;
 class Tr850Console;
 
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
@@ -47,14 +51,18 @@ private:
     int currentExchange = 0;
 };
 
-// What a main-window page sees as `mainWindow`.
+// What a main-window page sees as `mainWindow`: the console window, the file dialogs, the
+// upgrade backups and the program's settings, nothing else of the main window.
 class MainWindowBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
     Q_PROPERTY(QString defaultPassword READ defaultPassword)
 
 public:
-    MainWindowBridge(MainWindow *window, QObject *parent = nullptr);
+    MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
+                     QObject *parent = nullptr);
+    // Tests put in dialogs of their own while a page is shown.
+    void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
     Q_INVOKABLE void toggleConsole();
     Q_INVOKABLE void changeLang(const QString &lang);
@@ -78,7 +86,9 @@ signals:
     void consoleOpened();
 
 private:
-    MainWindow *window;
+    QPointer<Tr850Console> console;
+    std::shared_ptr<FileDialogs> dialogs;
+    ShellSettings settings;
 };
 
 // What the console page sees as `mainWindow`: the console window's language signal.

@@ -17,19 +17,19 @@ var ConsolePage = {
                 $("#sendMessageButton").click();
             }
         });
-        // Connected through the link, which lets them all go when the page unloads.
-        // unitText: what the unit sent between exchanges, such as a late notice.
+        // The window retires this page's script objects, and these handlers with them, when the
+        // page goes. unitText: what the unit sent between exchanges, such as a late notice.
         $.each(["response", "timeout", "error", "unitText"], function (i, signal) {
-            SL._connect(serial[signal], function (s) {
+            serial[signal].connect(function (s) {
                 ConsolePage.log(ConsolePage.unitSender, s);
             });
         });
-        SL._connect(serial.sending, function (s) {
+        serial.sending.connect(function (s) {
             ConsolePage.log(ConsolePage.toolSender, s);
         });
         // Only the console window publishes langChanged; elsewhere the page keeps its language.
         if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.langChanged) {
-            SL._connect(mainWindow.langChanged, ConsolePage.changeLanguage);
+            mainWindow.langChanged.connect(ConsolePage.changeLanguage);
         }
     },
 

@@ -80,13 +80,12 @@ var SL = {
         // The worker keeps this setting only while the program runs: each page gives it the
         // remembered one before its first exchange.
         serial.setFullReplyWindow(SL.getPortConf().fullReplyWindow === true);
-        $(window).on("unload", SL._disconnectAll);
         $(window).on("unload", SL._releaseHeldAlerts);
-        SL._connect(serial.response, SL._signalResponse);
-        SL._connect(serial.progress, SL._signalProgress);
-        SL._connect(serial.timeout, SL._signalTimeout);
-        SL._connect(serial.error, SL._signalError);
-        SL._connect(serial.signalSetPortName, SL._signalSetPortName);
+        serial.response.connect(SL._signalResponse);
+        serial.progress.connect(SL._signalProgress);
+        serial.timeout.connect(SL._signalTimeout);
+        serial.error.connect(SL._signalError);
+        serial.signalSetPortName.connect(SL._signalSetPortName);
     },
 
     initWithGui: function () {
@@ -116,25 +115,8 @@ var SL = {
             SL._fillPortList(conf);
         }
         SL._addAlerts();
-        SL._connect(serial.signalSetPortName, SL._signalSetPortName);
+        serial.signalSetPortName.connect(SL._signalSetPortName);
         return connected.promise();
-    },
-
-    // Handlers connected by this page, as [signal, handler]. They are all disconnected when
-    // the page unloads: left in place, they make the web engine crash on the next signal
-    // that reaches the page loaded after this one.
-    _connections: [],
-
-    _connect: function (signal, handler) {
-        signal.connect(handler);
-        SL._connections.push([signal, handler]);
-    },
-
-    _disconnectAll: function () {
-        $.each(SL._connections, function (i, connection) {
-            connection[0].disconnect(connection[1]);
-        });
-        SL._connections = [];
     },
 
     // The password that the port dialog shows until the user types the unit's own: the main
@@ -272,10 +254,10 @@ var SL = {
             event.preventDefault();
             mainWindow.toggleConsole();
         });
-        SL._connect(mainWindow.consoleOpened, function () {
+        mainWindow.consoleOpened.connect(function () {
             consoleButton.children("i").removeClass("icon-eye-open").addClass("icon-eye-close");
         });
-        SL._connect(mainWindow.consoleClosed, function () {
+        mainWindow.consoleClosed.connect(function () {
             consoleButton.children("i").removeClass("icon-eye-close").addClass("icon-eye-open");
         });
     },
@@ -420,7 +402,7 @@ var SL = {
         var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
         var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
         $("#content-page").prepend(ok, error);
-        SL._connect(serial.sending, function () {
+        serial.sending.connect(function () {
             ok.hide();
             error.hide();
         });

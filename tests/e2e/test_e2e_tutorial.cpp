@@ -1,6 +1,7 @@
 #include "console_window.h"
 #include "consoleview.h"
 #include "pageharness.h"
+#include "shellsettings.h"
 #include "testsupport.h"
 
 #include <QSettings>
@@ -54,7 +55,7 @@ private slots:
 
     void firstStartShowsItAndSwitchesItOff() {
         firstStart();
-        QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+        QSettings settings(ShellSettings::kOrganisation, ShellSettings::kApplication);
         QCOMPARE(settings.value("showTutorialOnStart"), QVariant(false));
         // It talks to no unit: no port dialog, no link client.
         QVERIFY(harness->js("typeof SL === 'undefined' && $('.modal').length === 0").toBool());

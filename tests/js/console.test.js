@@ -132,11 +132,3 @@ test("the language follows the console window's langChanged", async () => {
     assert.deepEqual(Array.from($("#serialLogs th"), (th) => th.textContent), ["Ora", "Mittente", "Messaggio"]);
     assert.equal($("#sendMessageButton").val(), "Invia");
 });
-
-test("unloading the console page disconnects everything it connected", async () => {
-    const { window, serial, mainWindow } = await loadConsole();
-    const signals = [serial.response, serial.timeout, serial.error, serial.sending, mainWindow.langChanged];
-    assert.ok(signals.every((s) => s.handlers.length > 0));
-    window.dispatchEvent(new window.Event("unload"));
-    assert.deepEqual(signals.map((s) => s.handlers.length), signals.map(() => 0));
-});

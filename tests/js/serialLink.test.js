@@ -416,15 +416,6 @@ test("the console page's client works without the page furniture", async () => {
     await settle(window);
 });
 
-test("unloading the page disconnects every handler that the page connected", async () => {
-    const { window, serial, mainWindow } = await loadPage({ storage: { serialPortConf: STORED } });
-    const signals = [serial.response, serial.error, serial.timeout, serial.sending, serial.progress, serial.signalSetPortName,
-        mainWindow.consoleOpened, mainWindow.consoleClosed];
-    assert.ok(signals.every((s) => s.handlers.length > 0));
-    window.dispatchEvent(new window.Event("unload"));
-    assert.deepEqual(signals.map((s) => s.handlers.length), signals.map(() => 0));
-});
-
 test("a page left while it holds the alerts back lets them go; another window's hold stays", async () => {
     const held = await loadPage({ storage: { serialPortConf: STORED } });
     held.window.SL.holdCommAlerts();

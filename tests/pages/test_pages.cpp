@@ -1,5 +1,6 @@
 // The bundle's pages in the real web engine, in the main window, offscreen.
 #include "pageharness.h"
+#include "shellsettings.h"
 #include "testsupport.h"
 
 #include <memory>
@@ -71,7 +72,7 @@ void PagesTest::firstStartOpensPortDialog() {
              harness->unit().portDescription().systemLocation);
     QVERIFY(
         harness->js(QStringLiteral("localStorage.getItem('serialPortConf') === null")).toBool());
-    QCOMPARE(harness->value(QStringLiteral("#tr850password")), MainWindow::kFactoryPassword);
+    QCOMPARE(harness->value(QStringLiteral("#tr850password")), ShellSettings::kFactoryPassword);
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
@@ -138,8 +139,8 @@ void PagesTest::oldPageHandlersStayDisconnected() {
     // window.name outlives the page, so a handler of the old page would leave its mark there.
     harness->js(
         QStringLiteral("window.name = 'run';"
-                       "SL._connect(serial.response, function () { window.name += '|stale'; });"
-                       "SL._connect(serial.timeout, function () { window.name += '|stale'; });"));
+                       "serial.response.connect(function () { window.name += '|stale'; });"
+                       "serial.timeout.connect(function () { window.name += '|stale'; });"));
     for (const QString &page :
          {QStringLiteral("tutorial.html"), QStringLiteral("general_basic.html")}) {
         QVERIFY(harness->open(page));

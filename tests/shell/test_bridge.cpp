@@ -1,6 +1,7 @@
 #include "console_window.h"
 #include "masterthread.h"
 #include "pageharness.h"
+#include "shellsettings.h"
 #include "testsupport.h"
 
 #include <QJsonDocument>
@@ -9,7 +10,7 @@
 namespace {
 
 QVariant storedTutorialSwitch() {
-    QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+    QSettings settings(ShellSettings::kOrganisation, ShellSettings::kApplication);
     return settings.value("showTutorialOnStart");
 }
 
@@ -213,7 +214,7 @@ private slots:
     }
 
     void defaultPasswordComesFromTheSettingsStoreReadOnly() {
-        QSettings settings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication);
+        QSettings settings(ShellSettings::kOrganisation, ShellSettings::kApplication);
         settings.remove("defaultPassword");
         openWindow();
         QCOMPARE(json("mainWindow.defaultPassword"), QString("\"1234\""));
@@ -298,8 +299,8 @@ private slots:
         openWindow();
         MainWindow *window = &harness->window();
         Tr850Console *console = window->console();
-        QSignalSpy opened(window, &MainWindow::consoleOpened);
-        QSignalSpy closed(window, &MainWindow::consoleClosed);
+        QSignalSpy opened(console, &Tr850Console::opened);
+        QSignalSpy closed(console, &Tr850Console::closed);
         harness->js("mainWindow.toggleConsole()");
         QVERIFY(console->isVisible());
         harness->js("mainWindow.toggleConsole()");

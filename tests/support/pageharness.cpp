@@ -1,6 +1,7 @@
 #include "pageharness.h"
 
 #include "qwebpagecustom.h"
+#include "shellsettings.h"
 #include "testsupport.h"
 
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ bool PageHarness::start() {
         return false;
     simulatedUnit->listOn(portList);
     if (options.firstStart)
-        QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication).clear();
+        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication).clear();
     else
         skipTutorialOnStart();
     return restart();

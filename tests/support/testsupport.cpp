@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "qwebpagecustom.h"
+#include "shellsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ QStringList bundlePages() {
 }
 
 void skipTutorialOnStart() {
-    QSettings(MainWindow::kSettingsOrganisation, MainWindow::kSettingsApplication)
+    QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
         .setValue(QStringLiteral("showTutorialOnStart"), false);
 }
 

@@ -1,0 +1,27 @@
+#include "shellsettings.h"
+
+#include <QSettings>
+
+const QString ShellSettings::kOrganisation = QStringLiteral("dravik.tr850");
+const QString ShellSettings::kApplication = QStringLiteral("pelinor.3.0");
+const QString ShellSettings::kFactoryPassword = QStringLiteral("1234");
+
+namespace {
+const QString kTutorialKey = QStringLiteral("showTutorialOnStart");
+const QString kPasswordKey = QStringLiteral("defaultPassword");
+} // namespace
+
+bool ShellSettings::showTutorialOnStart() const {
+    QSettings settings(kOrganisation, kApplication);
+    if (settings.status() != QSettings::NoError)
+        return true;
+    return settings.value(kTutorialKey, true).toBool();
+}
+
+void ShellSettings::setShowTutorialOnStart(bool show) {
+    QSettings(kOrganisation, kApplication).setValue(kTutorialKey, show);
+}
+
+QString ShellSettings::defaultPassword() const {
+    return QSettings(kOrganisation, kApplication).value(kPasswordKey, kFactoryPassword).toString();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The program's own settings, kept by QSettings in the user's settings store (the pages keep
+// theirs in the engine's local storage).
+class ShellSettings {
+public:
+    static const QString kOrganisation;
+    static const QString kApplication;
+    // The unit password the pages start from until the user types the unit's own.
+    static const QString kFactoryPassword;
+
+    // Whether the tutorial opens at start; on when the store cannot be read.
+    bool showTutorialOnStart() const;
+    void setShowTutorialOnStart(bool show);
+    QString defaultPassword() const;
+};
