@@ -46,14 +46,14 @@ async function table() {
 }
 
 test("the three languages hold the agreed 158 keys and the added ones in the same order", async () => {
-    const resources = await table();
+    const store = await table();
     assert.equal(KEYS.length, 158);
-    assert.deepEqual(Object.keys(resources), ["en", "it", "de"]);
+    assert.deepEqual(Object.keys(store), ["en", "it", "de"]);
     for (const language of ["en", "it", "de"]) {
         const file = `resources/i18n/${language}.json`;
-        assert.deepEqual(Object.keys(resources[language]), ["translation"], file);
-        assert.deepEqual(Object.keys(resources[language].translation), [...KEYS, ...ADDED_KEYS], file);
-        for (const [key, text] of Object.entries(resources[language].translation)) {
+        assert.deepEqual(Object.keys(store[language]), ["translation"], file);
+        assert.deepEqual(Object.keys(store[language].translation), [...KEYS, ...ADDED_KEYS], file);
+        for (const [key, text] of Object.entries(store[language].translation)) {
             assert.ok(typeof text === "string" && text.trim() !== "", `${file}: ${key} has a text`);
         }
     }
@@ -83,9 +83,9 @@ const TEXTS = [
 ];
 
 test("texts that other parts of the tool rely on", async () => {
-    const resources = await table();
+    const store = await table();
     for (const [key, en, it, de] of TEXTS) {
-        assert.deepEqual([resources.en, resources.it, resources.de].map((l) => l.translation[key]), [en, it, de], key);
+        assert.deepEqual([store.en, store.it, store.de].map((l) => l.translation[key]), [en, it, de], key);
     }
 });
 
@@ -96,11 +96,11 @@ function keysOfMarkup(text) {
 
 // The pages' own markup is checked by the bundle test.
 test("every data-i18n key in the bundle's scripts is in the table", async () => {
-    const resources = await table();
+    const store = await table();
     const sources = fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)]);
     for (const [name, text] of sources) {
         for (const key of keysOfMarkup(text)) {
-            assert.ok(key in resources.en.translation, `${name}: ${key}`);
+            assert.ok(key in store.en.translation, `${name}: ${key}`);
         }
     }
 });
