@@ -4,7 +4,8 @@
 // resources/, new files included (see files.mjs).
 //
 // Scripts: every resources/js/*.js goes in as it is; a folder resources/js/NAME/ is one
-// script, js/NAME.js, made of the folder's files joined in name order.
+// script, js/NAME.js, made of the folder's files joined in name order. js/translation.js is
+// followed by the texts of every language, from resources/i18n/ (texts.mjs).
 //
 // Pages: every resources/pages/NAME.html is a page source that becomes NAME.html in its
 // frame (frame.mjs). It starts with a header, then holds the page's own markup:
@@ -21,14 +22,16 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 import { filesUnder, qrc, writeDependencies, writeIfChanged } from './files.mjs';
-import { FIXED_SCRIPTS, MENU, PILLS, framePage } from './frame.mjs';
+import { FIXED_SCRIPTS, LANGUAGES, MENU, PILLS, framePage } from './frame.mjs';
+import { TextsError, readTexts, textsStatement } from './texts.mjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
 const RESOURCES = join(TOOLS, '..');
 const SCRIPTS = join(RESOURCES, 'js');
 const PAGES = join(RESOURCES, 'pages');
+const TEXTS = join(RESOURCES, 'i18n');
+const TRANSLATION_SCRIPT = 'js/translation.js';
 
 function fail(message) {
     console.error(`build-pages: ${message}`);
@@ -39,8 +42,20 @@ function sortedEntries(folder) {
     return readdirSync(folder).sort();
 }
 
-// [bundle path, contents] of every script.
-function scripts() {
+// The resource store of every language of the menu.
+function allTexts() {
+    try {
+        return readTexts(TEXTS, LANGUAGES.map(([code]) => code));
+    } catch (error) {
+        if (error instanceof TextsError) {
+            fail(error.message);
+        }
+        throw error;
+    }
+}
+
+// [bundle path, contents] of every script; `texts` the resource store.
+function scripts(texts) {
     const list = [];
     for (const entry of sortedEntries(SCRIPTS)) {
         const path = join(SCRIPTS, entry);
@@ -54,16 +69,12 @@ function scripts() {
             list.push([`js/${entry}`, readFileSync(path, 'utf8')]);
         }
     }
-    return list;
-}
-
-// The English texts of the translation table, the pages' texts before translation.
-function englishTexts(scriptList) {
-    const table = scriptList.find(([path]) => path === 'js/translation.js');
-    if (!table) {
-        fail('js/translation.js is missing');
+    const translation = list.find(([path]) => path === TRANSLATION_SCRIPT);
+    if (!translation) {
+        fail(`${TRANSLATION_SCRIPT} is missing`);
     }
-    return vm.runInNewContext(`${table[1]}\n;resources.en.translation`, { $: () => {} });
+    translation[1] += `\n${textsStatement(texts)}`;
+    return list;
 }
 
 const FIELDS = ['frame', 'title', 'menu', 'pills', 'scripts'];
@@ -134,11 +145,11 @@ function readPage(file, texts, scriptPaths) {
     return page;
 }
 
-function pages(scriptList) {
+// `texts`: the English texts, the pages' texts before translation.
+function pages(scriptList, texts) {
     if (!existsSync(PAGES)) {
         return [];
     }
-    const texts = englishTexts(scriptList);
     const scriptPaths = scriptList.map(([path]) => path);
     return sortedEntries(PAGES)
         .filter((entry) => entry.endsWith('.html'))
@@ -153,8 +164,9 @@ function main() {
     if (!outDir || (dependencyFile && !madeFile)) {
         fail('usage: node resources/tools/build-pages.mjs <output folder> [<dependency file> <made file>]');
     }
-    const scriptList = scripts();
-    const files = [...pages(scriptList), ...scriptList];
+    const texts = allTexts();
+    const scriptList = scripts(texts);
+    const files = [...pages(scriptList, texts.en.translation), ...scriptList];
     for (const [path, text] of files) {
         writeIfChanged(join(outDir, path), Buffer.from(text));
     }

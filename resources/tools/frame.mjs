@@ -15,6 +15,14 @@ export const FIXED_SCRIPTS = {
     tutorial: LIBRARIES,
 };
 
+// The languages of the language menu: [code, name in the language]. Each has its texts in
+// resources/i18n/CODE.json (texts.mjs); the first is the one the others are checked against.
+export const LANGUAGES = [
+    ['en', 'English'],
+    ['it', 'Italiano'],
+    ['de', 'Deutsche'],
+];
+
 // The five entries of the left menu: [menu name, page, English text].
 export const MENU = [
     ['general', 'general_basic.html', 'General'],
@@ -80,9 +88,7 @@ function topBarItems(extraItems) {
         '<li class="dropdown">',
         '    <a href="#" class="dropdown-toggle" data-toggle="dropdown"><i class="icon-flag icon-white"></i> <span id="currentLang"></span> <b class="caret"></b></a>',
         '    <ul class="dropdown-menu">',
-        '        <li><a href="#" id="lang_en">English</a></li>',
-        '        <li><a href="#" id="lang_it">Italiano</a></li>',
-        '        <li><a href="#" id="lang_de">Deutsche</a></li>',
+        ...LANGUAGES.map(([code, name]) => `        <li><a href="#" id="lang_${code}">${name}</a></li>`),
         '    </ul>',
         '</li>',
         '<li class="dropdown">',

@@ -1,5 +1,6 @@
 // The page tool on page sources of its own: the console frame, which no page of the bundle
-// uses yet, the clear refusal of a bad source, and the dependency file it writes for the build.
+// uses yet, the clear refusal of a bad source or bad texts, and the dependency file it
+// writes for the build.
 "use strict";
 
 const test = require("node:test");
@@ -12,13 +13,14 @@ const { JSDOM } = require("jsdom");
 const { ROOT, pageScripts } = require("./harness");
 
 // A copy of the repository's page inputs with one page source of the test's own; `args` after
-// the output folder.
-function build(source, args = []) {
+// the output folder; `editTexts(folder)` changes the copy's resources/i18n before the build.
+function build(source, args = [], editTexts = () => {}) {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pages with space-"));
     process.on("exit", () => fs.rmSync(copy, { recursive: true, force: true }));
-    for (const folder of ["tools", "js"]) {
+    for (const folder of ["tools", "js", "i18n"]) {
         fs.cpSync(path.join(ROOT, "resources", folder), path.join(copy, "resources", folder), { recursive: true });
     }
+    editTexts(path.join(copy, "resources", "i18n"));
     fs.mkdirSync(path.join(copy, "resources", "pages"));
     fs.writeFileSync(path.join(copy, "resources", "pages", "console.html"), source);
     const out = path.join(copy, "out");
@@ -54,7 +56,7 @@ test("for the build, a dependency file: the made file comes from every file and 
     const [target, ...inputs] = fs.readFileSync(path.join(dir, "pages.d"), "utf8").trim().split(" \\\n").map((line) => line.trim());
     assert.equal(target, `${escaped(made)}:`);
     const resources = path.join(copy, "resources");
-    for (const input of ["", "pages", "pages/console.html", "js", "js/TR850", "js/TR850/3-commands.js", "js/dravik.js", "tools/frame.mjs"]) {
+    for (const input of ["", "pages", "pages/console.html", "js", "js/TR850", "js/TR850/3-commands.js", "js/dravik.js", "tools/frame.mjs", "i18n", "i18n/it.json"]) {
         assert.ok(inputs.includes(escaped(path.join(resources, input))), input);
     }
     assert.ok(!inputs.some((input) => input.startsWith(escaped(out))), "nothing of the output");
@@ -81,6 +83,46 @@ test("a bad page source stops the build with the reason and writes nothing", asy
             const { result, out } = build(source);
             assert.equal(result.status, 1);
             assert.match(result.stderr, /^build-pages: console\.html: /);
+            assert.match(result.stderr, message);
+            assert.ok(!fs.existsSync(out));
+        });
+    }
+});
+
+// Changes to one language's entry of the resource store, written back as JSON.
+function editLanguage(language, change) {
+    return (folder) => {
+        const file = path.join(folder, `${language}.json`);
+        const entry = JSON.parse(fs.readFileSync(file, "utf8"));
+        change(entry);
+        fs.writeFileSync(file, JSON.stringify(entry, null, 4));
+    };
+}
+
+const BAD_TEXTS = [
+    ["a file that is no JSON", (folder) => fs.appendFileSync(path.join(folder, "de.json"), ",\n"),
+        /^build-pages: resources\/i18n\/de\.json: not JSON: .*line \d+/],
+    ["a key missing in one language", editLanguage("it", (entry) => delete entry.translation.save),
+        /^build-pages: resources\/i18n\/it\.json: key "save" is missing \(resources\/i18n\/en\.json has it\)/],
+    ["a key only one language has", editLanguage("de", (entry) => { entry.translation.colour = "Farbe"; }),
+        /^build-pages: resources\/i18n\/de\.json: key "colour" is not in resources\/i18n\/en\.json/],
+    ["a key of the reference language missing", editLanguage("en", (entry) => delete entry.translation.backup),
+        /^build-pages: resources\/i18n\/it\.json: key "backup" is not in resources\/i18n\/en\.json/],
+    ["a key without text", editLanguage("it", (entry) => { entry.translation.odd = " "; }),
+        /^build-pages: resources\/i18n\/it\.json: key "odd" has no text/],
+    ["texts outside the translation object", editLanguage("en", (entry) => { entry.general = "General"; }),
+        /^build-pages: resources\/i18n\/en\.json: holds one object, "translation"/],
+    ["a language of the menu without texts", (folder) => fs.rmSync(path.join(folder, "de.json")),
+        /^build-pages: resources\/i18n\/de\.json is missing/],
+    ["texts of a language not in the menu", (folder) => fs.copyFileSync(path.join(folder, "en.json"), path.join(folder, "fr.json")),
+        /^build-pages: resources\/i18n\/fr\.json is no language of the menu \(en, it, de\)/],
+];
+
+test("bad texts stop the build naming the file and the key, and write nothing", async (t) => {
+    for (const [name, editTexts, message] of BAD_TEXTS) {
+        await t.test(name, () => {
+            const { result, out } = build("<!--page\ntitle: general\n-->\n", [], editTexts);
+            assert.equal(result.status, 1);
             assert.match(result.stderr, message);
             assert.ok(!fs.existsSync(out));
         });

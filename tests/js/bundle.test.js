@@ -82,7 +82,7 @@ function documentOf(page) {
 }
 
 function translationTable() {
-    return vm.runInNewContext(`${readBundled("js/translation.js")}\n;resources`, { $: () => {} });
+    return vm.runInNewContext(`${readBundled("js/translation.js")}\n;Translation.texts`, { $: () => {} });
 }
 
 // data-i18n holds keys separated by ";", each with an optional "[attribute]" in front.

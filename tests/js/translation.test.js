@@ -36,21 +36,37 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     expansion_address_used full_reply_window
     console_rows_dropped`.split(/\s+/);
 
+const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
+
+// The resource store the page's scripts hand to i18next, as the build made it from the
+// texts of resources/i18n.
 async function table() {
-    const { window } = await loadPage({ html: "<!DOCTYPE html><html><body></body></html>", scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
-    return window.resources;
+    const { window } = await loadPage({ html: BARE_PAGE, scripts: pageScripts("general_basic.html", "js/i18next-1.7.4.min.js") });
+    return window.Translation.texts;
 }
 
 test("the three languages hold the agreed 158 keys and the added ones in the same order", async () => {
-    const resources = await table();
+    const store = await table();
     assert.equal(KEYS.length, 158);
-    assert.deepEqual(Object.keys(resources), ["en", "it", "de"]);
+    assert.deepEqual(Object.keys(store), ["en", "it", "de"]);
     for (const language of ["en", "it", "de"]) {
-        assert.deepEqual(Object.keys(resources[language].translation), [...KEYS, ...ADDED_KEYS], language);
-        for (const [key, text] of Object.entries(resources[language].translation)) {
-            assert.ok(typeof text === "string" && text.trim() !== "", `${language}.${key} has a text`);
+        const file = `resources/i18n/${language}.json`;
+        assert.deepEqual(Object.keys(store[language]), ["translation"], file);
+        assert.deepEqual(Object.keys(store[language].translation), [...KEYS, ...ADDED_KEYS], file);
+        for (const [key, text] of Object.entries(store[language].translation)) {
+            assert.ok(typeof text === "string" && text.trim() !== "", `${file}: ${key} has a text`);
         }
     }
+});
+
+test("the translation script, texts included, defines Translation and no other global", async () => {
+    const scripts = pageScripts("general_basic.html", "js/translation.js");
+    const before = await loadPage({ html: BARE_PAGE, scripts: scripts.slice(0, -1) });
+    const after = await loadPage({ html: BARE_PAGE, scripts });
+    const known = new Set(Object.keys(before.window));
+    // jQuery keeps the ready handler's data under a name of its own ("jQuery" and digits).
+    const added = Object.keys(after.window).filter((name) => !known.has(name) && !/^jQuery\d+$/.test(name));
+    assert.deepEqual(added, ["Translation"]);
 });
 
 const TEXTS = [
@@ -67,9 +83,9 @@ const TEXTS = [
 ];
 
 test("texts that other parts of the tool rely on", async () => {
-    const resources = await table();
+    const store = await table();
     for (const [key, en, it, de] of TEXTS) {
-        assert.deepEqual([resources.en, resources.it, resources.de].map((l) => l.translation[key]), [en, it, de], key);
+        assert.deepEqual([store.en, store.it, store.de].map((l) => l.translation[key]), [en, it, de], key);
     }
 });
 
@@ -80,11 +96,11 @@ function keysOfMarkup(text) {
 
 // The pages' own markup is checked by the bundle test.
 test("every data-i18n key in the bundle's scripts is in the table", async () => {
-    const resources = await table();
+    const store = await table();
     const sources = fs.readdirSync(path.join(bundle(), "js")).map((f) => [f, readBundled(`js/${f}`)]);
     for (const [name, text] of sources) {
         for (const key of keysOfMarkup(text)) {
-            assert.ok(key in resources.en.translation, `${name}: ${key}`);
+            assert.ok(key in store.en.translation, `${name}: ${key}`);
         }
     }
 });
@@ -94,7 +110,7 @@ test("every data-i18n key in the general page once its scripts ran is in the tab
     const keys = Array.from($("[data-i18n]"), (e) => e.getAttribute("data-i18n").replace(/^\[[^\]]*\]/, ""));
     assert.ok(keys.includes("connection_type") && keys.includes("p_none"), "the port dialog's keys are there");
     for (const key of keys) {
-        assert.ok(key in window.resources.en.translation, key);
+        assert.ok(key in window.Translation.texts.en.translation, key);
     }
 });
 
