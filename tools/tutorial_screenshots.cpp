@@ -48,6 +48,7 @@ int fail(const QString &message) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     IsolatedEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

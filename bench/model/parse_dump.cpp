@@ -56,6 +56,7 @@ double median(QList<double> values) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);

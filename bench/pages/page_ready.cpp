@@ -76,6 +76,7 @@ double readyMs(MainWindow &window, ReadyProbe &probe, const QString &page) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);

@@ -23,6 +23,7 @@ const QString kDialog = QStringLiteral("#serialPortModal");
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);

@@ -207,6 +207,7 @@ bool measure(const Condition &condition, Figures &figures) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);

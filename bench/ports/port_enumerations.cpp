@@ -56,6 +56,7 @@ bool portListFilled(MainWindow &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    linkBundle();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolatedEnvironment environment;
     QApplication app(argc, argv);

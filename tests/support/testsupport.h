@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bundle.h"
 #include "unitsupport.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void waitForScreenshots();
 // A test's main(): an isolated environment first, then the application object.
 #define TR850_TEST_MAIN(TestObject)                                                                \
     int main(int argc, char *argv[]) {                                                             \
+        linkBundle();                                                                              \
         IsolatedEnvironment environment;                                                           \
         QApplication app(argc, argv);                                                              \
         TestObject test;                                                                           \

@@ -1,0 +1,3 @@
+#include "bundle.h"
+
+void linkBundle() {}
