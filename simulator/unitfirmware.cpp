@@ -1,8 +1,31 @@
 #include "unitfirmware.h"
 
+#include <iterator>
+
 namespace {
 
 const QStringList kBaudRates = {"4800", "9600", "19200", "38400", "57600", "115200"};
+
+// The configuration dump is asked for with this word and "$$$$", in both languages.
+const QLatin1String kDumpWord("DEVCONF");
+
+// The digital input modes 0, 1 and 2 by their words, Italian and English.
+struct ModeWord {
+    const char *italian;
+    const char *english;
+};
+const ModeWord kInputModes[] = {
+    {"NORMALE", "NORMAL"}, {"CONTATORE", "COUNTER"}, {"RESET", "RESET"}};
+
+// The digital input mode a word names, in either language, or an empty text.
+QString inputMode(const QString &word) {
+    for (int mode = 0; mode < int(std::size(kInputModes)); ++mode) {
+        if (word == QLatin1String(kInputModes[mode].italian) ||
+            word == QLatin1String(kInputModes[mode].english))
+            return QString::number(mode);
+    }
+    return QString();
+}
 
 bool isOn(const QString &word) {
     return word.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
@@ -67,7 +90,16 @@ QStringList UnitFirmware::commandWords(bool needsPassword) const {
         if (command->needsPassword == needsPassword)
             words << command.key();
     }
+    if (!needsPassword)
+        words << kDumpWord;
     words.sort();
+    return words;
+}
+
+QStringList UnitFirmware::inputModeWords() const {
+    QStringList words;
+    for (const ModeWord &mode : kInputModes)
+        words << text(mode.italian, mode.english);
     return words;
 }
 
@@ -80,7 +112,7 @@ Reply UnitFirmware::handle(const QString &commandLine) {
         argumentsFrom = 2;
     }
 
-    if (word == QLatin1String("DEVCONF") && tokens.value(1) == QLatin1String("$$$$"))
+    if (word == kDumpWord && tokens.value(1) == QLatin1String("$$$$"))
         return Reply{ReplyChunk{0, DumpWriter(breaks, language).write(config, completionTexts)}};
     const QString answer = execute(word, tokens, argumentsFrom);
     return Reply{ReplyChunk{0, (eol() + answer + eol()).toUtf8()}};
@@ -310,11 +342,7 @@ void UnitFirmware::addCommands() {
         UnitDigitalInput *d = byNumber(f.config.dis, a.at(0));
         if (!d)
             return false;
-        const QString mode = a.at(2).toUpper();
-        const QString modo = (mode == "NORMALE" || mode == "NORMAL")      ? "0"
-                             : (mode == "CONTATORE" || mode == "COUNTER") ? "1"
-                             : mode == "RESET"                            ? "2"
-                                                                          : QString();
+        const QString modo = inputMode(a.at(2).toUpper());
         if (modo.isEmpty())
             return false;
         if (modo == "1" && d->modo != "1")

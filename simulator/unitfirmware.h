@@ -17,9 +17,12 @@ public:
     // Off, the unit prints no completion texts, as some firmware does not.
     void setCompletionTexts(bool on) { completionTexts = on; }
     // The command words this unit knows in its firmware language: those whose next token is
-    // the password, and the others.
+    // the password, and the others (the dump request's among them).
     QStringList passwordCommands() const { return commandWords(true); }
     QStringList plainCommands() const { return commandWords(false); }
+    // The words of the digital input modes in their configuration command, in the firmware
+    // language.
+    QStringList inputModeWords() const;
     const UnitConfiguration &configuration() const { return config; }
     UnitConfiguration &configuration() { return config; }
 

@@ -166,6 +166,24 @@ for (const lang of ["IT", "EN"]) {
     });
 }
 
+test("every operation, and the reading it may start, takes its command words from the word table", async () => {
+    const { T, serial, sent } = await prepared("EN");
+    // Each word's English form made unmistakable: a word written anywhere else shows.
+    T._words = Object.fromEntries(Object.keys(T._words).map((word, i) => [word, { IT: word, EN: `WORD${i}` }]));
+    for (const row of COMMANDS.filter(({ op }) => op !== "upgradeFw")) {
+        const before = sent().length;
+        T[row.op](...structuredClone(row.args));
+        for (const answer of [row.reply || "OK", ...(row.then || []).map(() => "OK")]) {
+            serial.response.emit(answer);
+        }
+        const texts = sent().slice(before);
+        assert.equal(texts.length, 1 + (row.then || []).length, row.op);
+        for (const text of texts) {
+            assert.match(text, /^WORD[0-9]+( |$)/, row.op);
+        }
+    }
+});
+
 test("a failed operation changes neither the model nor storage", async (t) => {
     for (const row of COMMANDS) {
         await t.test(row.op, async () => {

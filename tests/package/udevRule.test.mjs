@@ -5,7 +5,11 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { applyRules, parseRules } from './udevRules.mjs';
 
-const RULE_FILE = new URL('../../packaging/60-pelinor3.rules', import.meta.url);
+// The rule as the build writes it, from the unit's USB identifiers; ctest names the file.
+const RULE_FILE = process.env.UDEV_RULE_FILE;
+if (!RULE_FILE) {
+    throw new Error('UDEV_RULE_FILE names no udev rule: run this test through ctest, after the build');
+}
 
 // A USB CDC ACM serial port as the kernel shows it: the tty, its USB interface, the USB device.
 function usbSerialPort(vendor, product) {

@@ -1,53 +1,54 @@
 // Every command the unit understands, in its Italian or English command words.
 
 $.extend(TR850, {
-    // English command words; a word without a row here is the same in both languages.
+    // Every command word the pages send, by its Italian form, in each firmware language: the
+    // words that open a command and the mode words of the digital input command (CONTATORE is
+    // both). No page writes a command word anywhere else.
     _words: {
-        ABILITATUTTI: { EN: "ALL" },
-        ALLARMEAI: { EN: "ALARMAI" },
-        ALLARMEDI: { EN: "ALARMDI" },
-        ALLARMI: { EN: "ALARM" },
-        CANCELLA: { EN: "DELETE" },
-        CENTRO: { EN: "CENTER" },
-        "CONF AI": { EN: "CONF AI" },
-        "CONF DI": { EN: "CONF DI" },
-        "CONF DO": { EN: "CONF DO" },
-        CONFERMA: { EN: "CONFIRM" },
-        CONTATORE: { EN: "COUNTER" },
-        DEFAULT: { EN: "DEFAULT" },
-        ESEGUICOMANDO: { EN: "RUN" },
-        ESPADD: { EN: "EXPADD" },
-        ESPDEL: { EN: "EXPDEL" },
-        MESSTERM: { EN: "MESSTHERM" },
-        NOME: { EN: "NAME" },
-        NUMERO: { EN: "NUMBER" },
-        NUOVO: { EN: "ADD" },
-        OFF: { EN: "OFF" },
-        ON: { EN: "ON" },
-        RESETALLARMI: { EN: "RESETALARM" },
-        RING: { EN: "RING" },
-        SETPORT: { EN: "SETPORT" },
-        SETTERM: { EN: "SETTHERM" },
-        SOLOMODEM: { EN: "MODEMONLY" },
-        SQUILLO: { EN: "ONRING" },
-        START: { EN: "START" },
-        STATO: { EN: "STAT" },
-        STATOBOOT: { EN: "BOOT" },
-        STOP: { EN: "STOP" },
-        TERMOSTATO: { EN: "THERM" },
-        NORMALE: { EN: "NORMAL" },
-        KM740SETCFG: { EN: "KM740SETCFG" },
-        KM740REQCFG: { EN: "KM740REQCFG" },
-        KM740GETCFG: { EN: "KM740GETCFG" }
+        ABILITATUTTI: { IT: "ABILITATUTTI", EN: "ALL" },
+        ALLARMEAI: { IT: "ALLARMEAI", EN: "ALARMAI" },
+        ALLARMEDI: { IT: "ALLARMEDI", EN: "ALARMDI" },
+        ALLARMI: { IT: "ALLARMI", EN: "ALARM" },
+        CANCELLA: { IT: "CANCELLA", EN: "DELETE" },
+        CENTRO: { IT: "CENTRO", EN: "CENTER" },
+        "CONF AI": { IT: "CONF AI", EN: "CONF AI" },
+        "CONF DI": { IT: "CONF DI", EN: "CONF DI" },
+        "CONF DO": { IT: "CONF DO", EN: "CONF DO" },
+        CONFERMA: { IT: "CONFERMA", EN: "CONFIRM" },
+        CONTATORE: { IT: "CONTATORE", EN: "COUNTER" },
+        DEFAULT: { IT: "DEFAULT", EN: "DEFAULT" },
+        ESEGUICOMANDO: { IT: "ESEGUICOMANDO", EN: "RUN" },
+        ESPADD: { IT: "ESPADD", EN: "EXPADD" },
+        ESPDEL: { IT: "ESPDEL", EN: "EXPDEL" },
+        MESSTERM: { IT: "MESSTERM", EN: "MESSTHERM" },
+        NOME: { IT: "NOME", EN: "NAME" },
+        NUMERO: { IT: "NUMERO", EN: "NUMBER" },
+        NUOVO: { IT: "NUOVO", EN: "ADD" },
+        OFF: { IT: "OFF", EN: "OFF" },
+        ON: { IT: "ON", EN: "ON" },
+        RESETALLARMI: { IT: "RESETALLARMI", EN: "RESETALARM" },
+        RING: { IT: "RING", EN: "RING" },
+        SETPORT: { IT: "SETPORT", EN: "SETPORT" },
+        SETTERM: { IT: "SETTERM", EN: "SETTHERM" },
+        SOLOMODEM: { IT: "SOLOMODEM", EN: "MODEMONLY" },
+        SQUILLO: { IT: "SQUILLO", EN: "ONRING" },
+        START: { IT: "START", EN: "START" },
+        STATO: { IT: "STATO", EN: "STAT" },
+        STATOBOOT: { IT: "STATOBOOT", EN: "BOOT" },
+        STOP: { IT: "STOP", EN: "STOP" },
+        TERMOSTATO: { IT: "TERMOSTATO", EN: "THERM" },
+        NORMALE: { IT: "NORMALE", EN: "NORMAL" },
+        KM740SETCFG: { IT: "KM740SETCFG", EN: "KM740SETCFG" },
+        KM740REQCFG: { IT: "KM740REQCFG", EN: "KM740REQCFG" },
+        KM740GETCFG: { IT: "KM740GETCFG", EN: "KM740GETCFG" },
+        DEVCONF: { IT: "DEVCONF", EN: "DEVCONF" }
     },
 
-    // The command word in the unit's firmware language, as the last dump reported it.
+    // The command word in the unit's firmware language, as the last dump reported it; the
+    // Italian word for any other language, or none.
     _c: function (word) {
         var lang = TR850.tr850.versione ? TR850.tr850.versione.lang : undefined;
-        if (lang === "IT" || !TR850._words.hasOwnProperty(word)) {
-            return word;
-        }
-        var forms = TR850._words[word];
+        var forms = TR850._words.hasOwnProperty(word) ? TR850._words[word] : {};
         var form = typeof lang === "string" && forms.hasOwnProperty(lang) ? forms[lang] : "";
         return form ? form : word;
     },
