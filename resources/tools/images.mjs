@@ -7,11 +7,19 @@ const BLUE = '#007bc5';
 const DARK = '#333333';
 const WHITE = '#ffffff';
 
+// Fills the shape that `addShape(context)` adds to a path. The shape is drawn four times larger
+// without anti-aliasing and scaled down onto the picture, so an edge pixel takes the share of
+// its 4x4 points inside the shape: the canvas's own anti-aliasing is coarser on small curves.
 function fillPath(ctx, colour, addShape) {
-    ctx.beginPath();
-    addShape();
-    ctx.fillStyle = colour;
-    ctx.fill();
+    const { width, height } = ctx.canvas;
+    const large = createCanvas(4 * width, 4 * height).getContext('2d');
+    large.antialias = 'none';
+    large.scale(4, 4);
+    addShape(large);
+    large.fillStyle = colour;
+    large.fill();
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(large.canvas, 0, 0, width, height);
 }
 
 // A ring between two radii, or the arc of one between two angles (radians, 0 pointing right,
@@ -28,10 +36,10 @@ function addRing(ctx, cx, cy, inner, outer, from = 0, to = 2 * Math.PI) {
 function signalBadge(ctx, x, y, size) {
     const at = (v) => (v * size) / 56;
     const wave = Math.max(at(3), 1.25);
-    fillPath(ctx, BLUE, () => ctx.roundRect(x, y, size, size, at(10)));
-    fillPath(ctx, WHITE, () => ctx.arc(x + at(28), y + at(42), at(4), 0, 2 * Math.PI));
+    fillPath(ctx, BLUE, (c) => c.roundRect(x, y, size, size, at(10)));
+    fillPath(ctx, WHITE, (c) => c.arc(x + at(28), y + at(42), at(4), 0, 2 * Math.PI));
     for (const radius of [12, 21]) {
-        fillPath(ctx, WHITE, () => addRing(ctx, x + at(28), y + at(42), at(radius) - wave, at(radius), (-3 * Math.PI) / 4, -Math.PI / 4));
+        fillPath(ctx, WHITE, (c) => addRing(c, x + at(28), y + at(42), at(radius) - wave, at(radius), (-3 * Math.PI) / 4, -Math.PI / 4));
     }
 }
 
@@ -45,18 +53,18 @@ function png(width, height, draw) {
 const logo = () =>
     png(200, 64, (ctx) => {
         signalBadge(ctx, 2, 4, 56);
-        fillPath(ctx, DARK, () => addText(ctx, 'DRAVIK', 68, 10, 3.5));
+        fillPath(ctx, DARK, (c) => addText(c, 'DRAVIK', 68, 10, 3.5));
         const model = 'TR850';
-        fillPath(ctx, BLUE, () => addText(ctx, model, 68 + textWidth('DRAVIK', 3.5) - textWidth(model, 3), 40, 3));
+        fillPath(ctx, BLUE, (c) => addText(c, model, 68 + textWidth('DRAVIK', 3.5) - textWidth(model, 3), 40, 3));
     });
 
 // The round select markers: 14x14, a light disc with a grey rim, a blue dot when checked.
 const radioMarker = (checked) =>
     png(14, 14, (ctx) => {
-        fillPath(ctx, '#fafafa', () => ctx.arc(7, 7, 6.5, 0, 2 * Math.PI));
-        fillPath(ctx, '#888888', () => addRing(ctx, 7, 7, 5.5, 6.5));
+        fillPath(ctx, '#fafafa', (c) => c.arc(7, 7, 6.5, 0, 2 * Math.PI));
+        fillPath(ctx, '#888888', (c) => addRing(c, 7, 7, 5.5, 6.5));
         if (checked) {
-            fillPath(ctx, BLUE, () => ctx.arc(7, 7, 3.5, 0, 2 * Math.PI));
+            fillPath(ctx, BLUE, (c) => c.arc(7, 7, 3.5, 0, 2 * Math.PI));
         }
     });
 
