@@ -49,12 +49,13 @@ test('the two select markers differ', async () => {
     assert.notDeepEqual(checked.rgba, unchecked.rgba);
 });
 
-test('the application icon is a readable square image at every size, opaque at its centre', async () => {
+test('the application icon is a readable square image at every size, opaque at its centre, with shaded edges', async () => {
     for (const size of APP_ICON_SIZES) {
         const image = await readPng(appIcon(size));
         assert.deepEqual([image.width, image.height], [size, size]);
         const centre = (Math.floor(size / 2) * size + Math.floor(size / 2)) * 4;
         assert.equal(image.rgba[centre + 3], 255, `${size}x${size}`);
         assert.equal(image.rgba[3], 0, `${size}x${size}: transparent corner`);
+        assert.ok(image.rgba.some((v, i) => i % 4 === 3 && v > 0 && v < 255), `${size}x${size}: anti-aliased`);
     }
 });
