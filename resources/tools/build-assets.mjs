@@ -6,7 +6,6 @@ import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { filesUnder, qrc, writeDependencies, writeIfChanged } from './files.mjs';
-import { IMAGES } from './images.mjs';
 import { LIBRARY_SCRIPTS, PACKAGES } from './libraries.cjs';
 
 const TOOLS = dirname(fileURLToPath(import.meta.url));
@@ -55,25 +54,27 @@ function bootstrapSheet(rulesFile) {
     return Buffer.concat([fromModule('bootstrap-2.3.2', 'css', 'bootstrap.css'), fromTools(rulesFile)]);
 }
 
-function assetList() {
+function assetList(images) {
     return [
         ...Object.values(LIBRARY_SCRIPTS).map(({ path, parts }) => [path, () => Buffer.concat(parts.map((p) => fromModule(p)))]),
         ['css/bootstrapTR870.css', () => bootstrapSheet('bootstrap-tr870-rules.css')],
         ['css/bootstrapTR890.css', () => Buffer.concat([bootstrapSheet('bootstrap-tr870-rules.css'), fromTools('bootstrap-tr890-rules.css')])],
         ['img/glyphicons-halflings.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings.png')],
         ['img/glyphicons-halflings-white.png', () => fromModule('bootstrap-2.3.2', 'img', 'glyphicons-halflings-white.png')],
-        ...IMAGES,
+        ...images,
     ];
 }
 
-function main() {
+async function main() {
     const [outDir, dependencyFile, madeFile] = process.argv.slice(2);
     if (!outDir || (dependencyFile && !madeFile)) {
         fail('usage: node resources/tools/build-assets.mjs <output folder> [<dependency file> <made file>]');
     }
     checkPackages();
+    // Loaded once the packages are known to be there, as the drawing needs them too.
+    const { IMAGES } = await import('./images.mjs').catch((error) => fail(`${error.message}: run "npm ci" in ${ROOT}`));
     const written = [];
-    for (const [path, make] of assetList()) {
+    for (const [path, make] of assetList(IMAGES)) {
         writeIfChanged(join(outDir, path), make());
         written.push(path);
     }
@@ -83,4 +84,4 @@ function main() {
     }
 }
 
-main();
+await main();

@@ -2,42 +2,32 @@
 const GLYPHS = {
     A: ['01110', '10001', '10001', '11111', '10001', '10001', '10001'],
     D: ['11110', '10001', '10001', '10001', '10001', '10001', '11110'],
-    E: ['11111', '10000', '10000', '11110', '10000', '10000', '11111'],
     I: ['11111', '00100', '00100', '00100', '00100', '00100', '11111'],
     K: ['10001', '10010', '10100', '11000', '10100', '10010', '10001'],
-    L: ['10000', '10000', '10000', '10000', '10000', '10000', '11111'],
-    N: ['10001', '11001', '10101', '10011', '10001', '10001', '10001'],
-    O: ['01110', '10001', '10001', '10001', '10001', '10001', '01110'],
-    P: ['11110', '10001', '10001', '11110', '10000', '10000', '10000'],
     R: ['11110', '10001', '10001', '11110', '10100', '10010', '10001'],
     T: ['11111', '00100', '00100', '00100', '00100', '00100', '00100'],
     V: ['10001', '10001', '10001', '10001', '10001', '01010', '00100'],
     0: ['01110', '10001', '10011', '10101', '11001', '10001', '01110'],
-    3: ['11110', '00001', '00001', '01110', '00001', '00001', '11110'],
     5: ['11111', '10000', '11110', '00001', '00001', '10001', '01110'],
     8: ['01110', '10001', '10001', '01110', '10001', '10001', '01110'],
-    ' ': ['00000', '00000', '00000', '00000', '00000', '00000', '00000'],
 };
 
-// The shape of `text` with its top left corner at (x0, y0), each font dot `dot` pixels.
-export function textShape(text, x0, y0, dot) {
-    const advance = 6 * dot;
-    return (x, y) => {
-        const column = Math.floor((x - x0) / dot);
-        const row = Math.floor((y - y0) / dot);
-        if (x < x0 || row < 0 || row > 6) {
-            return false;
-        }
-        const index = Math.floor(column / 6);
-        const glyph = GLYPHS[text[index]];
+// Adds the dots of `text` to the current path of `ctx`, its top left corner at (x0, y0), each
+// font dot `dot` pixels; one path, so the dots of a letter join without seams.
+export function addText(ctx, text, x0, y0, dot) {
+    [...text].forEach((letter, index) => {
+        const glyph = GLYPHS[letter];
         if (!glyph) {
-            if (index < text.length) {
-                throw new Error(`No glyph for "${text[index]}"`);
-            }
-            return false;
+            throw new Error(`No glyph for "${letter}"`);
         }
-        return glyph[row][column % 6] === '1';
-    };
+        glyph.forEach((row, y) => {
+            [...row].forEach((bit, x) => {
+                if (bit === '1') {
+                    ctx.rect(x0 + (index * 6 + x) * dot, y0 + y * dot, dot, dot);
+                }
+            });
+        });
+    });
 }
 
 export function textWidth(text, dot) {
