@@ -36,10 +36,12 @@ bool Program::start(QString *errorText) {
 }
 
 void powerCycleOnRequest(MasterThread &worker, SimulatedUnit &unit) {
-    QObject::connect(&worker, &MasterThread::progress, &unit, [&unit](const QString &text) {
-        if (text == BootloaderDownload::powerCycleRequest())
-            QTimer::singleShot(kPowerCycleAfterRequestMs, &unit, [&unit] { unit.powerCycle(); });
-    });
+    QObject::connect(worker.events(), &SerialSignals::progress, &unit,
+                     [&unit](const QString &text) {
+                         if (text == BootloaderDownload::powerCycleRequest())
+                             QTimer::singleShot(kPowerCycleAfterRequestMs, &unit,
+                                                [&unit] { unit.powerCycle(); });
+                     });
 }
 
 namespace {

@@ -55,9 +55,9 @@ int main(int argc, char *argv[]) {
                             << " s CPU: CPU/wall = " << cpu / seconds << Qt::endl;
         app.quit();
     };
-    QObject::connect(&worker, &MasterThread::response, &app, done);
-    QObject::connect(&worker, &MasterThread::timeout, &app, done);
-    QObject::connect(&worker, &MasterThread::error, &app, done);
+    QObject::connect(worker.events(), &SerialSignals::response, &app, done);
+    QObject::connect(worker.events(), &SerialSignals::timeout, &app, done);
+    QObject::connect(worker.events(), &SerialSignals::error, &app, done);
 
     QTimer::singleShot(0, &app, [&] {
         cpuAtStart = cpuSeconds();

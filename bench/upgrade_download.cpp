@@ -225,7 +225,7 @@ int main(int argc, char *argv[]) {
     auto ports = std::make_shared<SimulatedPortEnumerator>();
     MasterThread worker(ports);
     // The bootloader's port appears a moment after the power cycle is asked for.
-    QObject::connect(&worker, &MasterThread::progress, &app, [&](const QString &text) {
+    QObject::connect(worker.events(), &SerialSignals::progress, &app, [&](const QString &text) {
         if (text != BootloaderDownload::powerCycleRequest())
             return;
         QTimer::singleShot(300, &app, [&] {
@@ -244,8 +244,8 @@ int main(int argc, char *argv[]) {
         outcome = text;
         app.quit();
     };
-    QObject::connect(&worker, &MasterThread::response, &app, finish);
-    QObject::connect(&worker, &MasterThread::error, &app, finish);
+    QObject::connect(worker.events(), &SerialSignals::response, &app, finish);
+    QObject::connect(worker.events(), &SerialSignals::error, &app, finish);
     QTimer::singleShot(0, &app, [&] {
         cpuAtStart = cpuSeconds(RUSAGE_SELF);
         wall.start();

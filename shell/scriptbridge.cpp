@@ -7,19 +7,20 @@
 #include "upgradebackups.h"
 
 SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
-    : QObject(parent), worker(worker) {
+    : SerialSignals(parent), worker(worker) {
     // The worker emits from its own thread: these arrive queued, in emission order, so the
     // start of an exchange arrives before its own signals and after the previous one's.
     // signalSetPortName is emitted on the caller's thread and so arrives directly.
     connect(worker, &MasterThread::exchangeStarted, this,
             [this](int exchange) { currentExchange = exchange; });
-    connect(worker, &MasterThread::response, this, &SerialBridge::response);
-    connect(worker, &MasterThread::error, this, &SerialBridge::error);
-    connect(worker, &MasterThread::timeout, this, &SerialBridge::timeout);
-    connect(worker, &MasterThread::sending, this, &SerialBridge::sending);
-    connect(worker, &MasterThread::progress, this, &SerialBridge::progress);
-    connect(worker, &MasterThread::signalSetPortName, this, &SerialBridge::signalSetPortName);
-    connect(worker, &MasterThread::unitText, this, &SerialBridge::unitText);
+    connect(worker->events(), &SerialSignals::response, this, &SerialSignals::response);
+    connect(worker->events(), &SerialSignals::error, this, &SerialSignals::error);
+    connect(worker->events(), &SerialSignals::timeout, this, &SerialSignals::timeout);
+    connect(worker->events(), &SerialSignals::sending, this, &SerialSignals::sending);
+    connect(worker->events(), &SerialSignals::progress, this, &SerialSignals::progress);
+    connect(worker->events(), &SerialSignals::signalSetPortName, this,
+            &SerialSignals::signalSetPortName);
+    connect(worker->events(), &SerialSignals::unitText, this, &SerialSignals::unitText);
 }
 
 QVariantList SerialBridge::availablePorts() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serialsignals.h"
 #include "shellsettings.h"
 
 #include <QObject>
@@ -13,14 +14,14 @@ class MasterThread;
 class Tr850Console;
 
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
-// thread's start or terminate). One is published per page load, so the handlers a page
-// connects end with the page.
+// thread's start or terminate), its signals relayed from the worker's. One is published per
+// page load, so the handlers a page connects end with the page.
 //
 // Both windows' pages receive every signal of the worker. So that a page can tell its own
 // exchanges from the other window's, `transaction` returns the exchange's number and
 // `exchange` holds, while a signal is delivered, the number of the exchange it belongs to
 // (0 for one that began before this object existed).
-class SerialBridge : public QObject {
+class SerialBridge : public SerialSignals {
     Q_OBJECT
     Q_PROPERTY(int exchange READ exchange)
 
@@ -36,15 +37,6 @@ public:
 
 public slots:
     int transaction(const QString &portName, int waitTimeout, const QString &request);
-
-signals:
-    void response(const QString &s);
-    void error(const QString &s);
-    void timeout(const QString &s);
-    void sending(const QString &s);
-    void progress(const QString &s);
-    void signalSetPortName(const QString &s);
-    void unitText(const QString &s);
 
 private:
     MasterThread *worker;

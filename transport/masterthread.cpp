@@ -83,7 +83,7 @@ int MasterThread::transaction(const QString &portName, int waitTimeout, const QS
     Exchange exchange{++lastExchange, portName, waitTimeout, request};
     if (isUSB) {
         exchange.portName = getPortByVendorIdProductId(unitVendorId, unitProductId);
-        emit signalSetPortName(exchange.portName);
+        emit outcomes.signalSetPortName(exchange.portName);
     }
     requests.enqueue(exchange);
     if (!isRunning())
@@ -110,7 +110,7 @@ void MasterThread::configurePort(const QString &baudRate, const QString &parity,
         this->parity = QSerialPort::NoParity;
         this->dataBits = QSerialPort::Data8;
         this->stopBits = QSerialPort::OneStop;
-        emit signalSetPortName(getPortByVendorIdProductId(unitVendorId, unitProductId));
+        emit outcomes.signalSetPortName(getPortByVendorIdProductId(unitVendorId, unitProductId));
     }
 }
 
@@ -194,14 +194,14 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
-        emit error(QStringLiteral("Can't open %1, error code %2")
-                       .arg(getPortNameBySystemLocation(exchange.portName))
-                       .arg(uint(port->error())));
+        emit outcomes.error(QStringLiteral("Can't open %1, error code %2")
+                                .arg(getPortNameBySystemLocation(exchange.portName))
+                                .arg(uint(port->error())));
         return;
     }
 
     handOnLateText();
-    emit sending(maskPassword(exchange.request));
+    emit outcomes.sending(maskPassword(exchange.request));
     writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
                  QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
@@ -210,8 +210,8 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         timings, settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
-        emit timeout(QStringLiteral("Wait read response timeout %1.")
-                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.")
+                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
     }
 
@@ -219,7 +219,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     // letTheEscapeSettle).
     writeToPort(QByteArray(1, kEscapeByte));
     escapeSent.start();
-    emit response(textUpToNul(reply));
+    emit outcomes.response(textUpToNul(reply));
 }
 
 // No exchange starts within the pause after the closing escape: what the unit sends then is
@@ -265,7 +265,7 @@ void MasterThread::handOnLateText() {
         late += port->readAll();
     port->clear(QSerialPort::Input);
     if (!late.isEmpty())
-        emit unitText(textUpToNul(late.left(kReplyLimitBytes)));
+        emit outcomes.unitText(textUpToNul(late.left(kReplyLimitBytes)));
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {
@@ -285,9 +285,9 @@ void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings 
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
-    FirmwareUpgrade::Reports reports{[this](const QString &s) { emit progress(s); },
-                                     [this](const QString &s) { emit response(s); },
-                                     [this](const QString &s) { emit error(s); },
+    FirmwareUpgrade::Reports reports{[this](const QString &s) { emit outcomes.progress(s); },
+                                     [this](const QString &s) { emit outcomes.response(s); },
+                                     [this](const QString &s) { emit outcomes.error(s); },
                                      [this] {
                                          QMutexLocker lock(&mutex);
                                          return quit;

@@ -3,6 +3,7 @@
 #include "portdiscovery.h"
 #include "protocoltimings.h"
 #include "replycollector.h"
+#include "serialsignals.h"
 #include "unitinterface.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@
 
 // The one object that talks to the unit. Pages call it on the GUI thread; its own thread
 // owns the serial port and runs one exchange at a time, in the order the requests came.
-// Every outcome travels as a signal carrying one text.
+// Every outcome travels as a signal of events() carrying one text.
 class MasterThread : public QThread {
     Q_OBJECT
 
@@ -25,13 +26,13 @@ public:
     explicit MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent = nullptr);
     ~MasterThread() override;
 
-    Q_INVOKABLE QVariantList availablePorts() const;
-    Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
-                                   const QString &dataBits, const QString &stopBits, bool isUSB);
-    Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
+    QVariantList availablePorts() const;
+    void configurePort(const QString &baudRate, const QString &parity, const QString &dataBits,
+                       const QString &stopBits, bool isUSB);
+    QString getPortNameBySystemLocation(const QString &systemLocation) const;
     // Whether every reply waits out the whole reply window, for a unit that misbehaves when
     // an exchange ends at its completion text.
-    Q_INVOKABLE void setFullReplyWindow(bool full);
+    void setFullReplyWindow(bool full);
     QString getPortByVendorIdProductId(int vendorId, int productId) const;
 
     // The line settings the next exchange will use.
@@ -45,6 +46,9 @@ public:
     };
     LineSettings lineSettings() const;
 
+    // The signals of the exchanges' outcomes, emitted from the worker's thread.
+    const SerialSignals *events() const { return &outcomes; }
+
     static const QString kUpgradePrefix;
 
 public slots:
@@ -55,15 +59,6 @@ signals:
     // Emitted on the worker thread as an exchange begins, before any other signal of it, so
     // that a receiver can tell which exchange the following signals belong to.
     void exchangeStarted(int exchange);
-    void response(const QString &s);
-    void error(const QString &s);
-    void timeout(const QString &s);
-    void sending(const QString &s);
-    void progress(const QString &s);
-    void signalSetPortName(const QString &s);
-    // Text the unit sent outside any reply (after one had ended), read before the next
-    // request is written.
-    void unitText(const QString &s);
 
 protected:
     void run() override;
@@ -106,6 +101,7 @@ private:
     const quint16 bootProductIdA = kBootProductIdA;
 
     PortDiscovery discovery;
+    SerialSignals outcomes;
     bool portErrorReported = false;
     QElapsedTimer escapeSent; // since the last closing escape, while its pause may still run
 };

@@ -96,8 +96,8 @@ private slots:
         Program program(options);
         QString errorText;
         QVERIFY2(program.start(&errorText), qPrintable(errorText));
-        QSignalSpy rebooting(program.window()->worker(), &MasterThread::response);
-        QSignalSpy failed(program.window()->worker(), &MasterThread::error);
+        QSignalSpy rebooting(program.window()->worker()->events(), &SerialSignals::response);
+        QSignalSpy failed(program.window()->worker()->events(), &SerialSignals::error);
         program.window()->worker()->transaction(
             QString(), 5000, MasterThread::kUpgradePrefix + TR850_SIMULATOR_IMAGE);
         QVERIFY(waitUntil([&] { return !rebooting.isEmpty() || !failed.isEmpty(); }, 30000));

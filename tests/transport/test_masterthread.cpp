@@ -22,12 +22,12 @@ constexpr int kPauseMs = 200;
 class Recorder : public QObject {
 public:
     explicit Recorder(MasterThread *worker) {
-        record(worker, &MasterThread::sending, "sending");
-        record(worker, &MasterThread::response, "response");
-        record(worker, &MasterThread::timeout, "timeout");
-        record(worker, &MasterThread::error, "error");
-        record(worker, &MasterThread::signalSetPortName, "port");
-        record(worker, &MasterThread::unitText, "unit");
+        record(worker->events(), &SerialSignals::sending, "sending");
+        record(worker->events(), &SerialSignals::response, "response");
+        record(worker->events(), &SerialSignals::timeout, "timeout");
+        record(worker->events(), &SerialSignals::error, "error");
+        record(worker->events(), &SerialSignals::signalSetPortName, "port");
+        record(worker->events(), &SerialSignals::unitText, "unit");
     }
 
     QStringList events;
@@ -47,8 +47,9 @@ public:
     QString last() const { return events.isEmpty() ? QString() : events.last(); }
 
 private:
-    template <typename Signal> void record(MasterThread *worker, Signal signal, const char *name) {
-        connect(worker, signal, this,
+    template <typename Signal>
+    void record(const SerialSignals *source, Signal signal, const char *name) {
+        connect(source, signal, this,
                 [this, name](const QString &s) { events << QString(name) + ":" + s; });
     }
 };

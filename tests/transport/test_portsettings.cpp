@@ -57,7 +57,7 @@ class TestPortSettings : public QObject {
 
     // Runs one exchange with the unit and returns the speed and stop bits the driver was given.
     QString driverSettingsAfterExchange(SimulatedUnit &unit, MasterThread &thread) {
-        QSignalSpy done(&thread, &MasterThread::response);
+        QSignalSpy done(thread.events(), &SerialSignals::response);
         thread.transaction(unit.portPath(), 5000, "STATO");
         if (!done.wait(5000))
             return QStringLiteral("no response");
@@ -104,7 +104,7 @@ private slots:
         SimulatedUnit unit;
         QVERIFY(unit.start());
         MasterThread thread(listing({}));
-        QSignalSpy portNames(&thread, &MasterThread::signalSetPortName);
+        QSignalSpy portNames(thread.events(), &SerialSignals::signalSetPortName);
         for (const QStringList &call : {first, second}) {
             if (!call.isEmpty())
                 thread.configurePort(call[0], call[1], call[2], call[3], false);
@@ -123,12 +123,12 @@ private slots:
         QVERIFY(unit.start());
         auto enumerator = listing({kModem, unit.portDescription()});
         MasterThread thread(enumerator);
-        QSignalSpy portNames(&thread, &MasterThread::signalSetPortName);
+        QSignalSpy portNames(thread.events(), &SerialSignals::signalSetPortName);
         thread.configurePort("Baud1200", "OddParity", "Data7", "TwoStop", true);
         QCOMPARE(portNames.count(), 1);
         QCOMPARE(portNames.at(0).at(0).toString(), unit.portPath());
         // In USB mode the page's port name is replaced by the lookup.
-        QSignalSpy done(&thread, &MasterThread::response);
+        QSignalSpy done(thread.events(), &SerialSignals::response);
         thread.transaction("/dev/ttyS0", 5000, "STATO");
         QVERIFY(done.wait(5000));
         QCOMPARE(settingsText(thread.lineSettings()), QString("9600 8 none 1"));
@@ -138,7 +138,7 @@ private slots:
 
     void usbLookupReportsEmptyWhenNoUnitIsListed() {
         MasterThread thread(listing({kModem, kBoot}));
-        QSignalSpy portNames(&thread, &MasterThread::signalSetPortName);
+        QSignalSpy portNames(thread.events(), &SerialSignals::signalSetPortName);
         thread.configurePort("Baud9600", "NoParity", "Data8", "OneStop", true);
         QCOMPARE(portNames.count(), 1);
         QCOMPARE(portNames.at(0).at(0).toString(), QString());

@@ -2,8 +2,8 @@
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
-#include "unitsupport.h"
 #include "unitinterface.h"
+#include "unitsupport.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
 
@@ -124,11 +124,11 @@ class Recorder : public QObject {
 
 public:
     explicit Recorder(MasterThread *worker) {
-        record(worker, &MasterThread::sending, "sending");
-        record(worker, &MasterThread::progress, "progress");
-        record(worker, &MasterThread::response, "response");
-        record(worker, &MasterThread::timeout, "timeout");
-        record(worker, &MasterThread::error, "error");
+        record(worker->events(), &SerialSignals::sending, "sending");
+        record(worker->events(), &SerialSignals::progress, "progress");
+        record(worker->events(), &SerialSignals::response, "response");
+        record(worker->events(), &SerialSignals::timeout, "timeout");
+        record(worker->events(), &SerialSignals::error, "error");
     }
 
     QStringList events;
@@ -176,8 +176,9 @@ signals:
     void recorded();
 
 private:
-    template <typename Signal> void record(MasterThread *worker, Signal signal, const char *name) {
-        connect(worker, signal, this, [this, name](const QString &s) {
+    template <typename Signal>
+    void record(const SerialSignals *source, Signal signal, const char *name) {
+        connect(source, signal, this, [this, name](const QString &s) {
             events << QString(name) + ":" + s;
             emit recorded();
         });
@@ -199,7 +200,7 @@ class TestUpgrade : public QObject {
         worker = std::make_unique<MasterThread>(std::move(list));
         recorder = std::make_unique<Recorder>(worker.get());
         // The unit goes through the power cycle as soon as the worker asks for it.
-        connect(worker.get(), &MasterThread::progress, unit.get(), [this](const QString &s) {
+        connect(worker->events(), &SerialSignals::progress, unit.get(), [this](const QString &s) {
             if (s == kPowerCycle)
                 unit->powerCycle(kPowerOffMs);
         });
@@ -481,7 +482,7 @@ private slots:
         QFETCH(QString, final);
         unit->powerCycle(0);
         QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
-        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         QElapsedTimer clock;
         clock.start();
         upgrade(writeImage(hexImage(2)));
@@ -514,7 +515,7 @@ private slots:
         unit->powerCycle(0);
         QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
         startWorker(std::make_shared<PollGate>(ports, revealAt));
-        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         upgrade(writeImage(hexImage(2)));
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), final);
@@ -527,7 +528,7 @@ private slots:
     // Closing the program while the worker waits for the bootloader ends the run at once,
     // with one error; the unit has been sent nothing.
     void closingBeforeTheDownloadStopsTheUpgrade() {
-        disconnect(worker.get(), &MasterThread::progress, unit.get(), nullptr);
+        disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         upgrade(writeImage(hexImage(2)));
         QVERIFY(recorder->waitUntil([&] { return !recorder->progress().isEmpty(); }));
         worker.reset();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// What the worker reports about its exchanges, each outcome as one text: declared once, here,
+// for the worker, which emits them from its own thread, and for the pages' `serial` objects,
+// which relay them.
+class SerialSignals : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void response(const QString &s);
+    void error(const QString &s);
+    void timeout(const QString &s);
+    void sending(const QString &s);
+    void progress(const QString &s);
+    void signalSetPortName(const QString &s);
+    // Text the unit sent outside any reply (after one had ended), read before the next
+    // request is written.
+    void unitText(const QString &s);
+};
