@@ -5,9 +5,7 @@
 #include "qwebpagecustom.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QSettings>
 #include <QSignalSpy>
@@ -16,10 +14,6 @@
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
-
-namespace {
-constexpr int kConditionPollMs = 5;
-} // namespace
 
 IsolatedEnvironment::IsolatedEnvironment() {
     const QByteArray root = home.path().toLocal8Bit();
@@ -85,26 +79,6 @@ void LogCapture::clear() {
     QMutexLocker lock(&mutex);
     captured.clear();
     capturedCategories.clear();
-}
-
-// The event loop blocks until something happens; the condition is looked at on a short
-// timer, so nothing sleeps while events are due.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    if (done())
-        return true;
-    QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    bool held = false;
-    QTimer poll;
-    poll.setInterval(kConditionPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        held = done();
-        if (held || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return held;
 }
 
 FileDialogAnswer::FileDialogAnswer(std::function<void(QFileDialog *)> answer) {

@@ -52,8 +52,8 @@ private:
     QtMessageHandler previous;
 };
 
-// Spins the event loop until `done` holds or the time is up; returns whether it held.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+// How long a test waits for a condition (QTest::qWaitFor) before it counts as failed.
+constexpr int kConditionLimitMs = 10000;
 
 // Answers the file dialog that the next action opens, as a user does, once the dialog runs
 // its modal loop; it lives as long as the object.
