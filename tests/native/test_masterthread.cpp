@@ -41,7 +41,7 @@ public:
         }
         return count;
     }
-    bool waitForFinals(int count, int timeoutMs = 10000) {
+    bool waitForFinals(int count, int timeoutMs = kConditionLimitMs) {
         return QTest::qWaitFor([&] { return finals() >= count; }, timeoutMs);
     }
     QString last() const { return events.isEmpty() ? QString() : events.last(); }
