@@ -68,9 +68,11 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     MainWindow &window = *opened;
-    if (!waitUntil([&window] {
-            return evaluate(&window, QStringLiteral("typeof TR850 === 'object'")).toBool();
-        })) {
+    if (!QTest::qWaitFor(
+            [&window] {
+                return evaluate(&window, QStringLiteral("typeof TR850 === 'object'")).toBool();
+            },
+            kConditionLimitMs)) {
         QTextStream(stderr) << "the page did not load the device model\n";
         return 1;
     }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
@@ -81,8 +82,11 @@ double floorMs(const QString &portPath, const QStringList &commands) {
         }
         result = clock.nsecsElapsed() / 1e6;
     });
+    // The unit answers in this thread's event loop, which the wait keeps running.
+    QSignalSpy finished(client, &QThread::finished);
     client->start();
-    waitUntil([&] { return client->isFinished(); }, 10 * kFloorReplyLimitMs);
+    if (finished.isEmpty())
+        finished.wait(10 * kFloorReplyLimitMs);
     client->wait();
     delete client;
     return result;

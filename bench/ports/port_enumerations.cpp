@@ -39,19 +39,24 @@ PortDescription listedPort(int index) {
 
 // The page has built its port dialog, filled or not.
 bool portDialogBuilt(MainWindow &window) {
-    return waitUntil([&window] {
-        return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
-                                                "jQuery('#serialPortModal').length === 1"))
-            .toBool();
-    });
+    return QTest::qWaitFor(
+        [&window] {
+            return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
+                                                    "jQuery('#serialPortModal').length === 1"))
+                .toBool();
+        },
+        kConditionLimitMs);
 }
 
 bool portListFilled(MainWindow &window) {
-    return waitUntil([&window] {
-        return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
-                                                "jQuery('#serialPortConfPortName option').length"))
-                   .toInt() == kListedPorts;
-    });
+    return QTest::qWaitFor(
+        [&window] {
+            return evaluate(&window,
+                            QStringLiteral("typeof jQuery !== 'undefined' && "
+                                           "jQuery('#serialPortConfPortName option').length"))
+                       .toInt() == kListedPorts;
+        },
+        kConditionLimitMs);
 }
 } // namespace
 

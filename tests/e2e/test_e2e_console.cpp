@@ -107,7 +107,7 @@ private slots:
         int before = console->rows().size();
         QVERIFY(console->send("ON 1"));
         QVERIFY(console->waitForRows(before + 2));
-        QVERIFY(waitUntil([&] { return !harness->unit().isAnswering(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !harness->unit().isAnswering(); }, kConditionLimitMs));
         QVERIFY(console->send("OFF 1"));
         QVERIFY(console->waitForRows(before + 5));
         QCOMPARE(
@@ -169,10 +169,12 @@ private slots:
         harness->takeCommands();
 
         QVERIFY(harness->click("#saveBasic"));
-        QVERIFY(waitUntil([&] {
-            return !harness->unit().commands().isEmpty() &&
-                   harness->unit().commands().last().startsWith("NOME");
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !harness->unit().commands().isEmpty() &&
+                       harness->unit().commands().last().startsWith("NOME");
+            },
+            kConditionLimitMs));
         QVERIFY(console->send("STATO"));
         QVERIFY(harness->waitFor("batchOutcome !== null", 20000));
         QVERIFY(harness->waitForIdle());
@@ -223,7 +225,8 @@ private slots:
         QFETCH(bool, consoleFirst);
         startTool();
         auto unitGot = [&](const QString &command) {
-            return waitUntil([&] { return harness->unit().commands().contains(command); });
+            return QTest::qWaitFor([&] { return harness->unit().commands().contains(command); },
+                                   kConditionLimitMs);
         };
         if (consoleFirst) {
             QVERIFY(console->send("STATO"));

@@ -1,3 +1,4 @@
+#include "masterthread.h"
 #include "pageharness.h"
 #include "program.h"
 #include "qwebpagecustom.h"
@@ -20,6 +21,7 @@ const QString kImageVersion = QStringLiteral("2.2.0");
 const QString kPowerCycle = QStringLiteral("Please power off and power on the device");
 const QString kReading = QStringLiteral("Reading the unit's configuration before the upgrade");
 const QString kVersions = QStringLiteral("2.1.0 \u2192 2.2.0");
+constexpr int kDownloadLimitMs = 60000; // how long a test waits for a whole download
 
 } // namespace
 
@@ -58,7 +60,8 @@ class TestUpgradePage : public QObject {
             QTest::keyClick(name, Qt::Key_Return);
         });
         QVERIFY(harness->click("#file_mhxfakefileBtn"));
-        QVERIFY(waitUntil([&] { return harness->value("#file_mhxfakefileTxt") == path; }));
+        QVERIFY(QTest::qWaitFor([&] { return harness->value("#file_mhxfakefileTxt") == path; },
+                                kConditionLimitMs));
     }
     // The bar eases to a new width: a screenshot waits until it shows the width it was given.
     bool barSettled() {
@@ -86,6 +89,16 @@ class TestUpgradePage : public QObject {
             .toStringList();
     }
     QString bar() { return harness->js("$('#upgradeStatusBar .bar')[0].style.width").toString(); }
+    // The download ends with "Rebooting" on the page. The unit answers every line in this
+    // thread's event loop: the wait is on the worker's final signal, which keeps that loop
+    // running without the pauses of a polled wait; events already due come first.
+    bool rebootingShown() {
+        const QString shown = "$('#upgradeStatus').text() === 'Rebooting'";
+        QSignalSpy finished(harness->window().worker()->events(), &SerialSignals::response);
+        if (harness->waitFor(shown, 0))
+            return true;
+        return (!finished.isEmpty() || finished.wait(kDownloadLimitMs)) && harness->waitFor(shown);
+    }
     // The page has read the unit again after the upgrade.
     bool unitReadAgain() { return harness->waitFor("$('#upgradeVersions').is(':visible')", 30000); }
 
@@ -125,7 +138,7 @@ private slots:
         QCOMPARE(status(), QString("Download"));
         harness->screenshot("upgrade_download");
         held = false;
-        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(rebootingShown());
         QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         QVERIFY(barSettled());
@@ -141,7 +154,8 @@ private slots:
 
         // Once the unit has restarted, the next connection reads the version that the image
         // carried.
-        QVERIFY(waitUntil([&] { return !harness->unit().inBootloader(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !harness->unit().inBootloader(); }, kConditionLimitMs));
         QVERIFY(harness->open("info.html"));
         QVERIFY(harness->click("#openSerialPortModal"));
         QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in')"));
@@ -199,7 +213,7 @@ private slots:
         QVERIFY(harness->waitFor(
             "$('#upgradeStatus').text() === 'An another command is already in progress'"));
         harness->screenshot("upgrade_refused");
-        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(rebootingShown());
         QCOMPARE(harness->unit().bootloader().lines().size(), 1001);
         QVERIFY(unitReadAgain());
         QCOMPARE(harness->text("#upgradeVersions"), QString("2.1.0 \u2192 2.1.0"));
@@ -242,7 +256,7 @@ private slots:
                  QString("0"));
 
         QVERIFY(!harness->isVisible("#restoreAfterUpgradeRow"));
-        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Rebooting'", 60000));
+        QVERIFY(rebootingShown());
         QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->isVisible("#restoreAfterUpgradeRow"));
@@ -253,7 +267,8 @@ private slots:
         harness->screenshot("upgrade_backup_offered_it");
 
         // The new firmware starts with the factory name and alarm switch.
-        QVERIFY(waitUntil([&] { return !harness->unit().inBootloader(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !harness->unit().inBootloader(); }, kConditionLimitMs));
         QCOMPARE(unit.fw, kImageVersion);
         unit.nome = factoryName;
         unit.allarmi = factoryAlarms;

@@ -263,7 +263,8 @@ for (const { name, answers, shown, same } of AFTER) {
             page.answerRead(answer);
             if (answer === null) {
                 await settle(page.window);
-                await new Promise((resolve) => setTimeout(resolve, 5));
+                // The page's next look, queued just now for the same time, runs before this.
+                await settle(page.window, page.window.Upgrade.unitReturnPollMs);
                 assert.equal(page.order.length, reads + 1, "tried again");
             }
         }

@@ -127,7 +127,8 @@ void UnitTextTest::shownLiterally() {
     capture->clear();
     QVERIFY(open(page));
     const QString first = shown.first();
-    QVERIFY(waitUntil([&] { return !text(first).isEmpty(); })); // the page has filled its fields
+    // The page has filled its fields.
+    QVERIFY(QTest::qWaitFor([&] { return !text(first).isEmpty(); }, kConditionLimitMs));
     for (const QString &expression : shown)
         QCOMPARE(text(expression), kHostile);
     QCOMPARE(text(QStringLiteral("String($('img[src=x], b:contains(bold)').length)")),
@@ -136,9 +137,11 @@ void UnitTextTest::shownLiterally() {
     // handler has run, any image that a field's text had made would have failed before it.
     evaluate(window.get(), QStringLiteral("$('body').append(\"<img id='probe' src='x' "
                                           "onerror='window.probeFailed = true'>\")"));
-    QVERIFY(waitUntil([&] {
-        return evaluate(window.get(), QStringLiteral("window.probeFailed === true")).toBool();
-    }));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return evaluate(window.get(), QStringLiteral("window.probeFailed === true")).toBool();
+        },
+        kConditionLimitMs));
     QVERIFY(evaluate(window.get(), QStringLiteral("window.unitTextRan === undefined")).toBool());
     evaluate(window.get(), QStringLiteral("$('#probe').remove()"));
     saveScreenshot(window.get(),

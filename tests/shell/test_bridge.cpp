@@ -167,7 +167,8 @@ private slots:
         });
         const int commandsBefore = harness->unit().commands().size();
         harness->js("serial.transaction('', 5000, 'STATO')");
-        QVERIFY(waitUntil([&] { return harness->unit().commands().size() > commandsBefore; }));
+        QVERIFY(QTest::qWaitFor([&] { return harness->unit().commands().size() > commandsBefore; },
+                                kConditionLimitMs));
         QVERIFY(harness->navigate([&] { harness->js("location.reload()"); }));
         harness->js(R"(
             window.seen = [];
@@ -257,7 +258,8 @@ private slots:
     // its `serial` is the main window's worker.
     void consolePublishesItsOwnContract() {
         openWindow();
-        QVERIFY(waitUntil([&] { return consoleJson("typeof ConsolePage") == "\"object\""; }));
+        QVERIFY(QTest::qWaitFor([&] { return consoleJson("typeof ConsolePage") == "\"object\""; },
+                                kConditionLimitMs));
         const QString shape = consoleJson(R"({
             langChanged: typeof mainWindow.langChanged.connect, changeLang: typeof mainWindow.changeLang,
             toggleConsole: typeof mainWindow.toggleConsole, consoleClosed: typeof mainWindow.consoleClosed,
@@ -285,7 +287,8 @@ private slots:
                     "serial.transaction('', 5000, 'STATO');");
         QVERIFY(harness->waitFor("seen.length === 1"));
         // Each window's bridge delivers on its own: the console's may come a little later.
-        QVERIFY(waitUntil([&] { return consoleJson("seen.length") == "1"; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return consoleJson("seen.length") == "1"; }, kConditionLimitMs));
         QCOMPARE(consoleJson("seen"), json("seen"));
 
         evaluate(

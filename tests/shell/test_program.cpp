@@ -79,7 +79,8 @@ private slots:
             });
             serial.transaction("", 5000, "ON 1");)");
         // The response ends the exchange: nothing comes after it.
-        QVERIFY(waitUntil([&] { return evaluate(window, "seen.length").toInt() >= 3; }));
+        QVERIFY(QTest::qWaitFor([&] { return evaluate(window, "seen.length").toInt() >= 3; },
+                                kConditionLimitMs));
         QCOMPARE(evaluate(window, "seen").toStringList(),
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
@@ -100,9 +101,12 @@ private slots:
         QSignalSpy failed(program.window()->worker()->events(), &SerialSignals::error);
         program.window()->worker()->transaction(
             QString(), 5000, MasterThread::kUpgradePrefix + TR850_SIMULATOR_IMAGE);
-        QVERIFY(waitUntil([&] { return !rebooting.isEmpty() || !failed.isEmpty(); }, 30000));
+        // A signal wait: the unit answers every line in this thread's event loop, which it keeps
+        // running without pauses.
+        QVERIFY2(rebooting.wait(30000), qPrintable(failed.value(0).value(0).toString()));
         QCOMPARE(rebooting.value(0).value(0).toString(), QString("Rebooting"));
-        QVERIFY(waitUntil([&] { return !program.simulatedUnit()->inBootloader(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !program.simulatedUnit()->inBootloader(); },
+                                kConditionLimitMs));
         QCOMPARE(program.simulatedUnit()->configuration().fw, QString("2.2.0"));
     }
 

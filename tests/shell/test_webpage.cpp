@@ -89,9 +89,15 @@ private slots:
         QFETCH(QUrl, shown);
         QFETCH(QUrl, toDesktop);
         show(QString("<a id='link' href='%1'>link</a>").arg(target));
+        QSignalSpy started(view.get(), &QWebView::loadStarted);
+        QSignalSpy finished(view.get(), &QWebView::loadFinished);
+        // A followed link is let through or held back while the click runs: once it has run,
+        // a load has started or none will.
         evaluate(view.get(), "document.getElementById('link').click()");
-        waitUntil([&] { return view->url() != kPageUrl || !desktop.opened.isEmpty(); }, 3000);
-        QTest::qWait(100);
+        const bool kept = shown == kPageUrl;
+        QCOMPARE(started.count(), kept ? 0 : 1);
+        if (!kept)
+            QVERIFY(!finished.isEmpty() || finished.wait(kConditionLimitMs));
         QCOMPARE(view->url(), shown);
         QCOMPARE(desktop.opened, toDesktop.isEmpty() ? QList<QUrl>() : QList<QUrl>{toDesktop});
     }
@@ -110,7 +116,7 @@ private slots:
             QTest::keyClick(name, Qt::Key_Return);
         });
         QCOMPARE(dialog, QString("Open file | Mhx (*.mhx)"));
-        QVERIFY(waitUntil(
+        QVERIFY(QTest::qWaitFor(
             [&] {
                 return evaluate(view.get(), "window.QWebPageCustomFilePath").toString() == path;
             },
@@ -118,7 +124,7 @@ private slots:
 
         // Cancelling afterwards empties the path.
         chooseWith([](QFileDialog *d) { d->reject(); });
-        QVERIFY(waitUntil(
+        QVERIFY(QTest::qWaitFor(
             [&] { return evaluate(view.get(), "window.QWebPageCustomFilePath === ''").toBool(); },
             5000));
     }

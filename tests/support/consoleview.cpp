@@ -14,7 +14,7 @@ QVariant ConsoleView::js(const QString &script) {
 }
 
 bool ConsoleView::waitFor(const QString &condition, int timeoutMs) {
-    return waitUntil([&] { return js(condition).toBool(); }, timeoutMs);
+    return QTest::qWaitFor([&] { return js(condition).toBool(); }, timeoutMs);
 }
 
 bool ConsoleView::waitForPage() {

@@ -58,8 +58,8 @@ bool PageHarness::open(const QString &page) {
 bool PageHarness::navigate(const std::function<void()> &action) {
     QSignalSpy loaded(mainWindow.get(), &QWebView::loadFinished);
     action();
-    if (!waitUntil([&] { return !loaded.isEmpty(); }, kPageLoadLimitMs) ||
-        !loaded.last().value(0).toBool() || !waitForPageReady())
+    if ((loaded.isEmpty() && !loaded.wait(kPageLoadLimitMs)) || !loaded.last().value(0).toBool() ||
+        !waitForPageReady())
         return false;
     screenshotPage();
     return true;
@@ -102,7 +102,7 @@ QVariant PageHarness::js(const QString &script) {
 }
 
 bool PageHarness::waitFor(const QString &condition, int timeoutMs) {
-    return waitUntil([&] { return js(condition).toBool(); }, timeoutMs);
+    return QTest::qWaitFor([&] { return js(condition).toBool(); }, timeoutMs);
 }
 
 bool PageHarness::waitForModel(int timeoutMs) {

@@ -1,13 +1,7 @@
 #include "unitsupport.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
-
-namespace {
-constexpr int kConditionPollMs = 5;
-} // namespace
 
 IsolatedEnvironment::IsolatedEnvironment() {
     const QByteArray root = home.path().toLocal8Bit();
@@ -73,26 +67,6 @@ void LogCapture::clear() {
     QMutexLocker lock(&mutex);
     captured.clear();
     capturedCategories.clear();
-}
-
-// The event loop blocks until something happens; the condition is looked at on a short
-// timer, so nothing sleeps while events are due.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    if (done())
-        return true;
-    QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    bool held = false;
-    QTimer poll;
-    poll.setInterval(kConditionPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        held = done();
-        if (held || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return held;
 }
 
 void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {

@@ -44,8 +44,8 @@ private:
     QtMessageHandler previous;
 };
 
-// Spins the event loop until `done` holds or the time is up; returns whether it held.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+// How long a test waits for a condition (QTest::qWaitFor) before it counts as failed.
+constexpr int kConditionLimitMs = 10000;
 
 // Shortens the protocol waits for this test process.
 void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);

@@ -41,8 +41,8 @@ public:
         }
         return count;
     }
-    bool waitForFinals(int count, int timeoutMs = 10000) {
-        return waitUntil([&] { return finals() >= count; }, timeoutMs);
+    bool waitForFinals(int count, int timeoutMs = kConditionLimitMs) {
+        return QTest::qWaitFor([&] { return finals() >= count; }, timeoutMs);
     }
     QString last() const { return events.isEmpty() ? QString() : events.last(); }
 
@@ -172,16 +172,22 @@ private slots:
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
         // The closing escape byte follows the frame once the reply has come.
-        QVERIFY(waitUntil([&] { return unit->receivedBytes().size() > frame.size(); }));
+        QVERIFY(QTest::qWaitFor([&] { return unit->receivedBytes().size() > frame.size(); },
+                                kConditionLimitMs));
         QCOMPARE(unit->receivedBytes(), frame + "\x1b");
     }
 
+    // The worker runs one exchange at a time: a second signal of the first would come before
+    // the next exchange's own.
     void reportsInOrderWithOneFinalSignal() {
         worker->transaction(QString(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(1));
-        QTest::qWait(kWindowMs + kPauseMs);
-        QCOMPARE(recorder->events, QStringList({"port:" + unit->portPath(), "sending:STATO",
-                                                "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        const QString port = "port:" + unit->portPath();
+        QCOMPARE(recorder->events,
+                 QStringList({port, "sending:STATO", "response:\r\n COMANDO [STATO] ESEGUITO\r\n",
+                              port, "sending:NEXT", "response:\r\n COMANDO [NEXT] ESEGUITO\r\n"}));
     }
 
     void masksThePasswordInSendingAndLog() {
@@ -227,7 +233,7 @@ private slots:
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:REPLY"));
         // The late bytes reach the port between exchanges.
-        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !unit->isAnswering(); }, kConditionLimitMs));
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
@@ -273,7 +279,7 @@ private slots:
         QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder->last(), "response:" + reply);
 
-        QVERIFY(waitUntil([&] { return !unit->isAnswering(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !unit->isAnswering(); }, kConditionLimitMs));
         recorder->events.clear();
         worker->transaction(QString(), 5000, "NEXT");
         QVERIFY(recorder->waitForFinals(1));
@@ -393,7 +399,8 @@ private slots:
     // A peer that never stops writing: the first bytes up to the limit are the response, the
     // rest is dropped and logged, memory stays bounded, and one signal ends the exchange when
     // the window does, long before the ceiling. The window has its full length here, so that
-    // even a busy machine floods well past the limit.
+    // even a busy machine floods well past the limit. An exchange with the unit follows: a
+    // second signal of the flood's exchange would come before its answer.
     void boundsTheReplyOfAFloodingPeer() {
         useShortProtocolTimings(kReplyWindowMs, kPauseMs);
         const auto restoreTimings =
@@ -413,17 +420,23 @@ private slots:
         QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs / 2));
         const qint64 elapsedMs = clock.elapsed();
         peer.stop();
-        QTest::qWait(kPauseMs);
+        const QString flood = recorder->last();
+        const qint64 growth = peakResidentBytes() - peakBefore;
 
-        QCOMPARE(recorder->finals(), 1);
         QVERIFY2(elapsedMs < kReplyCeilingMs / 2, qPrintable(QString::number(elapsedMs)));
         QVERIFY2(peer.deliveredBytes() > kReplyLimitBytes,
                  qPrintable(QString::number(peer.deliveredBytes())));
-        QVERIFY(recorder->last() ==
+        QVERIFY(flood ==
                 "response:" + QString::fromLatin1(FloodingPeer::firstBytes(kReplyLimitBytes)));
         QVERIFY(log.contains("bytes dropped"));
-        const qint64 growth = peakResidentBytes() - peakBefore;
         QVERIFY2(growth < 16 * kReplyLimitBytes, qPrintable(QString::number(growth)));
+
+        ports->removePort(peer.portPath());
+        ports->addPort(unit->portDescription());
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [NEXT] ESEGUITO\r\n"));
+        QCOMPARE(recorder->finals(), 2);
     }
 
     void cutsTheReplyAtTheFirstNul() {
@@ -443,9 +456,15 @@ private slots:
         QVERIFY(QRegularExpression("^timeout:Wait read response timeout \\d\\d:\\d\\d:\\d\\d\\.$")
                     .match(recorder->last())
                     .hasMatch());
-        // No closing escape after a time-out.
-        QTest::qWait(kPauseMs);
-        QVERIFY(unit->receivedBytes().endsWith("\r\n"));
+        // No closing escape after a time-out: the next frame follows the first directly.
+        unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
+        worker->transaction(QString(), 5000, "NEXT");
+        QVERIFY(recorder->waitForFinals(2));
+        QVERIFY(recorder->last().startsWith("response:"));
+        QVERIFY2(unit->receivedBytes().startsWith("\x1b"
+                                                  "commandSTATO\r\n\x1b"
+                                                  "commandNEXT\r\n"),
+                 unit->receivedBytes().toPercentEncoding().constData());
     }
 
     void failsWithoutSendingWhenNoUnitIsListed() {
@@ -504,7 +523,8 @@ private slots:
     }
 
     // A unit that vanishes mid-exchange still ends it with one final signal, after the
-    // window, and the next unit is reached normally.
+    // window, and the next unit is reached normally: a second signal of the first exchange
+    // would come before the next one's.
     void survivesTheUnitVanishing_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("final");
@@ -525,13 +545,14 @@ private slots:
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(clock.elapsed() >= kWindowMs);
         QVERIFY2(recorder->last().startsWith(final), qPrintable(recorder->last()));
-        QTest::qWait(kWindowMs);
-        QCOMPARE(recorder->finals(), 1);
+        const int firstFinal = recorder->events.size();
 
         replaceUnit();
         worker->transaction(QString(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(2));
-        QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+        QCOMPARE(recorder->events.mid(firstFinal),
+                 QStringList({"port:" + unit->portPath(), "sending:STATO",
+                              "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
     }
 
     void takesLargeAndBinaryReplies_data() {
@@ -597,10 +618,12 @@ private slots:
         worker->transaction(QString(), 5000, "FIRST");
         worker->transaction(QString(), 5000, "SECOND");
         // The unit answers on this thread, which the destruction blocks: let the answer out.
-        QVERIFY(waitUntil([&] {
-            return recorder->events.contains("sending:FIRST") &&
-                   unit->commands().contains("FIRST") && !unit->isAnswering();
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return recorder->events.contains("sending:FIRST") &&
+                       unit->commands().contains("FIRST") && !unit->isAnswering();
+            },
+            kConditionLimitMs));
         worker.reset();
         QCoreApplication::processEvents();
         QCOMPARE(recorder->finals(), 1);

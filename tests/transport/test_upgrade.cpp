@@ -7,9 +7,9 @@
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -32,6 +32,7 @@ const QString kRestartNotWritten =
 const QByteArray kAck(1, 0x06);
 constexpr int kEraseMs = 250;
 constexpr int kPowerOffMs = 10;
+constexpr int kUpgradeLimitMs = 15000; // how long a test waits for an upgrade to end
 
 const QByteArray kEndRecord = ":00000001FF";
 
@@ -73,11 +74,13 @@ Reply chunk(const QByteArray &bytes) {
 }
 
 // Shows the bootloader's USB ports only from the worker thread's n-th port lookup on, so
-// that a test can place the bootloader's appearance at a chosen poll.
+// that a test can place the bootloader's appearance at a chosen poll; counts those lookups.
 class PollGate : public PortEnumerator {
 public:
     PollGate(std::shared_ptr<const PortEnumerator> all, int revealAt)
         : all(std::move(all)), revealAt(revealAt) {}
+
+    int workerLookups() const { return lookups; }
 
     QList<PortDescription> ports() const override {
         QList<PortDescription> list = all->ports();
@@ -153,23 +156,16 @@ public:
     }
     QString last() const { return events.isEmpty() ? QString() : events.last(); }
 
-    // Runs the event loop (the simulated unit answers there) until `done` holds.
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0)
+    // Waits on the worker's signals: the simulated unit answers every line in this thread's
+    // event loop, which a signal wait keeps running without the pauses of a polled one.
+    bool waitForFinals(int count, int timeoutMs = kUpgradeLimitMs) {
+        QSignalSpy recording(this, &Recorder::recorded);
+        const QDeadlineTimer deadline(timeoutMs);
+        while (finals() < count) {
+            if (!recording.wait(int(deadline.remainingTime())))
                 return false;
-            QEventLoop loop;
-            connect(this, &Recorder::recorded, &loop, &QEventLoop::quit);
-            QTimer::singleShot(int(qMin<qint64>(left, 50)), &loop, &QEventLoop::quit);
-            loop.exec();
         }
         return true;
-    }
-    bool waitForFinals(int count, int timeoutMs = 15000) {
-        return waitUntil([&] { return finals() >= count; }, timeoutMs);
     }
 
 signals:
@@ -481,12 +477,21 @@ private slots:
         QFETCH(bool, cycled);
         QFETCH(QString, final);
         unit->powerCycle(0);
-        QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
+        QVERIFY(QTest::qWaitFor([&] { return unit->inBootloader(); }, kConditionLimitMs));
+        const auto gate = std::make_shared<PollGate>(ports, 1);
+        startWorker(gate);
         disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         QElapsedTimer clock;
         clock.start();
         upgrade(writeImage(hexImage(2)));
-        QTest::qWait(300);
+        // The worker has found the earlier port still there at many looks, and gone no further.
+        constexpr int kLooks = 20;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return gate->workerLookups() >= kLooks || recorder->progress().size() > 1 ||
+                       !unit->bootReceivedBytes().isEmpty();
+            },
+            kConditionLimitMs));
         QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
         QVERIFY(unit->bootReceivedBytes().isEmpty());
         if (cycled)
@@ -513,7 +518,7 @@ private slots:
         QFETCH(QString, final);
         // The bootloader runs before the polls start; the gate alone decides when it shows.
         unit->powerCycle(0);
-        QVERIFY(recorder->waitUntil([&] { return unit->inBootloader(); }));
+        QVERIFY(QTest::qWaitFor([&] { return unit->inBootloader(); }, kConditionLimitMs));
         startWorker(std::make_shared<PollGate>(ports, revealAt));
         disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         upgrade(writeImage(hexImage(2)));
@@ -530,7 +535,8 @@ private slots:
     void closingBeforeTheDownloadStopsTheUpgrade() {
         disconnect(worker->events(), &SerialSignals::progress, unit.get(), nullptr);
         upgrade(writeImage(hexImage(2)));
-        QVERIFY(recorder->waitUntil([&] { return !recorder->progress().isEmpty(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !recorder->progress().isEmpty(); }, kConditionLimitMs));
         worker.reset();
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events, QStringList({"progress:" + kPowerCycle, kStopped}));
@@ -650,7 +656,8 @@ private slots:
         useUpgradeTimings(timings);
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
         upgrade(writeImage(hexImage(3)), unit->portPath());
-        QVERIFY(recorder->waitUntil([&] { return recorder->progress().contains(kDownload); }));
+        QVERIFY(QTest::qWaitFor([&] { return recorder->progress().contains(kDownload); },
+                                kConditionLimitMs));
         worker->transaction(unit->portPath(), 5000, "STATO");
         QVERIFY(recorder->waitForFinals(2));
         const int rebooting = recorder->events.indexOf(kRebooting);
