@@ -208,6 +208,14 @@ private slots:
 
         QVERIFY(console->click("#consoleCopy"));
         QCOMPARE(QGuiApplication::clipboard()->text(), saved);
+        // Text selected from the last request into its reply: those two rows.
+        console->js("var rows = $('#serialLogsTable tr'), range = document.createRange();"
+                    "range.setStart(rows[rows.length - 2].cells[2].firstChild, 1);"
+                    "range.setEnd(rows[rows.length - 1].cells[2].firstChild, 3);"
+                    "getSelection().removeAllRanges(); getSelection().addRange(range);");
+        QVERIFY(console->click("#consoleCopy"));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QRegularExpression(
+            "^" + time + "\tPelinor 3\tSTATO\n" + time + "\tTR850\tLINEA 1\n\t\tLINEA 2\n$")));
         QVERIFY(console->click("#consoleClear"));
         QCOMPARE(console->rows(), QStringList());
 
