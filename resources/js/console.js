@@ -15,6 +15,8 @@ var ConsolePage = {
     // Down (history.length when none is).
     history: [],
     recalled: 0,
+    // What was in the command line when Up left it.
+    draft: "",
 
     // The command file being sent: { commands: [{ line, text }], next, stopped }, or null.
     run: null,
@@ -96,7 +98,7 @@ var ConsolePage = {
     },
 
     // Up goes to older commands and stays at the oldest; Down to newer ones and past the
-    // newest to an empty line.
+    // newest back to what was being typed before Up.
     walkHistory: function (event) {
         var step = { 38: -1, 40: 1 }[event.which];
         if (step === undefined) {
@@ -104,9 +106,13 @@ var ConsolePage = {
         }
         event.preventDefault();
         var history = ConsolePage.history;
+        var input = $("#sendMessageText");
+        if (ConsolePage.recalled === history.length) {
+            ConsolePage.draft = input.val();
+        }
         var next = Math.max(0, Math.min(history.length, ConsolePage.recalled + step));
         ConsolePage.recalled = next;
-        $("#sendMessageText").val(next < history.length ? history[next] : "");
+        input.val(next < history.length ? history[next] : ConsolePage.draft);
     },
 
     // A tool's outcome under the log: style is a Bootstrap alert class.

@@ -165,7 +165,7 @@ function pressKey(page, key) {
 const UP = 38;
 const DOWN = 40;
 
-test("Up and Down walk through the commands sent, stopping at the oldest and past the newest at an empty line", async () => {
+test("Up and Down walk through the commands sent, stopping at the oldest and past the newest at the line being typed", async () => {
     const page = await loadConsoleWithFiles();
     const { $, serial } = page;
     for (const command of ["STATO", "ON 1", "ON 1", "OFF 1"]) {
@@ -190,6 +190,15 @@ test("Up and Down walk through the commands sent, stopping at the oldest and pas
     }
     pressKey(page, 65);
     assert.equal($("#sendMessageText").val(), "ON 1", "other keys leave the line alone");
+    // What was being typed comes back past the newest.
+    pressKey(page, DOWN);
+    pressKey(page, DOWN);
+    pressKey(page, DOWN);
+    $("#sendMessageText").val("OFF");
+    pressKey(page, UP);
+    assert.equal($("#sendMessageText").val(), "OFF 2");
+    pressKey(page, DOWN);
+    assert.equal($("#sendMessageText").val(), "OFF");
 });
 
 // [typed, what the console says]
