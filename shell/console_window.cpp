@@ -11,8 +11,9 @@ constexpr int kConsoleWidthPx = 512;
 constexpr int kConsoleHeightPx = 256;
 } // namespace
 
-Tr850Console::Tr850Console(MasterThread *worker, QWidget *parent)
-    : QWebView(parent), serialWorker(worker) {
+Tr850Console::Tr850Console(MasterThread *worker, std::shared_ptr<FileDialogs> dialogs,
+                           QWidget *parent)
+    : QWebView(parent), serialWorker(worker), dialogs(std::move(dialogs)) {
     webPage = std::make_unique<QWebPageCustom>();
     setPage(webPage.get());
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
@@ -37,16 +38,23 @@ void Tr850Console::toggle() {
     }
 }
 
+void Tr850Console::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+    dialogs = std::move(replacement);
+    if (pageWindow)
+        pageWindow->setFileDialogs(dialogs);
+}
+
 void Tr850Console::changeLang(const QString &lang) {
     emit langChanged(lang);
 }
 
-// The console page's `mainWindow` is this window, with its own contract: only `langChanged`.
+// The console page's `mainWindow` is this window, with its own contract: `langChanged` and the
+// console's files.
 void Tr850Console::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker, this);
-    pageWindow = new ConsoleWindowBridge(this, this);
+    pageWindow = new ConsoleWindowBridge(this, dialogs, this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);

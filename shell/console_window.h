@@ -5,6 +5,7 @@
 #include <memory>
 
 class ConsoleWindowBridge;
+class FileDialogs;
 class MasterThread;
 class QWebPageCustom;
 class SerialBridge;
@@ -15,8 +16,13 @@ class Tr850Console : public QWebView {
     Q_OBJECT
 
 public:
-    explicit Tr850Console(MasterThread *worker, QWidget *parent = nullptr);
+    Tr850Console(MasterThread *worker, std::shared_ptr<FileDialogs> dialogs,
+                 QWidget *parent = nullptr);
     ~Tr850Console() override;
+
+    // The dialogs through which the page saves its log and opens command files; tests put in
+    // their own.
+    void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
     // Shows the window when hidden, hides it when shown.
     void toggle();
@@ -36,6 +42,7 @@ private slots:
 
 private:
     MasterThread *serialWorker;
+    std::shared_ptr<FileDialogs> dialogs;
     std::unique_ptr<QWebPageCustom> webPage;
     QPointer<SerialBridge> pageSerial;
     QPointer<ConsoleWindowBridge> pageWindow;

@@ -35,7 +35,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
     // The console comes before this window's first page, whose `mainWindow` reaches it.
-    consoleWindow = std::make_unique<Tr850Console>(serialWorker.get());
+    consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), dialogs);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
     load(ShellSettings().showTutorialOnStart() ? tutorialUrl : startUrl);
@@ -71,4 +71,5 @@ void MainWindow::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
     dialogs = std::move(replacement);
     if (pageWindow)
         pageWindow->setFileDialogs(dialogs);
+    consoleWindow->setFileDialogs(dialogs);
 }

@@ -6,6 +6,9 @@
 #include "textfiles.h"
 #include "upgradebackups.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
     : SerialSignals(parent), worker(worker) {
     // The worker emits from its own thread: these arrive queued, in emission order, so the
@@ -94,8 +97,26 @@ QString MainWindowBridge::defaultPassword() const {
     return settings.defaultPassword();
 }
 
-ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, QObject *parent) : QObject(parent) {
+ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, std::shared_ptr<FileDialogs> dialogs,
+                                         QObject *parent)
+    : QObject(parent), dialogs(std::move(dialogs)) {
     connect(window, &Tr850Console::langChanged, this, &ConsoleWindowBridge::langChanged);
+}
+
+void ConsoleWindowBridge::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+    dialogs = std::move(replacement);
+}
+
+QVariantMap ConsoleWindowBridge::saveTextFile(const QString &suggestedName, const QString &text) {
+    return TextFiles(*dialogs, TextFiles::kConsoleLog).save(suggestedName, text);
+}
+
+QVariantMap ConsoleWindowBridge::openTextFile() {
+    return TextFiles(*dialogs, TextFiles::kCommandFile).open();
+}
+
+void ConsoleWindowBridge::copyText(const QString &text) {
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void retireBridge(QObject *bridge) {

@@ -83,15 +83,29 @@ private:
     ShellSettings settings;
 };
 
-// What the console page sees as `mainWindow`: the console window's language signal.
+// What the console page sees as `mainWindow`: the console window's language signal, the file
+// dialogs for the console's log and its command files, and the clipboard.
 class ConsoleWindowBridge : public QObject {
     Q_OBJECT
 
 public:
-    ConsoleWindowBridge(Tr850Console *window, QObject *parent = nullptr);
+    ConsoleWindowBridge(Tr850Console *window, std::shared_ptr<FileDialogs> dialogs,
+                        QObject *parent = nullptr);
+    void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
+
+    // The log written where the user chooses in the save dialog: gives { path, error }, path
+    // empty when cancelled.
+    Q_INVOKABLE QVariantMap saveTextFile(const QString &suggestedName, const QString &text);
+    // A command file the user chooses in the open dialog: gives { path, text, error }.
+    Q_INVOKABLE QVariantMap openTextFile();
+    // Puts rows of the log on the clipboard.
+    Q_INVOKABLE void copyText(const QString &text);
 
 signals:
     void langChanged(const QString &s);
+
+private:
+    std::shared_ptr<FileDialogs> dialogs;
 };
 
 // Takes a page's bridge object out of service when the next page is published. A handler of

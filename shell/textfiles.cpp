@@ -9,7 +9,21 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 
-const QString TextFiles::kBackupFilter = QStringLiteral("Backup (*.json)");
+const TextFileKind TextFiles::kBackup{
+    QStringLiteral("backup"),          QStringLiteral("Save backup"), QStringLiteral("Open backup"),
+    QStringLiteral("Backup (*.json)"), QStringLiteral("json"),        kMaxReadBytes};
+const TextFileKind TextFiles::kConsoleLog{QStringLiteral("console log"),
+                                          QStringLiteral("Save console log"),
+                                          QString(),
+                                          QStringLiteral("Text (*.txt)"),
+                                          QStringLiteral("txt"),
+                                          0};
+const TextFileKind TextFiles::kCommandFile{QStringLiteral("command file"),
+                                           QString(),
+                                           QStringLiteral("Open command file"),
+                                           QStringLiteral("Text (*.txt)"),
+                                           QStringLiteral("txt"),
+                                           kMaxCommandFileBytes};
 
 namespace {
 
@@ -23,19 +37,19 @@ QVariantMap TextFiles::save(const QString &suggestedName, const QString &text) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A page suggests a name, not a place.
     const QString suggested = QDir(documents).filePath(QFileInfo(suggestedName).fileName());
-    QString path = dialogs.saveFileName(QStringLiteral("Save backup"), suggested, kBackupFilter);
+    QString path = dialogs.saveFileName(kind.saveTitle, suggested, kind.filter);
     if (path.isEmpty())
         return outcome(QString(), QString());
     if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".json");
+        path += QLatin1Char('.') + kind.suffix;
     return outcome(path, write(path, text));
 }
 
 QVariantMap TextFiles::open() {
-    const QString path = dialogs.openFileName(QStringLiteral("Open backup"), kBackupFilter);
+    const QString path = dialogs.openFileName(kind.openTitle, kind.filter);
     if (path.isEmpty())
         return outcome(QString(), QString());
-    return read(path);
+    return read(path, kind);
 }
 
 QString TextFiles::write(const QString &path, const QString &text) {
@@ -49,28 +63,30 @@ QString TextFiles::write(const QString &path, const QString &text) {
     return QString();
 }
 
-QVariantMap TextFiles::read(const QString &path, qint64 maxBytes) {
+QVariantMap TextFiles::read(const QString &path, const TextFileKind &kind) {
+    const qint64 maxBytes = kind.maxReadBytes;
     // Opening a named pipe or a device could wait for ever, with the window blocked.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return outcome(path, QStringLiteral("The file %1 is not a regular file: only a regular "
-                                            "file can be a backup")
-                                 .arg(path));
+                                            "file can be a %2")
+                                 .arg(path, kind.name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return outcome(
             path,
             QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()));
     if (file.size() > maxBytes)
-        return outcome(path, QStringLiteral("The file %1 holds %2 bytes, more than a backup "
-                                            "can hold (%3 bytes): it is no backup")
+        return outcome(path, QStringLiteral("The file %1 holds %2 bytes, more than a %3 "
+                                            "can hold (%4 bytes): it is no %3")
                                  .arg(path)
                                  .arg(file.size())
+                                 .arg(kind.name)
                                  .arg(maxBytes));
     const QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)
-        return outcome(path,
-                       QStringLiteral("The file %1 is larger than a backup can be").arg(path));
+        return outcome(
+            path, QStringLiteral("The file %1 is larger than a %2 can be").arg(path, kind.name));
     QTextCodec::ConverterState state;
     const QString text =
         QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);

@@ -1,5 +1,6 @@
 // Console page: one row per message exchanged with the unit, whichever window's page caused
-// it, and a command line that sends what the user types.
+// it, a command line that sends what the user types and recalls what it sent, and the tools
+// around the log: save, copy, clear, find, and a file of commands sent one after another.
 
 var ConsolePage = {
     unitSender: "TR850",
@@ -7,6 +8,18 @@ var ConsolePage = {
     scrollMs: 600,
     // The most rows kept: older ones go, so that a long session does not grow without end.
     maxRows: 2000,
+    // The most commands a command file may hold.
+    maxFileCommands: 1000,
+
+    // The commands typed and sent in this run, oldest first, and the one recalled with Up and
+    // Down (history.length when none is).
+    history: [],
+    recalled: 0,
+    // What was in the command line when Up left it.
+    draft: "",
+
+    // The command file being sent: { commands: [{ line, text }], next, stopped }, or null.
+    run: null,
 
     start: function () {
         SL.init();
@@ -16,7 +29,13 @@ var ConsolePage = {
                 event.preventDefault();
                 $("#sendMessageButton").click();
             }
-        });
+        }).on("keydown", ConsolePage.walkHistory);
+        $("#consoleSaveLog").on("click", ConsolePage.saveLog);
+        $("#consoleCopy").on("click", ConsolePage.copy);
+        $("#consoleClear").on("click", ConsolePage.clear);
+        $("#consoleRunFile").on("click", ConsolePage.runFile);
+        $("#consoleStop").on("click", ConsolePage.stopRun);
+        $("#consoleFind").on("input keyup", ConsolePage.applyFilter);
         // The window retires this page's script objects, and these handlers with them, when the
         // page goes. unitText: what the unit sent between exchanges, such as a late notice.
         $.each(["response", "timeout", "error", "unitText"], function (i, signal) {
@@ -42,12 +61,226 @@ var ConsolePage = {
         if (text === "") {
             return;
         }
+        var problem = ConsolePage.commandProblem(text);
+        if (problem !== null) {
+            input.val(text);
+            ConsolePage.status("alert-error", i18n.t("console_typed_refused", { what: i18n.t(problem) }));
+            return;
+        }
+        ConsolePage.remember(text);
         SL.disableCommAlert();
         SL.send(text).always(function () {
             if (SL._d.state() !== "pending") {
                 SL.enableCommAlert();
             }
         });
+    },
+
+    // The translation key of what makes a command unfit to send, or null. The unit takes a
+    // command as one line, and an apostrophe separates the fields of what it stores.
+    commandProblem: function (text) {
+        if (/[\x00-\x1f\x7f]/.test(text)) {
+            return "console_control_character";
+        }
+        if (text.indexOf("'") >= 0) {
+            return "console_apostrophe";
+        }
+        return null;
+    },
+
+    // A command sent again right after itself is kept once.
+    remember: function (text) {
+        var history = ConsolePage.history;
+        if (history.length === 0 || history[history.length - 1] !== text) {
+            history.push(text);
+        }
+        ConsolePage.recalled = history.length;
+    },
+
+    // Up goes to older commands and stays at the oldest; Down to newer ones and past the
+    // newest back to what was being typed before Up.
+    walkHistory: function (event) {
+        var step = { 38: -1, 40: 1 }[event.which];
+        if (step === undefined) {
+            return;
+        }
+        event.preventDefault();
+        var history = ConsolePage.history;
+        var input = $("#sendMessageText");
+        if (ConsolePage.recalled === history.length) {
+            ConsolePage.draft = input.val();
+        }
+        var next = Math.max(0, Math.min(history.length, ConsolePage.recalled + step));
+        ConsolePage.recalled = next;
+        input.val(next < history.length ? history[next] : ConsolePage.draft);
+    },
+
+    // A tool's outcome under the log: style is a Bootstrap alert class.
+    status: function (style, text) {
+        $("#consoleStatus").removeClass("alert-info alert-success alert-error").addClass(style)
+            .text(text).css("display", "");
+    },
+
+    // The message's lines as the log shows them, a configuration dump's too.
+    messageLines: function (text) {
+        var lines = $.grep(text.split(/[\r\n]+/), function (line) {
+            return line !== "";
+        });
+        return lines.length > 0 ? lines : [""];
+    },
+
+    // A row as a text: time, sender and the message's first line apart by tabs, its further
+    // lines below, indented under the message.
+    rowText: function (row) {
+        var lines = ConsolePage.messageLines(row.consoleMessage);
+        var text = row.cells[0].textContent + "\t" + row.cells[1].textContent + "\t" + lines[0] + "\n";
+        for (var i = 1; i < lines.length; i++) {
+            text += "\t\t" + lines[i] + "\n";
+        }
+        return text;
+    },
+
+    rowsText: function (rows) {
+        return $.map(rows, ConsolePage.rowText).join("");
+    },
+
+    // The name offered in the save dialog: the date and time of the save.
+    logFileName: function () {
+        var now = new Date();
+        var two = function (n) {
+            return (n < 10 ? "0" : "") + n;
+        };
+        return "console_" + now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) +
+            "_" + two(now.getHours()) + "-" + two(now.getMinutes()) + "-" + two(now.getSeconds()) + ".txt";
+    },
+
+    // Every row of the log, those the filter hides too.
+    saveLog: function () {
+        var saved = mainWindow.saveTextFile(ConsolePage.logFileName(), ConsolePage.rowsText($("#serialLogsTable tr").get()));
+        if (saved.error) {
+            ConsolePage.status("alert-error", i18n.t("console_file_error", { error: saved.error }));
+        } else if (saved.path) {
+            ConsolePage.status("alert-success", i18n.t("console_log_saved", { path: saved.path }));
+        }
+    },
+
+    // The shown rows that the text selection touches, or else all the shown rows.
+    copy: function () {
+        var shown = $("#serialLogsTable tr").filter(function () {
+            return this.style.display !== "none";
+        }).get();
+        var selection = window.getSelection();
+        if (selection.rangeCount > 0 && !selection.isCollapsed) {
+            var range = selection.getRangeAt(0);
+            var touched = $.grep(shown, function (row) {
+                return range.intersectsNode(row);
+            });
+            if (touched.length > 0) {
+                shown = touched;
+            }
+        }
+        mainWindow.copyText(ConsolePage.rowsText(shown));
+        ConsolePage.status("alert-info", i18n.t("console_copied", { n: shown.length }));
+    },
+
+    clear: function () {
+        $("#serialLogsTable").empty();
+        $("#consoleRowsDropped, #consoleStatus").css("display", "none");
+    },
+
+    // Whether a row holds the find field's text in its time, its sender or a line of its
+    // message, whatever the case.
+    matches: function (row) {
+        var wanted = $("#consoleFind").val().toLowerCase();
+        return wanted === "" || ConsolePage.rowText(row).toLowerCase().indexOf(wanted) >= 0;
+    },
+
+    applyFilter: function () {
+        $("#serialLogsTable tr").each(function () {
+            this.style.display = ConsolePage.matches(this) ? "" : "none";
+        });
+    },
+
+    // The commands of a command file's text, each with its line number, or the translated
+    // reason why the file is refused as a whole. Blank lines and those starting with "#" are
+    // skipped; the blanks around a command are not part of it.
+    parseCommandFile: function (text) {
+        var lines = text.split(/\r\n|\r|\n/);
+        var commands = [];
+        for (var i = 0; i < lines.length; i++) {
+            var command = lines[i].replace(/^[ \t]+|[ \t]+$/g, "");
+            if (command === "" || command.charAt(0) === "#") {
+                continue;
+            }
+            var problem = ConsolePage.commandProblem(command);
+            if (problem !== null) {
+                return { problem: i18n.t("console_line_refused", { line: i + 1, what: i18n.t(problem) }) };
+            }
+            commands.push({ line: i + 1, text: command });
+        }
+        if (commands.length > ConsolePage.maxFileCommands) {
+            return { problem: i18n.t("console_too_many_commands", { n: commands.length, max: ConsolePage.maxFileCommands }) };
+        }
+        if (commands.length === 0) {
+            return { problem: i18n.t("console_no_commands") };
+        }
+        return { commands: commands };
+    },
+
+    // Reads the file the user chooses and, when every line of it is fit to send, sends its
+    // commands one after another, each once the previous one has had its reply.
+    runFile: function () {
+        if (ConsolePage.run !== null) {
+            return;
+        }
+        var opened = mainWindow.openTextFile();
+        if (!opened.path) {
+            return;
+        }
+        var parsed = opened.error ? { problem: opened.error } : ConsolePage.parseCommandFile(opened.text);
+        if (parsed.problem !== undefined) {
+            ConsolePage.status("alert-error", i18n.t("console_file_refused", { reason: parsed.problem }));
+            return;
+        }
+        ConsolePage.run = { commands: parsed.commands, next: 0, stopped: false };
+        $("#consoleStatus").css("display", "none");
+        $("#consoleRunFile").prop("disabled", true);
+        $("#consoleRun").css("display", "");
+        SL.disableCommAlert();
+        ConsolePage.sendNext();
+    },
+
+    sendNext: function () {
+        var run = ConsolePage.run;
+        if (run.next === run.commands.length) {
+            ConsolePage.endRun("alert-success", i18n.t("console_run_done", { n: run.commands.length }));
+            return;
+        }
+        var command = run.commands[run.next];
+        if (run.stopped) {
+            ConsolePage.endRun("alert-info", i18n.t("console_run_stopped", { k: run.next, n: run.commands.length, line: command.line }));
+            return;
+        }
+        run.next += 1;
+        $("#consoleRunProgress").text(i18n.t("console_run_progress", { k: run.next, n: run.commands.length, line: command.line }));
+        SL.send(command.text).done(ConsolePage.sendNext).fail(function (reason) {
+            ConsolePage.endRun("alert-error", i18n.t("console_run_failed", { line: command.line, command: command.text, reason: reason }));
+        });
+    },
+
+    // The command being sent still has its reply; the next one is not sent.
+    stopRun: function () {
+        if (ConsolePage.run !== null) {
+            ConsolePage.run.stopped = true;
+        }
+    },
+
+    endRun: function (style, text) {
+        ConsolePage.run = null;
+        $("#consoleRun").css("display", "none");
+        $("#consoleRunFile").prop("disabled", false);
+        SL.enableCommAlert();
+        ConsolePage.status(style, text);
     },
 
     changeLanguage: function (code) {
@@ -95,6 +328,10 @@ var ConsolePage = {
             $("<td></td>").text(sender),
             ConsolePage.messageCell(String(text))
         );
+        row[0].consoleMessage = String(text);
+        if (!ConsolePage.matches(row[0])) {
+            row[0].style.display = "none";
+        }
         var table = $("#serialLogsTable").append(row);
         ConsolePage.dropOldRows(table[0]);
         $("html, body").stop().animate({ scrollTop: $(document).height() }, ConsolePage.scrollMs);

@@ -2,7 +2,14 @@
 #include "consoleview.h"
 #include "pageharness.h"
 #include "protocoltimings.h"
+#include "scripteddialogs.h"
 #include "testsupport.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -18,6 +25,23 @@ QStringList rowsOf(const QStringList &rows, const QString &sender) {
             result << row.mid(sender.size() + 2);
     }
     return result;
+}
+
+QString fileText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "<unreadable>";
+}
+
+bool writeText(const QString &path, const QByteArray &text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// The unit's reply, each piece of it `delayMs` later.
+Reply later(Reply reply, int delayMs) {
+    for (ReplyChunk &chunk : reply)
+        chunk.atMs += delayMs;
+    return reply;
 }
 
 } // namespace
@@ -137,6 +161,128 @@ private slots:
         QCOMPARE(console->rows(), rows);
         console->js("$('html, body').stop(); window.scrollTo(0, 0);");
         console->screenshot("console_it");
+    }
+
+    // The log saved through the save dialog and copied, then command files run against the
+    // unit: to the end, stopped by the user, stopped by an exchange that failed, and refused.
+    void savesTheLogAndRunsCommandFiles() {
+        startTool();
+        QVERIFY(harness->connect());
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#serialConsole"));
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        harness->window().setFileDialogs(dialogs);
+        QTemporaryDir folder;
+        // The reply to ON 1 comes late enough to see the run waiting for it.
+        constexpr int kSlowReplyMs = 700;
+        bool offAnswers = true;
+        harness->unit().setCommandHandler([&](const QString &line) {
+            if (line == "STATO")
+                return answer("\r\nLINEA 1\r\n\r\nLINEA 2\r\n");
+            if (line == "ON 1")
+                return later(completionReply(line, UnitLanguage::Italian), kSlowReplyMs);
+            if (line == "OFF 1" && !offAnswers)
+                return Reply();
+            return completionReply(line, UnitLanguage::Italian);
+        });
+        QVERIFY(console->send("NOME 1234 CASA"));
+        QVERIFY(console->waitForRows(4));
+        QVERIFY(console->send("STATO"));
+        QVERIFY(console->waitForRows(6));
+
+        dialogs->answer = folder.filePath("evidence");
+        QVERIFY(console->click("#consoleSaveLog"));
+        const QString saved = fileText(dialogs->answer + ".txt");
+        QVERIFY(dialogs->asked.value(0).startsWith("save ") &&
+                dialogs->asked.value(0).endsWith(".txt Text (*.txt)"));
+        const QString time = QStringLiteral("\\d{1,2}:\\d\\d:\\d\\d");
+        const QRegularExpression tail("\n" + time + "\tPelinor 3\tNOME \\*\\*\\*\\* CASA\n" + time +
+                                      "\tTR850\t COMANDO \\[NOME\\] ESEGUITO\n" + time +
+                                      "\tPelinor 3\tSTATO\n" + time +
+                                      "\tTR850\tLINEA 1\n\t\tLINEA 2\n$");
+        QVERIFY2(tail.match(saved).hasMatch(), qPrintable(saved));
+        const QRegularExpression head("^" + time + "\tPelinor 3\tDEVCONF \\$\\$\\$\\$\n");
+        QVERIFY2(head.match(saved).hasMatch(), qPrintable(saved));
+        QVERIFY(!saved.contains("NOME 1234"));
+        QVERIFY(console->js("$('#consoleStatus').text()").toString().contains(dialogs->answer));
+
+        QVERIFY(console->click("#consoleCopy"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), saved);
+        // Text selected from the last request into its reply: those two rows.
+        console->js("var rows = $('#serialLogsTable tr'), range = document.createRange();"
+                    "range.setStart(rows[rows.length - 2].cells[2].firstChild, 1);"
+                    "range.setEnd(rows[rows.length - 1].cells[2].firstChild, 3);"
+                    "getSelection().removeAllRanges(); getSelection().addRange(range);");
+        QVERIFY(console->click("#consoleCopy"));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QRegularExpression(
+            "^" + time + "\tPelinor 3\tSTATO\n" + time + "\tTR850\tLINEA 1\n\t\tLINEA 2\n$")));
+        QVERIFY(console->click("#consoleClear"));
+        QCOMPARE(console->rows(), QStringList());
+
+        const QString commandFile = folder.filePath("commands.txt");
+        QVERIFY(writeText(commandFile, "# the outputs\r\nSTATO\r\n\r\nON 1\r\nOFF 1\r\n"));
+        dialogs->answer = commandFile;
+        auto runUntilTheSlowReply = [&](const QString &progress, const QString &screenshot) {
+            harness->takeCommands();
+            QVERIFY(console->click("#consoleRunFile"));
+            QVERIFY(console->waitFor(
+                QStringLiteral("$('#consoleRunProgress').text() === '%1'").arg(progress)));
+            // ON 1 has reached the unit, and OFF 1 waits for its reply.
+            QVERIFY(waitUntil([&] { return harness->unit().commands().endsWith("ON 1"); }));
+            QCOMPARE(harness->unit().commands().mid(harness->unit().commands().size() - 2),
+                     QStringList({"STATO", "ON 1"}));
+            console->js("$('html, body').stop(true, true)");
+            console->screenshot(screenshot);
+        };
+        runUntilTheSlowReply("Command 2 of 3 (line 4)", "console_command_file_run_en");
+        QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
+        QCOMPARE(console->js("$('#consoleStatus').text()").toString(),
+                 QString("The command file ran: 3 commands sent, each with its reply."));
+        QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1", "OFF 1"}));
+        QCOMPARE(console->rows(),
+                 QStringList({"Pelinor 3: STATO", "TR850: LINEA 1\nLINEA 2\n", "Pelinor 3: ON 1",
+                              "TR850: COMANDO [ON] ESEGUITO\n", "Pelinor 3: OFF 1",
+                              "TR850: COMANDO [OFF] ESEGUITO\n"}));
+        QVERIFY(console->js("localStorage.getItem('disableCommAlert') === null").toBool());
+
+        const QString shown = "$('#serialLogsTable tr:visible').length";
+        QVERIFY(console->type("#consoleFind", "linea 2"));
+        QCOMPARE(console->js(shown).toInt(), 1);
+        console->screenshot("console_find_en");
+
+        QVERIFY(harness->chooseLanguage("it"));
+        console->js("$('#consoleFind').val('').trigger('input')");
+        runUntilTheSlowReply("Comando 2 di 3 (riga 4)", "console_command_file_run_it");
+        QVERIFY(console->click("#consoleStop"));
+        QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
+        QCOMPARE(console->js("$('#consoleStatus').text()").toString(),
+                 QString("Fermato prima della riga 5: inviati 2 comandi di 3."));
+        QVERIFY(waitUntil([&] { return !harness->unit().isAnswering(); }));
+        QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1"}));
+        QVERIFY(console->type("#consoleFind", "on 1"));
+        QCOMPARE(console->js(shown).toInt(), 2);
+        console->screenshot("console_find_it");
+        console->js("$('#consoleFind').val('').trigger('input')");
+
+        // OFF 1 goes unanswered: the run ends there, with the line named.
+        offAnswers = false;
+        QVERIFY(writeText(commandFile, "OFF 1\nSTATO\n"));
+        QVERIFY(console->click("#consoleRunFile"));
+        QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
+        const QString failed = console->js("$('#consoleStatus').text()").toString();
+        QVERIFY2(failed.startsWith("Il file di comandi si è fermato alla riga 1 (OFF 1): Wait read "
+                                   "response timeout"),
+                 qPrintable(failed));
+        QCOMPARE(harness->takeCommands(), QStringList{"OFF 1"});
+
+        // A line with an apostrophe: nothing of the file is sent.
+        QVERIFY(writeText(commandFile, "STATO\nNOME 1234 L'UFFICIO\n"));
+        QVERIFY(console->click("#consoleRunFile"));
+        QCOMPARE(console->js("$('#consoleStatus').text()").toString(),
+                 QString("Il file di comandi non è stato eseguito e non è stato inviato nulla: la "
+                         "riga 2 contiene un apostrofo."));
+        QVERIFY(console->waitFor("SL._d.state() !== 'pending'"));
+        QCOMPARE(harness->takeCommands(), QStringList());
     }
 
     // The console's command runs between two steps of a save batch of the main page. Each

@@ -132,3 +132,243 @@ test("the language follows the console window's langChanged", async () => {
     assert.deepEqual(Array.from($("#serialLogs th"), (th) => th.textContent), ["Ora", "Mittente", "Messaggio"]);
     assert.equal($("#sendMessageButton").val(), "Invia");
 });
+
+// A console whose window answers the file dialogs from `files` (what openTextFile gives, in
+// turn) and records what it saves and copies.
+async function loadConsoleWithFiles(files = [], savedPath = "/home/tech/console.txt") {
+    const calls = { saved: [], copied: [] };
+    const mainWindow = {
+        langChanged: new FakeSignal(),
+        saveTextFile(name, text) {
+            calls.saved.push([name, text]);
+            return { path: savedPath, error: "" };
+        },
+        openTextFile() {
+            return files.shift();
+        },
+        copyText(text) {
+            calls.copied.push(text);
+        },
+    };
+    const page = await loadConsole({ mainWindow, language: "en-US" });
+    page.window.Date.prototype.toLocaleTimeString = () => "10:00:00";
+    return { ...page, calls, status: () => page.$("#consoleStatus").text() };
+}
+
+function alertsOff(page) {
+    return page.window.localStorage.getItem("disableCommAlert") === "true";
+}
+
+function pressKey(page, key) {
+    page.$("#sendMessageText").trigger(page.window.jQuery.Event("keydown", { which: key }));
+}
+const UP = 38;
+const DOWN = 40;
+
+test("Up and Down walk through the commands sent, stopping at the oldest and past the newest at the line being typed", async () => {
+    const page = await loadConsoleWithFiles();
+    const { $, serial } = page;
+    for (const command of ["STATO", "ON 1", "ON 1", "OFF 1"]) {
+        $("#sendMessageText").val(command);
+        $("#sendMessageButton").trigger("click");
+        serial.response.emit("OK");
+    }
+    // [key, what the command line then holds]
+    const walk = [[UP, "OFF 1"], [UP, "ON 1"], [UP, "STATO"], [UP, "STATO"], [DOWN, "ON 1"], [DOWN, "OFF 1"], [DOWN, ""], [DOWN, ""], [UP, "OFF 1"]];
+    for (const [key, shown] of walk) {
+        pressKey(page, key);
+        assert.equal($("#sendMessageText").val(), shown);
+    }
+    // A recalled command edited and sent with Enter goes as edited; the one recalled stays.
+    $("#sendMessageText").val("OFF 2");
+    $("#sendMessageText").trigger(page.window.jQuery.Event("keypress", { which: 13 }));
+    assert.deepEqual(serial.sent(), ["STATO", "ON 1", "ON 1", "OFF 1", "OFF 2"]);
+    serial.response.emit("OK");
+    for (const shown of ["OFF 2", "OFF 1", "ON 1"]) {
+        pressKey(page, UP);
+        assert.equal($("#sendMessageText").val(), shown);
+    }
+    pressKey(page, 65);
+    assert.equal($("#sendMessageText").val(), "ON 1", "other keys leave the line alone");
+    // What was being typed comes back past the newest.
+    pressKey(page, DOWN);
+    pressKey(page, DOWN);
+    pressKey(page, DOWN);
+    $("#sendMessageText").val("OFF");
+    pressKey(page, UP);
+    assert.equal($("#sendMessageText").val(), "OFF 2");
+    pressKey(page, DOWN);
+    assert.equal($("#sendMessageText").val(), "OFF");
+});
+
+// [typed, what the console says]
+const REFUSED_TYPED = [
+    ["NOME 1234 L'UFFICIO", "Not sent: the command holds an apostrophe."],
+    ["STATO\u0007", "Not sent: the command holds a control character."],
+];
+
+test("a typed command with a control character or an apostrophe is not sent and stays in the command line", async () => {
+    const { $, serial, status } = await loadConsoleWithFiles();
+    for (const [typed, said] of REFUSED_TYPED) {
+        $("#sendMessageText").val(typed);
+        $("#sendMessageButton").trigger("click");
+        assert.deepEqual(serial.sent(), []);
+        assert.equal($("#sendMessageText").val(), typed);
+        assert.equal(status(), said);
+    }
+});
+
+const THOUSAND = Array.from({ length: 1000 }, (_, i) => `ON ${i}`).join("\n");
+
+// [file text, the commands as [line, text], or the reason the file is refused]
+const COMMAND_FILES = [
+    ["STATO\r\n\r\n# the outputs\n  ON 1 \t\n#OFF 1\rOFF 2\n", [[1, "STATO"], [4, "ON 1"], [6, "OFF 2"]]],
+    [THOUSAND, 1000],
+    ["STATO\nNOME 1234 L'UFFICIO\nON 1", "line 2 holds an apostrophe"],
+    ["STATO\nON\u00001", "line 2 holds a control character"],
+    [THOUSAND + "\n# one more:\nOFF 1", "it holds 1001 commands, more than 1000"],
+    ["# nothing but comments\n\n   \n", "it holds no commands"],
+];
+
+test("a command file gives its commands with their lines, or the reason it is refused", async () => {
+    const { window } = await loadConsoleWithFiles();
+    for (const [text, expected] of COMMAND_FILES) {
+        const name = JSON.stringify(text.slice(0, 40));
+        // Made of this realm's objects, so that they compare with the expected ones.
+        const parsed = JSON.parse(JSON.stringify(window.ConsolePage.parseCommandFile(text)));
+        if (typeof expected === "string") {
+            assert.deepEqual(parsed, { problem: expected }, name);
+        } else if (typeof expected === "number") {
+            assert.equal(parsed.commands.length, expected, name);
+        } else {
+            assert.deepEqual(parsed.commands.map((c) => [c.line, c.text]), expected, name);
+        }
+    }
+});
+
+// [what the open dialog gives, what the console says]
+const REFUSED_FILES = [
+    [{ path: "/f.txt", text: "STATO\nNOME 1234 L'UFFICIO", error: "" }, "The command file was not run and nothing was sent: line 2 holds an apostrophe."],
+    [{ path: "/f.txt", text: THOUSAND + "\nOFF 1", error: "" }, "The command file was not run and nothing was sent: it holds 1001 commands, more than 1000."],
+    [{ path: "/f.txt", error: "The file /f.txt holds 1048577 bytes, more than a command file can hold (1048576 bytes): it is no command file" },
+        "The command file was not run and nothing was sent: The file /f.txt holds 1048577 bytes, more than a command file can hold (1048576 bytes): it is no command file."],
+    [{ path: "", error: "" }, ""],
+];
+
+test("a command file refused, unreadable or not chosen sends nothing", async () => {
+    const { $, serial, status } = await loadConsoleWithFiles(REFUSED_FILES.map(([opened]) => opened));
+    for (const [opened, said] of REFUSED_FILES) {
+        $("#consoleStatus").text("");
+        $("#consoleRunFile").trigger("click");
+        assert.deepEqual(serial.sent(), [], opened.path);
+        assert.equal(status(), said, opened.path);
+        assert.equal($("#consoleRun").css("display"), "none");
+        assert.equal($("#consoleRunFile").prop("disabled"), false);
+    }
+});
+
+test("a command file's commands go one at a time, each after the previous reply, with the progress shown", async () => {
+    const page = await loadConsoleWithFiles([{ path: "/f.txt", text: "# setup\nSTATO\n\nON 1\nOFF 1\n", error: "" }]);
+    const { $, serial, status } = page;
+    $("#consoleRunFile").trigger("click");
+    const progress = [];
+    for (const [i, line] of [[1, 2], [2, 4], [3, 5]]) {
+        assert.equal(serial.sent().length, i, "nothing goes before the reply");
+        assert.ok(alertsOff(page));
+        assert.equal($("#consoleRunFile").prop("disabled"), true);
+        progress.push($("#consoleRunProgress").text());
+        assert.notEqual($("#consoleRun").css("display"), "none");
+        serial.sending.emit(serial.sent()[i - 1]);
+        serial.response.emit(`OK ${line}`);
+    }
+    assert.deepEqual(serial.sent(), ["STATO", "ON 1", "OFF 1"]);
+    assert.deepEqual(progress, ["Command 1 of 3 (line 2)", "Command 2 of 3 (line 4)", "Command 3 of 3 (line 5)"]);
+    assert.equal($("#consoleRun").css("display"), "none");
+    assert.equal(status(), "The command file ran: 3 commands sent, each with its reply.");
+    assert.equal($("#consoleStatus").hasClass("alert-success"), true);
+    assert.ok(!alertsOff(page));
+    assert.equal($("#consoleRunFile").prop("disabled"), false);
+    assert.deepEqual(page.rows().map((row) => row[2]), ["STATO", "OK 2", "ON 1", "OK 4", "OFF 1", "OK 5"]);
+});
+
+test("a failed exchange stops the run and names its line; Stop lets the pending command end and sends no other", async () => {
+    const file = () => ({ path: "/f.txt", text: "STATO\nON 1\nOFF 1\n", error: "" });
+    const page = await loadConsoleWithFiles([file(), file()]);
+    const { $, serial, status } = page;
+    $("#consoleRunFile").trigger("click");
+    serial.response.emit("OK");
+    serial.timeout.emit("Wait read response timeout 10:00:00.");
+    assert.deepEqual(serial.sent(), ["STATO", "ON 1"]);
+    assert.equal(status(), "The command file stopped at line 2 (ON 1): Wait read response timeout 10:00:00.");
+    assert.equal($("#consoleStatus").hasClass("alert-error"), true);
+    assert.ok(!alertsOff(page));
+
+    $("#consoleRunFile").trigger("click");
+    serial.response.emit("OK");
+    $("#consoleStop").trigger("click");
+    assert.deepEqual(serial.sent().slice(2), ["STATO", "ON 1"]);
+    serial.response.emit("OK");
+    assert.deepEqual(serial.sent().slice(2), ["STATO", "ON 1"]);
+    assert.equal(status(), "Stopped before line 3: 2 of 3 commands sent.");
+    assert.equal($("#consoleRun").css("display"), "none");
+    assert.ok(!alertsOff(page));
+});
+
+test("the find field shows the rows holding its text, whatever the case, rows logged later too", async () => {
+    const { $, serial } = await loadConsoleWithFiles();
+    serial.sending.emit("STATO");
+    serial.response.emit("\r\nUSCITA 1 ON\r\nUSCITA 2 OFF\r\n");
+    serial.sending.emit("ON 1");
+    const shown = () => Array.from($("#serialLogsTable tr").filter((i, tr) => tr.style.display !== "none"), (tr) => tr.cells[2].textContent);
+    $("#consoleFind").val("onuscita").trigger("input");
+    assert.deepEqual(shown(), [], "the lines of a message are apart");
+    $("#consoleFind").val("uscita 2").trigger("input");
+    assert.deepEqual(shown(), ["USCITA 1 ONUSCITA 2 OFF"]);
+    serial.response.emit("USCITA 2 ON");
+    serial.response.emit("OK");
+    assert.deepEqual(shown(), ["USCITA 1 ONUSCITA 2 OFF", "USCITA 2 ON"]);
+    $("#consoleFind").val("pelinor").trigger("input");
+    assert.deepEqual(shown(), ["STATO", "ON 1"]);
+    $("#consoleFind").val("").trigger("input");
+    assert.equal(shown().length, 5);
+});
+
+test("the saved log and the copied rows hold time, sender and each line of the message; Clear empties the log", async () => {
+    const page = await loadConsoleWithFiles();
+    const { window, $, serial, calls, status } = page;
+    serial.sending.emit("NOME **** CASA");
+    serial.response.emit("\r\nLINEA 1\r\n\r\nLINEA 2\r\n");
+    serial.response.emit("CMD:DEVCONF $$$$\r\n1/$$$$\r\nUNIT'+39\r\n");
+    serial.response.emit("");
+    $("#consoleFind").val("LINEA").trigger("input");
+    $("#consoleSaveLog").trigger("click");
+    const all = "10:00:00\tPelinor 3\tNOME **** CASA\n" +
+        "10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n" +
+        "10:00:00\tTR850\tCMD:DEVCONF $$$$\n\t\t1/$$$$\n\t\tUNIT'+39\n" +
+        "10:00:00\tTR850\t\n";
+    assert.equal(calls.saved.length, 1);
+    assert.match(calls.saved[0][0], /^console_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$/);
+    assert.equal(calls.saved[0][1], all, "every row, those the filter hides too");
+    assert.equal(status(), "The log was saved in /home/tech/console.txt.");
+
+    // Copy: the shown rows, or those of them the selection touches.
+    $("#consoleCopy").trigger("click");
+    assert.deepEqual(calls.copied, ["10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n"]);
+    $("#consoleFind").val("").trigger("input");
+    const range = window.document.createRange();
+    range.setStart($("#serialLogsTable tr")[0].cells[2].firstChild, 2);
+    range.setEnd($("#serialLogsTable tr")[1].cells[2].firstChild, 3);
+    window.getSelection().addRange(range);
+    $("#consoleCopy").trigger("click");
+    assert.equal(calls.copied[1], "10:00:00\tPelinor 3\tNOME **** CASA\n10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n");
+    assert.equal(status(), "2 rows copied.");
+    window.getSelection().removeAllRanges();
+    $("#consoleCopy").trigger("click");
+    assert.equal(calls.copied[2], all);
+
+    $("#consoleClear").trigger("click");
+    assert.deepEqual(page.rows(), []);
+    assert.equal($("#consoleStatus").css("display"), "none");
+    serial.response.emit("OK");
+    assert.equal(page.rows().length, 1);
+});

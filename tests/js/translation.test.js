@@ -34,7 +34,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
     user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
     expansion_address_used full_reply_window
-    console_rows_dropped`.split(/\s+/);
+    console_rows_dropped console_save_log console_copy console_clear console_command_file console_find console_stop
+    console_log_saved console_file_error console_copied console_control_character console_apostrophe
+    console_typed_refused console_line_refused console_too_many_commands console_no_commands console_file_refused
+    console_run_progress console_run_done console_run_stopped console_run_failed`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -254,8 +254,8 @@ private slots:
         QVERIFY(!harness->window().console()->isVisible());
     }
 
-    // The console page's `mainWindow` is the console window, with its language signal only;
-    // its `serial` is the main window's worker.
+    // The console page's `mainWindow` is the console window, with its language signal, its
+    // files and the clipboard only; its `serial` is the main window's worker.
     void consolePublishesItsOwnContract() {
         openWindow();
         QVERIFY(QTest::qWaitFor([&] { return consoleJson("typeof ConsolePage") == "\"object\""; },
@@ -265,8 +265,16 @@ private slots:
             toggleConsole: typeof mainWindow.toggleConsole, consoleClosed: typeof mainWindow.consoleClosed,
             showTutorialOnStart: typeof mainWindow.showTutorialOnStart, show: typeof mainWindow.show,
             addJSObjects: typeof mainWindow.addJSObjects, transaction: typeof serial.transaction,
-            exchange: typeof serial.exchange, start: typeof serial.start})");
+            exchange: typeof serial.exchange, start: typeof serial.start,
+            saveTextFile: typeof mainWindow.saveTextFile, openTextFile: typeof mainWindow.openTextFile,
+            copyText: typeof mainWindow.copyText, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
+            defaultPassword: typeof mainWindow.defaultPassword})");
         const QVariantMap expected{{"langChanged", "function"},
+                                   {"saveTextFile", "function"},
+                                   {"openTextFile", "function"},
+                                   {"copyText", "function"},
+                                   {"saveUpgradeBackup", "undefined"},
+                                   {"defaultPassword", "undefined"},
                                    {"changeLang", "undefined"},
                                    {"toggleConsole", "undefined"},
                                    {"consoleClosed", "undefined"},

@@ -1,3 +1,4 @@
+#include "console_window.h"
 #include "main_window.h"
 #include "scripteddialogs.h"
 #include "simulatedportenumerator.h"
@@ -142,6 +143,43 @@ private slots:
                  "The file " + path +
                      " is not a regular file: only a regular file can be a "
                      "backup");
+        QVERIFY(!opened.contains("text"));
+    }
+
+    // The console's own kinds: the log saved as text, command files read up to 1 MiB.
+    void theConsoleSavesItsLogAndOpensCommandFiles() {
+        QWebView *console = window->console();
+        QVERIFY(waitUntil([&] {
+            return evaluate(console, "typeof mainWindow !== 'undefined' && "
+                                     "typeof mainWindow.openTextFile === 'function'")
+                .toBool();
+        }));
+        dialogs->answer = folder.filePath("session");
+        const QVariantMap saved =
+            evaluate(console,
+                     "mainWindow.saveTextFile('console_1.txt', '10:00:00\\tTR850\\tOK\\n')")
+                .toMap();
+        QCOMPARE(saved.value("error").toString(), QString());
+        QCOMPARE(saved.value("path").toString(), dialogs->answer + ".txt");
+        QCOMPARE(contentOf(dialogs->answer + ".txt"), QByteArray("10:00:00\tTR850\tOK\n"));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(dialogs->asked, QStringList{"save " + QDir(documents).filePath("console_1.txt") +
+                                             " Text (*.txt)"});
+
+        const QString path = folder.filePath("commands.txt");
+        dialogs->answer = path;
+        writeBytes(path, QByteArray(TextFiles::kMaxCommandFileBytes, 'x'));
+        QVariantMap opened = evaluate(console, "mainWindow.openTextFile()").toMap();
+        QCOMPARE(opened.value("error").toString(), QString());
+        QCOMPARE(opened.value("text").toString().size(), int(TextFiles::kMaxCommandFileBytes));
+        QCOMPARE(dialogs->asked.last(), QString("open Text (*.txt)"));
+        writeBytes(path, QByteArray(TextFiles::kMaxCommandFileBytes + 1, 'x'));
+        opened = evaluate(console, "mainWindow.openTextFile()").toMap();
+        QCOMPARE(opened.value("error").toString(),
+                 QString("The file %1 holds 1048577 bytes, more than a command file can hold "
+                         "(1048576 bytes): it is no command file")
+                     .arg(path));
         QVERIFY(!opened.contains("text"));
     }
 
