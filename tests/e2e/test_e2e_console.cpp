@@ -228,7 +228,8 @@ private slots:
             QVERIFY(console->waitFor(
                 QStringLiteral("$('#consoleRunProgress').text() === '%1'").arg(progress)));
             // ON 1 has reached the unit, and OFF 1 waits for its reply.
-            QVERIFY(waitUntil([&] { return harness->unit().commands().endsWith("ON 1"); }));
+            QVERIFY(QTest::qWaitFor([&] { return harness->unit().commands().endsWith("ON 1"); },
+                                    kConditionLimitMs));
             QCOMPARE(harness->unit().commands().mid(harness->unit().commands().size() - 2),
                      QStringList({"STATO", "ON 1"}));
             console->js("$('html, body').stop(true, true)");
@@ -257,7 +258,7 @@ private slots:
         QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
         QCOMPARE(console->js("$('#consoleStatus').text()").toString(),
                  QString("Fermato prima della riga 5: inviati 2 comandi di 3."));
-        QVERIFY(waitUntil([&] { return !harness->unit().isAnswering(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !harness->unit().isAnswering(); }, kConditionLimitMs));
         QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1"}));
         QVERIFY(console->type("#consoleFind", "on 1"));
         QCOMPARE(console->js(shown).toInt(), 2);

@@ -149,11 +149,13 @@ private slots:
     // The console's own kinds: the log saved as text, command files read up to 1 MiB.
     void theConsoleSavesItsLogAndOpensCommandFiles() {
         QWebView *console = window->console();
-        QVERIFY(waitUntil([&] {
-            return evaluate(console, "typeof mainWindow !== 'undefined' && "
-                                     "typeof mainWindow.openTextFile === 'function'")
-                .toBool();
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return evaluate(console, "typeof mainWindow !== 'undefined' && "
+                                         "typeof mainWindow.openTextFile === 'function'")
+                    .toBool();
+            },
+            kConditionLimitMs));
         dialogs->answer = folder.filePath("session");
         const QVariantMap saved =
             evaluate(console,
