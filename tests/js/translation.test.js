@@ -34,7 +34,14 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
     user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
     expansion_address_used full_reply_window
-    console_rows_dropped`.split(/\s+/);
+    console_rows_dropped
+    diagnose_connection diag_copy diag_ports diag_no_ports diag_fix diag_unit_found diag_unit_not_found
+    diag_port_configured diag_port_missing diag_no_port_chosen diag_access_ok diag_access_denied diag_port_free
+    diag_port_held diag_port_locked diag_stale_lock diag_holders_unknown diag_rule_installed diag_rule_missing
+    diag_modemmanager_not_running diag_modemmanager_ignores_unit diag_modemmanager_may_probe
+    diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
+    diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
+    diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
