@@ -213,7 +213,8 @@ private slots:
             const QJsonObject texts =
                 QJsonDocument::fromJson(file.readAll()).object().value("translation").toObject();
             for (const QString &key : textKeys)
-                QVERIFY2(!texts.value(key).toString().isEmpty(), qPrintable(QString(language) + ": " + key));
+                QVERIFY2(!texts.value(key).toString().isEmpty(),
+                         qPrintable(QString(language) + ": " + key));
         }
     }
 
