@@ -12,7 +12,6 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
