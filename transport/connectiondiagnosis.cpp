@@ -129,11 +129,12 @@ QString ConnectionDiagnosis::unitPort(const QList<PortDescription> &ports, bool 
 QList<ConnectionFinding> ConnectionDiagnosis::diagnose(const ConnectionFacts &facts) {
     const QString port = unitPort(facts.ports, facts.usb, facts.configuredPort);
     QList<ConnectionFinding> found{unitFinding(facts, port)};
-    const bool portThere = found.first().level == Level::Ok;
-    if (portThere && facts.posixSystem)
+    // A node that went between the listing and the look at it has nothing more to tell.
+    const bool nodeThere = found.first().level == Level::Ok && facts.nodeExists;
+    if (nodeThere && facts.posixSystem)
         found << accessFinding(facts, port);
     // Other processes' open files are only seen under /proc.
-    if (portThere && facts.linuxSystem)
+    if (nodeThere && facts.linuxSystem)
         found << holderFindings(facts, port);
     if (facts.linuxSystem)
         found << linuxFindings(facts);

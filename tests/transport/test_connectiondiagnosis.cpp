@@ -98,6 +98,9 @@ private slots:
             f.ports.removeLast();
             f.nodeExists = false;
         }) << QStringList{"unit_not_found > plug_unit"} + linuxAllWell;
+        QTest::newRow("unit listed, its node gone since")
+            << Change([](ConnectionFacts &f) { f.nodeExists = false; })
+            << QStringList{"unit_found"} + linuxAllWell;
         QTest::newRow("not in the group, no rule, ModemManager loose")
             << Change([](ConnectionFacts &f) {
                    f.nodeReadWrite = false;
