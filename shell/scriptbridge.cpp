@@ -1,5 +1,7 @@
 #include "scriptbridge.h"
 
+#include "connectiondiagnosis.h"
+#include "connectionfactsreader.h"
 #include "console_window.h"
 #include "filedialogs.h"
 #include "masterthread.h"
@@ -37,6 +39,26 @@ void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
 
 QString SerialBridge::getPortNameBySystemLocation(const QString &systemLocation) const {
     return worker->getPortNameBySystemLocation(systemLocation);
+}
+
+QVariantMap SerialBridge::diagnoseConnection(bool isUSB, const QString &portName) const {
+    const ConnectionFacts facts =
+        ConnectionFactsReader().read(worker->portDescriptions(), isUSB, portName);
+    QVariantList ports;
+    for (const PortDescription &port : facts.ports)
+        ports << QVariantMap{
+            {"location", port.systemLocation}, {"name", port.portName},
+            {"vendorId", port.vendorId},       {"productId", port.productId},
+            {"description", port.description}, {"manufacturer", port.manufacturer}};
+    static const char *const levels[] = {"ok", "problem", "note"};
+    QVariantList findings;
+    for (const ConnectionFinding &finding : ConnectionDiagnosis::diagnose(facts))
+        findings << QVariantMap{{"level", levels[int(finding.level)]},
+                                {"code", finding.code},
+                                {"parameters", finding.parameters},
+                                {"fix", finding.fix},
+                                {"fixParameters", finding.fixParameters}};
+    return {{"ports", ports}, {"findings", findings}};
 }
 
 void SerialBridge::setFullReplyWindow(bool full) {
@@ -85,6 +107,10 @@ QVariantMap MainWindowBridge::openUpgradeBackup(const QString &name) {
     return UpgradeBackups().open(name);
 }
 
+void MainWindowBridge::copyToClipboard(const QString &text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
 bool MainWindowBridge::showTutorialOnStart() const {
     return settings.showTutorialOnStart();
 }
@@ -115,7 +141,7 @@ QVariantMap ConsoleWindowBridge::openTextFile() {
     return TextFiles(*dialogs, TextFiles::kCommandFile).open();
 }
 
-void ConsoleWindowBridge::copyText(const QString &text) {
+void ConsoleWindowBridge::copyToClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
 }
 

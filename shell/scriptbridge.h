@@ -33,6 +33,11 @@ public:
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
     Q_INVOKABLE void setFullReplyWindow(bool full);
+    // What stands between this user and the unit's port (by its USB identifiers, or the
+    // serial line's port): { ports: [{ location, name, vendorId, productId, description,
+    // manufacturer }], findings: [{ level, code, parameters, fix, fixParameters }] }, level
+    // being "ok", "problem" or "note". It reads the system and changes nothing.
+    Q_INVOKABLE QVariantMap diagnoseConnection(bool isUSB, const QString &portName) const;
     int exchange() const { return currentExchange; }
 
 public slots:
@@ -44,7 +49,7 @@ private:
 };
 
 // What a main-window page sees as `mainWindow`: the console window, the file dialogs, the
-// upgrade backups and the program's settings, nothing else of the main window.
+// upgrade backups, the clipboard and the program's settings, nothing else of the main window.
 class MainWindowBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
@@ -68,6 +73,8 @@ public:
     Q_INVOKABLE QVariantMap saveUpgradeBackup(const QString &unitName, const QString &text);
     // A backup that saveUpgradeBackup wrote, by the name it gave: { name, path, text, error }.
     Q_INVOKABLE QVariantMap openUpgradeBackup(const QString &name);
+    // The engine lets no page script write the clipboard; a page's Copy button does it here.
+    Q_INVOKABLE void copyToClipboard(const QString &text);
 
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
@@ -99,7 +106,7 @@ public:
     // A command file the user chooses in the open dialog: gives { path, text, error }.
     Q_INVOKABLE QVariantMap openTextFile();
     // Puts rows of the log on the clipboard.
-    Q_INVOKABLE void copyText(const QString &text);
+    Q_INVOKABLE void copyToClipboard(const QString &text);
 
 signals:
     void langChanged(const QString &s);

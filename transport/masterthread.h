@@ -27,6 +27,8 @@ public:
     ~MasterThread() override;
 
     QVariantList availablePorts() const;
+    // The ports present now, with their USB identifiers and descriptions.
+    QList<PortDescription> portDescriptions() const { return discovery.ports(); }
     void configurePort(const QString &baudRate, const QString &parity, const QString &dataBits,
                        const QString &stopBits, bool isUSB);
     QString getPortNameBySystemLocation(const QString &systemLocation) const;

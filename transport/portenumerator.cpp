@@ -10,6 +10,8 @@ QList<PortDescription> SystemPortEnumerator::ports() const {
         port.portName = info.portName();
         port.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
         port.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
+        port.description = info.description();
+        port.manufacturer = info.manufacturer();
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
         port.busy = info.isBusy();

@@ -10,6 +10,8 @@ struct PortDescription {
     QString portName;       // the short name the user sees
     quint16 vendorId = 0;   // USB identifiers, 0 for a port without them
     quint16 productId = 0;
+    QString description;  // as the system describes the device, may be empty
+    QString manufacturer; // likewise
     bool busy = false;
 };
 

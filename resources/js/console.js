@@ -179,7 +179,7 @@ var ConsolePage = {
                 shown = touched;
             }
         }
-        mainWindow.copyText(ConsolePage.rowsText(shown));
+        mainWindow.copyToClipboard(ConsolePage.rowsText(shown));
         ConsolePage.status("alert-info", i18n.t("console_copied", { n: shown.length }));
     },
 

@@ -319,10 +319,16 @@ var SL = {
         var dialog = $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'>" +
             "<div class='modal-header'><button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>" +
             "<h3" + SL._translatedContent("serial_port") + "</h3></div>" +
-            "<div class='modal-body'><form class='form-horizontal'>" + rows.join("") + "</form></div>" +
+            "<div class='modal-body'><form class='form-horizontal'>" + rows.join("") + "</form>" +
+            "<div id='serialPortDiagnosis' style='display: none'>" +
+            "<textarea id='serialPortDiagnosisText' readonly rows='12' spellcheck='false'></textarea>" +
+            "<button type='button' id='serialPortDiagnosisCopy' class='btn btn-small'" + SL._translatedContent("diag_copy") + "</button></div></div>" +
             "<div class='modal-footer'><a href='#' id='serialPortConfSkip' class='pull-left'" + SL._translatedContent("skip") + "</a>" +
+            "<button type='button' id='serialPortDiagnose' class='btn'" + SL._translatedContent("diagnose_connection") + "</button>" +
             "<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'></div></div>");
         dialog.find("form").on("submit", false);
+        dialog.find("#serialPortDiagnose").on("click", SL._showDiagnosis);
+        dialog.find("#serialPortDiagnosisCopy").on("click", SL._copyDiagnosis);
         $.each(preselected, function (id, value) {
             if (value !== undefined) {
                 dialog.find("#" + id).val(value);
@@ -331,6 +337,55 @@ var SL = {
         dialog.find("#tr850password").val(SL._defaultPassword());
         dialog.find("#serialPortConfConnect").val(i18n.t("connect"));
         return dialog;
+    },
+
+    // Runs the native checks for the port the dialog names now and shows their report.
+    _showDiagnosis: function () {
+        var usb = $("#serialPortConnectionType").val() === "1";
+        var result = serial.diagnoseConnection(usb, usb ? "" : String($("#serialPortConfPortName").val() || ""));
+        $("#serialPortDiagnosisText").val(SL.diagnosisText(result));
+        $("#serialPortDiagnosis").css("display", "");
+        var body = $("#serialPortModal .modal-body");
+        body.scrollTop(body.prop("scrollHeight"));
+    },
+
+    // Selected too, so that the technician sees what went to the clipboard.
+    _copyDiagnosis: function () {
+        var text = $("#serialPortDiagnosisText");
+        text.focus().select();
+        mainWindow.copyToClipboard(text.val());
+    },
+
+    _levelMarks: { ok: "[OK]", problem: "[!!]", note: "[??]" },
+
+    _hex4: function (n) {
+        return ("000" + Number(n).toString(16)).slice(-4);
+    },
+
+    // The report of diagnoseConnection as plain text in the page's language: the ports, then
+    // each finding with its fix.
+    diagnosisText: function (result) {
+        var lines = [i18n.t("diag_ports")];
+        $.each(result.ports, function (i, port) {
+            var line = "    " + port.name + " (" + port.location + ")";
+            if (port.vendorId || port.productId) {
+                line += " USB " + SL._hex4(port.vendorId) + ":" + SL._hex4(port.productId);
+            }
+            var about = $.grep([port.description, port.manufacturer], function (text) {
+                return text;
+            });
+            lines.push(about.length > 0 ? line + " " + about.join(", ") : line);
+        });
+        if (result.ports.length === 0) {
+            lines.push("    " + i18n.t("diag_no_ports"));
+        }
+        $.each(result.findings, function (i, finding) {
+            lines.push(SL._levelMarks[finding.level] + " " + i18n.t("diag_" + finding.code, finding.parameters));
+            if (finding.fix) {
+                lines.push("     " + i18n.t("diag_fix", { fix: i18n.t("diag_fix_" + finding.fix, finding.fixParameters) }));
+            }
+        });
+        return lines.join("\n");
     },
 
     _fillPortList: function (conf) {

@@ -146,7 +146,7 @@ async function loadConsoleWithFiles(files = [], savedPath = "/home/tech/console.
         openTextFile() {
             return files.shift();
         },
-        copyText(text) {
+        copyToClipboard(text) {
             calls.copied.push(text);
         },
     };

@@ -313,6 +313,92 @@ test("opening the dialog refreshes the port list and keeps the page's preselecti
     assert.equal($("#serialPortConfPortName").val(), "/dev/ttyS1");
 });
 
+// A report as the native diagnosis gives it: a USB unit whose node the user may not open.
+const DIAGNOSIS = {
+    ports: [
+        { location: "/dev/ttyACM0", name: "ttyACM0", vendorId: 0x1a6a, productId: 0x2001, description: "TR850", manufacturer: "Dravik" },
+        { location: "/dev/ttyS0", name: "ttyS0", vendorId: 0, productId: 0, description: "", manufacturer: "" },
+    ],
+    findings: [
+        { level: "ok", code: "unit_found", parameters: { port: "/dev/ttyACM0" }, fix: "", fixParameters: {} },
+        {
+            level: "problem", code: "access_denied",
+            parameters: { port: "/dev/ttyACM0", user: "<b>ana</b>", owner: "root", group: "dialout", mode: "crw-rw----", groups: "ana" },
+            fix: "join_group", fixParameters: { group: "dialout", user: "<b>ana</b>" },
+        },
+        { level: "note", code: "holders_unknown", parameters: { count: 3 }, fix: "look_as_root", fixParameters: { port: "/dev/ttyACM0" } },
+    ],
+};
+
+const DIAGNOSIS_TEXTS = [
+    {
+        language: "en-US",
+        lines: [
+            "Serial ports:",
+            "    ttyACM0 (/dev/ttyACM0) USB 1a6a:2001 TR850, Dravik",
+            "    ttyS0 (/dev/ttyS0)",
+            "[OK] The unit is on /dev/ttyACM0.",
+            "[!!] <b>ana</b> cannot open /dev/ttyACM0 for reading and writing: it belongs to root and the group dialout, mode crw-rw----; <b>ana</b> is in the groups ana.",
+            "     Fix: Run: sudo usermod -aG dialout <b>ana</b> — then log out and log in again.",
+            "[??] The open files of 3 processes of other users could not be read.",
+            "     Fix: To see them too, run: sudo fuser -v /dev/ttyACM0",
+        ],
+    },
+    {
+        language: "it-IT",
+        lines: [
+            "Porte seriali:",
+            "    ttyACM0 (/dev/ttyACM0) USB 1a6a:2001 TR850, Dravik",
+            "    ttyS0 (/dev/ttyS0)",
+            "[OK] L'unità è su /dev/ttyACM0.",
+            "[!!] <b>ana</b> non può aprire /dev/ttyACM0 in lettura e scrittura: appartiene a root e al gruppo dialout, permessi crw-rw----; <b>ana</b> è nei gruppi ana.",
+            "     Rimedio: Eseguire: sudo usermod -aG dialout <b>ana</b> — poi uscire dalla sessione e rientrare.",
+            "[??] Non è stato possibile leggere i file aperti di 3 processi di altri utenti.",
+            "     Rimedio: Per vederli, eseguire: sudo fuser -v /dev/ttyACM0",
+        ],
+    },
+];
+
+for (const { language, lines } of DIAGNOSIS_TEXTS) {
+    test(`Diagnose connection shows the report as text in the page language (${language})`, async () => {
+        const { $, serial } = await loadPage({ language, storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+        const asked = [];
+        serial.diagnoseConnection = (usb, port) => {
+            asked.push([usb, port]);
+            return DIAGNOSIS;
+        };
+        $("#openSerialPortModal").trigger("click");
+        assert.equal($("#serialPortDiagnosis").css("display"), "none", "no report before the button");
+        $("#serialPortDiagnose").trigger("click");
+        assert.deepEqual(asked, [[false, "/dev/ttyS1"]], "the serial line's port in the dialog");
+        assert.notEqual($("#serialPortDiagnosis").css("display"), "none");
+        assert.equal($("#serialPortDiagnosisText").val(), lines.join("\n"));
+        assert.equal($("#serialPortDiagnosisText").prop("readOnly"), true);
+        assert.equal($("#serialPortModal b").length, 0, "values are text, never markup");
+        $("#serialPortConnectionType").val("1").trigger("change");
+        $("#serialPortDiagnose").trigger("click");
+        assert.deepEqual(asked[1], [true, ""], "a USB unit is looked up by its identifiers");
+    });
+}
+
+test("a report without ports says so, and Copy selects the report and copies it", async () => {
+    const copied = [];
+    const { $, serial } = await loadPage({
+        language: "en-US",
+        mainWindow: {
+            copyToClipboard(text) {
+                const area = $("#serialPortDiagnosisText")[0];
+                copied.push([text, area.value.slice(area.selectionStart, area.selectionEnd)]);
+            },
+        },
+    });
+    serial.diagnoseConnection = () => ({ ports: [], findings: [] });
+    $("#serialPortDiagnose").trigger("click");
+    $("#serialPortDiagnosisCopy").trigger("click");
+    const report = "Serial ports:\n    No serial port found.";
+    assert.deepEqual(copied, [[report, report]]);
+});
+
 const TYPE_ROWS = [
     { type: "1", rowsShown: false, skipShown: true },
     { type: "0", rowsShown: true, skipShown: false },

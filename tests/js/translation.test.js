@@ -37,7 +37,14 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     console_rows_dropped console_save_log console_copy console_clear console_command_file console_find console_stop
     console_log_saved console_file_error console_copied console_control_character console_apostrophe
     console_typed_refused console_line_refused console_too_many_commands console_no_commands console_file_refused
-    console_run_progress console_run_done console_run_stopped console_run_failed`.split(/\s+/);
+    console_run_progress console_run_done console_run_stopped console_run_failed
+    diagnose_connection diag_copy diag_ports diag_no_ports diag_fix diag_unit_found diag_unit_not_found
+    diag_port_configured diag_port_missing diag_no_port_chosen diag_access_ok diag_access_denied diag_port_free
+    diag_port_held diag_port_locked diag_stale_lock diag_holders_unknown diag_rule_installed diag_rule_missing
+    diag_modemmanager_not_running diag_modemmanager_ignores_unit diag_modemmanager_may_probe
+    diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
+    diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
+    diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

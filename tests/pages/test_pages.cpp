@@ -3,6 +3,8 @@
 #include "shellsettings.h"
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <memory>
 
 class PagesTest : public QObject {
@@ -20,6 +22,7 @@ private slots:
     void chosenLanguageLastsForTheRunOnly();
     void oldPageHandlersStayDisconnected();
     void sendShowsTheOverlayUntilTheReply();
+    void diagnosisReportInEnglishAndItalian();
 
 private:
     QString text(const QString &script) { return harness->js(script).toString(); }
@@ -174,6 +177,37 @@ void PagesTest::sendShowsTheOverlayUntilTheReply() {
     QCOMPARE(text(QStringLiteral("window.outcome")), QStringLiteral("response 0"));
     harness->screenshot(QStringLiteral("general_basic_reply"));
     QVERIFY(harness->isVisible(QStringLiteral("#command_sent_ok")));
+}
+
+// The report reads this machine; the unit's port is the simulated unit's pseudo-terminal.
+void PagesTest::diagnosisReportInEnglishAndItalian() {
+    const QString unitLine =
+        QStringLiteral("(%1) USB 1a6a:2001").arg(harness->unit().portDescription().systemLocation);
+    const struct {
+        QString language, ports, unitFound;
+    } languages[] = {{"en", "Serial ports:", "[OK] The unit is on "},
+                     {"it", "Porte seriali:", "[OK] L'unità è su "}};
+    for (const auto &language : languages) {
+        if (language.language != QStringLiteral("en")) {
+            QVERIFY(harness->click(QStringLiteral("#serialPortModal .close")));
+            QVERIFY(harness->waitForDialogClosed(QStringLiteral("#serialPortModal")));
+            QVERIFY(harness->chooseLanguage(language.language));
+            QVERIFY(harness->click(QStringLiteral("#openSerialPortModal")));
+        }
+        QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+        QVERIFY(harness->click(QStringLiteral("#serialPortDiagnose")));
+        QVERIFY(harness->isVisible(QStringLiteral("#serialPortDiagnosisText")));
+        const QStringList lines =
+            harness->value(QStringLiteral("#serialPortDiagnosisText")).split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), language.ports);
+        QVERIFY2(lines.filter(unitLine).size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY2(lines.filter(language.unitFound).size() == 1, qPrintable(lines.join('\n')));
+        harness->screenshot(QStringLiteral("port_dialog_diagnosis_") + language.language);
+        QApplication::clipboard()->clear();
+        QVERIFY(harness->click(QStringLiteral("#serialPortDiagnosisCopy")));
+        QCOMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+    }
+    QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
 TR850_TEST_MAIN(PagesTest)

@@ -58,12 +58,14 @@ private slots:
             signalSetPortName: typeof serial.signalSetPortName.connect,
             unitText: typeof serial.unitText.connect,
             setFullReplyWindow: typeof serial.setFullReplyWindow,
+            diagnoseConnection: typeof serial.diagnoseConnection,
             exchange: typeof serial.exchange, exchangeStarted: typeof serial.exchangeStarted,
             start: typeof serial.start, terminate: typeof serial.terminate,
             quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
             toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
             showTutorialOnStart: typeof mainWindow.showTutorialOnStart,
             defaultPassword: typeof mainWindow.defaultPassword,
+            copyToClipboard: typeof mainWindow.copyToClipboard,
             consoleClosed: typeof mainWindow.consoleClosed.connect,
             consoleOpened: typeof mainWindow.consoleOpened.connect,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
@@ -80,6 +82,7 @@ private slots:
                                    {"signalSetPortName", "function"},
                                    {"unitText", "function"},
                                    {"setFullReplyWindow", "function"},
+                                   {"diagnoseConnection", "function"},
                                    {"exchange", "number"},
                                    {"exchangeStarted", "undefined"},
                                    {"start", "undefined"},
@@ -90,6 +93,7 @@ private slots:
                                    {"changeLang", "function"},
                                    {"showTutorialOnStart", "boolean"},
                                    {"defaultPassword", "string"},
+                                   {"copyToClipboard", "function"},
                                    {"consoleClosed", "function"},
                                    {"consoleOpened", "function"},
                                    {"show", "undefined"},
@@ -116,6 +120,15 @@ private slots:
                  })())"),
                  QString("[\"undefined\",[\"%1\"]]").arg(harness->unit().portPath()));
         QCOMPARE(harness->window().worker()->lineSettings().baudRate, QSerialPort::Baud9600);
+        // The diagnosis looks at the ports the worker sees: the unit by its identifiers.
+        QCOMPARE(json(R"((function () {
+                     var report = serial.diagnoseConnection(true, "");
+                     var unit = report.findings[0];
+                     return [report.ports[0].location, report.ports[0].vendorId, unit.level,
+                             unit.code, unit.parameters.port, typeof unit.fix];
+                 })())"),
+                 QString("[\"%1\",6762,\"ok\",\"unit_found\",\"%1\",\"string\"]")
+                     .arg(harness->unit().portPath()));
         harness->ports().removePort(harness->unit().portPath());
         QCOMPARE(json("serial.availablePorts()"), QString("[]"));
     }
@@ -267,12 +280,12 @@ private slots:
             addJSObjects: typeof mainWindow.addJSObjects, transaction: typeof serial.transaction,
             exchange: typeof serial.exchange, start: typeof serial.start,
             saveTextFile: typeof mainWindow.saveTextFile, openTextFile: typeof mainWindow.openTextFile,
-            copyText: typeof mainWindow.copyText, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
+            copyToClipboard: typeof mainWindow.copyToClipboard, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
             defaultPassword: typeof mainWindow.defaultPassword})");
         const QVariantMap expected{{"langChanged", "function"},
                                    {"saveTextFile", "function"},
                                    {"openTextFile", "function"},
-                                   {"copyText", "function"},
+                                   {"copyToClipboard", "function"},
                                    {"saveUpgradeBackup", "undefined"},
                                    {"defaultPassword", "undefined"},
                                    {"changeLang", "undefined"},
