@@ -194,9 +194,13 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
-        emit outcomes.error(QStringLiteral("Can't open %1, error code %2")
-                                .arg(getPortNameBySystemLocation(exchange.portName))
-                                .arg(uint(port->error())));
+        const QString name = getPortNameBySystemLocation(exchange.portName);
+        if (heldByAnotherProgram(*port))
+            emit outcomes.error(QStringLiteral("The port %1 is in use by another program")
+                                    .arg(name.isEmpty() ? exchange.portName : name));
+        else
+            emit outcomes.error(
+                QStringLiteral("Can't open %1, error code %2").arg(name).arg(uint(port->error())));
         return;
     }
 
