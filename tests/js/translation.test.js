@@ -174,3 +174,13 @@ test("a page loaded later in the same run starts in the language chosen last", a
     const newRun = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
     assert.equal(newRun.$("#currentLang").text(), "en-US");
 });
+
+test("the language chosen last is stored and a later run starts in it", async () => {
+    const first = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
+    assert.equal(first.window.localStorage.getItem("language"), null);
+    first.$("#lang_it").trigger("click");
+    assert.equal(first.window.localStorage.getItem("language"), "it-IT");
+    const next = await loadPage({ language: "en-US", cookieJar: new CookieJar(), storage: { language: "it-IT" } });
+    assert.equal(next.$("#currentLang").text(), "it-IT");
+    assert.equal(next.$("#head-content h3 span").text(), "Generale");
+});
