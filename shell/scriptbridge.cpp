@@ -27,6 +27,10 @@ QVariantList SerialBridge::availablePorts() const {
     return worker->availablePorts();
 }
 
+QVariantList SerialBridge::portList() const {
+    return worker->portList();
+}
+
 void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
     worker->configurePort(baudRate, parity, dataBits, stopBits, isUSB);

@@ -29,6 +29,7 @@ public:
     SerialBridge(MasterThread *worker, QObject *parent = nullptr);
 
     Q_INVOKABLE QVariantList availablePorts() const;
+    Q_INVOKABLE QVariantList portList() const;
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;

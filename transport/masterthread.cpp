@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QTime>
+#include <QVariantMap>
 
 const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
 
@@ -129,6 +130,18 @@ QVariantList MasterThread::availablePorts() const {
     QVariantList result;
     for (const QString &location : discovery.availablePorts())
         result << location;
+    return result;
+}
+
+QVariantList MasterThread::portList() const {
+    QVariantList result;
+    for (const PortDescription &port : discovery.ports()) {
+        result << QVariantMap{{QStringLiteral("location"), port.systemLocation},
+                              {QStringLiteral("name"), port.portName},
+                              {QStringLiteral("description"), port.description},
+                              {QStringLiteral("vendorId"), int(port.vendorId)},
+                              {QStringLiteral("productId"), int(port.productId)}};
+    }
     return result;
 }
 

@@ -44,6 +44,10 @@ QStringList PortDiscovery::availablePorts() const {
     return locations;
 }
 
+QList<PortDescription> PortDiscovery::ports() const {
+    return enumerate();
+}
+
 QString PortDiscovery::portNameBySystemLocation(const QString &systemLocation) const {
     const QList<PortDescription> known = lastSnapshot();
     if (const PortDescription *port = portAt(known, systemLocation))

@@ -16,6 +16,8 @@ public:
     explicit PortDiscovery(std::shared_ptr<const PortEnumerator> enumerator);
 
     QStringList availablePorts() const;
+    // The ports present now, with what the system tells of each.
+    QList<PortDescription> ports() const;
     QString portNameBySystemLocation(const QString &systemLocation) const;
     QString systemLocationByIds(int vendorId, int productId) const;
 

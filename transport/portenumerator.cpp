@@ -8,6 +8,7 @@ QList<PortDescription> SystemPortEnumerator::ports() const {
         PortDescription port;
         port.systemLocation = info.systemLocation();
         port.portName = info.portName();
+        port.description = info.description();
         port.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
         port.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
         QT_WARNING_PUSH

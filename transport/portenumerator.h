@@ -8,6 +8,7 @@
 struct PortDescription {
     QString systemLocation; // the device path; identifies the port everywhere
     QString portName;       // the short name the user sees
+    QString description;    // what the system says the port is, e.g. the adapter's product
     quint16 vendorId = 0;   // USB identifiers, 0 for a port without them
     quint16 productId = 0;
     bool busy = false;

@@ -34,7 +34,7 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
     user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
     expansion_address_used full_reply_window
-    console_rows_dropped`.split(/\s+/);
+    console_rows_dropped serial_line serial_line_value`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -108,7 +108,7 @@ test("every data-i18n key in the bundle's scripts is in the table", async () => 
 test("every data-i18n key in the general page once its scripts ran is in the table", async () => {
     const { window, $ } = await loadPage();
     const keys = Array.from($("[data-i18n]"), (e) => e.getAttribute("data-i18n").replace(/^\[[^\]]*\]/, ""));
-    assert.ok(keys.includes("connection_type") && keys.includes("p_none"), "the port dialog's keys are there");
+    assert.ok(keys.includes("connection_type") && keys.includes("serial_line_value"), "the port dialog's keys are there");
     for (const key of keys) {
         assert.ok(key in window.Translation.texts.en.translation, key);
     }
@@ -132,12 +132,12 @@ for (const { language, shown, title, connect } of START) {
 }
 
 const CHOICES = [
-    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", odd: "Dispari" },
-    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", odd: "ungerade" },
-    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", odd: "Odd" },
+    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", line: "9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop" },
+    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", line: "9600 Baud, 8 Datenbits, keine Parität, 1 Stoppbit" },
+    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", line: "9600 baud, 8 data bits, no parity, 1 stop bit" },
 ];
 
-for (const { item, code, title, dialog, connect, odd } of CHOICES) {
+for (const { item, code, title, dialog, connect, line } of CHOICES) {
     test(`choosing ${code} translates the page at once and tells the main window`, async () => {
         const { $, mainWindow } = await loadPage({ language: "fr-FR", storage: { serialPortConf: "{}" } });
         $(item).trigger("click");
@@ -145,7 +145,7 @@ for (const { item, code, title, dialog, connect, odd } of CHOICES) {
         assert.equal($("#head-content h3 span").text(), title);
         assert.equal($("#serialPortModal h3").text(), dialog);
         assert.equal($("#serialPortConfConnect").val(), connect);
-        assert.equal($("#serialPortConfParity option[value=OddParity]").text(), odd);
+        assert.equal($("#serialPortLine").text(), line);
         assert.deepEqual(mainWindow.calls, [["changeLang", code]]);
     });
 }

@@ -97,8 +97,20 @@ void PagesTest::usbConnectStoresThePortTheLookupFound() {
     QVERIFY(harness->waitForIdle());
 }
 
+// The dialog lists each port with what the system says it is and its USB identifiers, and
+// offers no line settings: the line runs at 9600 8N1.
 void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#serialPortConnectionType').val('0').change();"));
+    const PortDescription port = harness->unit().portDescription();
+    const QString ids = QStringLiteral("%1:%2")
+                            .arg(port.vendorId, 4, 16, QLatin1Char('0'))
+                            .arg(port.productId, 4, 16, QLatin1Char('0'))
+                            .toUpper();
+    QCOMPARE(text(QStringLiteral("$('#serialPortConfPortName option').first().text()")),
+             QStringLiteral("%1 - %2 (USB %3)").arg(port.portName, port.description, ids));
+    QCOMPARE(harness->js(QStringLiteral("$('#serialPortModal select').length")).toInt(), 2);
+    harness->screenshot(QStringLiteral("port_dialog_english"));
     QVERIFY(harness->click(QStringLiteral("#serialPortModal .close")));
     QVERIFY(harness->waitForDialogClosed(QStringLiteral("#serialPortModal")));
     QVERIFY(harness->click(QStringLiteral("#navBarTopRighCorner .icon-flag")));
@@ -110,13 +122,17 @@ void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     QCOMPARE(text(QStringLiteral("$('#serialPortModal h3').text()")),
              QStringLiteral("Porta seriale"));
     QCOMPARE(harness->value(QStringLiteral("#serialPortConfConnect")), QStringLiteral("Connetti"));
-    QCOMPARE(text(QStringLiteral("$('#serialPortConfParity option[value=OddParity]').text()")),
-             QStringLiteral("Dispari"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortLine').text()")),
+             QStringLiteral("9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop"));
     QCOMPARE(text(QStringLiteral("$('#head-content h3 span').text()")), QStringLiteral("Generale"));
     QVERIFY(harness->js(QStringLiteral("window.samePage === true")).toBool());
     // The bridge's method is what the language menu looks for before it forwards the code.
     QVERIFY(harness->js(QStringLiteral("typeof mainWindow.changeLang === 'function'")).toBool());
     harness->screenshot(QStringLiteral("general_basic_italian"));
+    QVERIFY(harness->click(QStringLiteral("#openSerialPortModal")));
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#serialPortConnectionType').val('0').change();"));
+    harness->screenshot(QStringLiteral("port_dialog_italian"));
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 

@@ -50,6 +50,7 @@ private slots:
         openWindow();
         const QString shape = json(R"({
             transaction: typeof serial.transaction, availablePorts: typeof serial.availablePorts,
+            portList: typeof serial.portList,
             configurePort: typeof serial.configurePort,
             getPortNameBySystemLocation: typeof serial.getPortNameBySystemLocation,
             response: typeof serial.response.connect, error: typeof serial.error.connect,
@@ -69,22 +70,37 @@ private slots:
             consoleOpened: typeof mainWindow.consoleOpened.connect,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
             addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
-        const QVariantMap expected{
-            {"transaction", "function"},   {"availablePorts", "function"},
-            {"configurePort", "function"}, {"getPortNameBySystemLocation", "function"},
-            {"response", "function"},      {"error", "function"},
-            {"timeout", "function"},       {"sending", "function"},
-            {"progress", "function"},      {"signalSetPortName", "function"},
-            {"unitText", "function"},      {"setFullReplyWindow", "function"},
-            {"exchange", "number"},        {"exchangeStarted", "undefined"},
-            {"start", "undefined"},        {"terminate", "undefined"},
-            {"quit", "undefined"},         {"getPortByVendorIdProductId", "undefined"},
-            {"toggleConsole", "function"}, {"changeLang", "function"},
-            {"takeRunStart", "function"},  {"showTutorialOnStart", "boolean"},
-            {"defaultPassword", "string"}, {"consoleClosed", "function"},
-            {"consoleOpened", "function"}, {"show", "undefined"},
-            {"close", "undefined"},        {"load", "undefined"},
-            {"addJSObjects", "undefined"}, {"langChanged", "undefined"}};
+        const QVariantMap expected{{"transaction", "function"},
+                                   {"availablePorts", "function"},
+                                   {"portList", "function"},
+                                   {"configurePort", "function"},
+                                   {"getPortNameBySystemLocation", "function"},
+                                   {"response", "function"},
+                                   {"error", "function"},
+                                   {"timeout", "function"},
+                                   {"sending", "function"},
+                                   {"progress", "function"},
+                                   {"signalSetPortName", "function"},
+                                   {"unitText", "function"},
+                                   {"setFullReplyWindow", "function"},
+                                   {"exchange", "number"},
+                                   {"exchangeStarted", "undefined"},
+                                   {"start", "undefined"},
+                                   {"terminate", "undefined"},
+                                   {"quit", "undefined"},
+                                   {"getPortByVendorIdProductId", "undefined"},
+                                   {"toggleConsole", "function"},
+                                   {"changeLang", "function"},
+                                   {"takeRunStart", "function"},
+                                   {"showTutorialOnStart", "boolean"},
+                                   {"defaultPassword", "string"},
+                                   {"consoleClosed", "function"},
+                                   {"consoleOpened", "function"},
+                                   {"show", "undefined"},
+                                   {"close", "undefined"},
+                                   {"load", "undefined"},
+                                   {"addJSObjects", "undefined"},
+                                   {"langChanged", "undefined"}};
         QVERIFY2(QJsonDocument::fromJson(shape.toUtf8()).toVariant().toMap() == expected,
                  qPrintable(shape));
     }
@@ -95,6 +111,13 @@ private slots:
                  QString("[\"%1\"]").arg(harness->unit().portPath()));
         QCOMPARE(json("serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
                  "\"" + harness->unit().portDescription().portName + "\"");
+        const PortDescription unitPort = harness->unit().portDescription();
+        QCOMPARE(json("serial.portList()"),
+                 QString("[{\"description\":\"%1\",\"location\":\"%2\",\"name\":\"%3\","
+                         "\"productId\":%4,\"vendorId\":%5}]")
+                     .arg(unitPort.description, unitPort.systemLocation, unitPort.portName)
+                     .arg(unitPort.productId)
+                     .arg(unitPort.vendorId));
         // signalSetPortName reaches the page before configurePort returns.
         QCOMPARE(json(R"((function () {
                      var seen = [];
@@ -106,6 +129,7 @@ private slots:
         QCOMPARE(harness->window().worker()->lineSettings().baudRate, QSerialPort::Baud9600);
         harness->ports().removePort(harness->unit().portPath());
         QCOMPARE(json("serial.availablePorts()"), QString("[]"));
+        QCOMPARE(json("serial.portList()"), QString("[]"));
     }
 
     void deliversSignalsInOrderToEveryHandler() {
