@@ -1,5 +1,6 @@
 #include "enginememory.h"
 
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
@@ -32,4 +33,15 @@ void EngineMemory::releaseEveryFewLoads(QWebPage *page) {
                          // Not from inside the engine's own load handling.
                          QTimer::singleShot(0, page, &QWebSettings::clearMemoryCaches);
                      });
+}
+
+QString EngineMemory::localStorageFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/pages");
+}
+
+void EngineMemory::keepLocalStorage() {
+    QWebSettings *settings = QWebSettings::globalSettings();
+    settings->setAttribute(QWebSettings::LocalStorageEnabled, true);
+    settings->setLocalStoragePath(localStorageFolder());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWebPage;
 
 // The web engine's memory in a program whose pages all come from its own resource bundle.
@@ -13,5 +15,13 @@ void configure();
 // is over. Each page leaves several megabytes (its document, styles and scripts) that the
 // engine's collector otherwise lets pile up to almost twice the memory of one page.
 void releaseEveryFewLoads(QWebPage *page);
+
+// Where the pages' local storage is kept between runs: in the per-user data folder, beside
+// the upgrade backups.
+QString localStorageFolder();
+
+// Turns the pages' local storage on and keeps it in localStorageFolder(), so that what the
+// pages remember (the port settings, the language) outlives the run. Before the first page.
+void keepLocalStorage();
 
 } // namespace EngineMemory

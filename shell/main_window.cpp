@@ -29,8 +29,9 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     : QWebView(parent), dialogs(std::make_shared<NativeFileDialogs>()) {
     webPage = std::make_unique<QWebPageCustom>();
     setPage(webPage.get());
-    // The pages keep the port settings and the configuration model in local storage.
-    QWebSettings::globalSettings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
+    // The pages keep the port settings, the language and the configuration model in local
+    // storage.
+    EngineMemory::keepLocalStorage();
     EngineMemory::configure();
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
@@ -61,7 +62,7 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), this);
-    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, this);
+    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);

@@ -42,6 +42,7 @@ private:
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
     std::unique_ptr<QWebPageCustom> webPage;
     std::shared_ptr<FileDialogs> dialogs;
+    std::shared_ptr<bool> runStartTaken = std::make_shared<bool>(false);
     QPointer<SerialBridge> pageSerial;
     QPointer<MainWindowBridge> pageWindow;
 };

@@ -32,6 +32,10 @@ QVariantList SerialBridge::availablePorts() const {
     return worker->availablePorts();
 }
 
+QVariantList SerialBridge::portList() const {
+    return worker->portList();
+}
+
 void SerialBridge::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
     worker->configurePort(baudRate, parity, dataBits, stopBits, isUSB);
@@ -70,8 +74,9 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
 }
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                                   QObject *parent)
-    : QObject(parent), console(console), dialogs(std::move(dialogs)) {
+                                   std::shared_ptr<bool> runStartTaken, QObject *parent)
+    : QObject(parent), console(console), dialogs(std::move(dialogs)),
+      runStartTaken(std::move(runStartTaken)) {
     connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
     connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
 }
@@ -89,6 +94,12 @@ void MainWindowBridge::toggleConsole() {
 void MainWindowBridge::changeLang(const QString &lang) {
     if (console)
         console->changeLang(lang);
+}
+
+bool MainWindowBridge::takeRunStart() {
+    const bool first = !*runStartTaken;
+    *runStartTaken = true;
+    return first;
 }
 
 QVariantMap MainWindowBridge::saveTextFile(const QString &suggestedName, const QString &text) {

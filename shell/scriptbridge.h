@@ -29,6 +29,7 @@ public:
     SerialBridge(MasterThread *worker, QObject *parent = nullptr);
 
     Q_INVOKABLE QVariantList availablePorts() const;
+    Q_INVOKABLE QVariantList portList() const;
     Q_INVOKABLE void configurePort(const QString &baudRate, const QString &parity,
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
@@ -56,13 +57,17 @@ class MainWindowBridge : public QObject {
     Q_PROPERTY(QString defaultPassword READ defaultPassword)
 
 public:
+    // runStartTaken is the window's: whether a page of this run has taken its start.
     MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                     QObject *parent = nullptr);
+                     std::shared_ptr<bool> runStartTaken, QObject *parent = nullptr);
     // Tests put in dialogs of their own while a page is shown.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
     Q_INVOKABLE void toggleConsole();
     Q_INVOKABLE void changeLang(const QString &lang);
+    // True for the first page of the run that asks, false after: that page drops the
+    // configuration model an earlier run left, which may be another unit's.
+    Q_INVOKABLE bool takeRunStart();
     // A configuration backup written where the user chooses in the save dialog: gives
     // { path, error }, path empty when cancelled.
     Q_INVOKABLE QVariantMap saveTextFile(const QString &suggestedName, const QString &text);
@@ -87,6 +92,7 @@ signals:
 private:
     QPointer<Tr850Console> console;
     std::shared_ptr<FileDialogs> dialogs;
+    std::shared_ptr<bool> runStartTaken;
     ShellSettings settings;
 };
 

@@ -12,6 +12,7 @@ PortDescription describe(const QString &path, quint16 vendorId, quint16 productI
     PortDescription port;
     port.systemLocation = path;
     port.portName = path.mid(path.indexOf(QLatin1String("pts/")));
+    port.description = QStringLiteral("TR850 (simulated)");
     port.vendorId = vendorId;
     port.productId = productId;
     return port;

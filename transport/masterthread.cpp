@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 #include <QTime>
+#include <QVariantMap>
 
 const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
 
@@ -132,6 +133,18 @@ QVariantList MasterThread::availablePorts() const {
     return result;
 }
 
+QVariantList MasterThread::portList() const {
+    QVariantList result;
+    for (const PortDescription &port : discovery.ports()) {
+        result << QVariantMap{{QStringLiteral("location"), port.systemLocation},
+                              {QStringLiteral("name"), port.portName},
+                              {QStringLiteral("description"), port.description},
+                              {QStringLiteral("vendorId"), int(port.vendorId)},
+                              {QStringLiteral("productId"), int(port.productId)}};
+    }
+    return result;
+}
+
 QString MasterThread::getPortNameBySystemLocation(const QString &systemLocation) const {
     return discovery.portNameBySystemLocation(systemLocation);
 }
@@ -194,9 +207,13 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
-        emit outcomes.error(QStringLiteral("Can't open %1, error code %2")
-                                .arg(getPortNameBySystemLocation(exchange.portName))
-                                .arg(uint(port->error())));
+        const QString name = getPortNameBySystemLocation(exchange.portName);
+        if (heldByAnotherProgram(*port))
+            emit outcomes.error(QStringLiteral("The port %1 is in use by another program")
+                                    .arg(name.isEmpty() ? exchange.portName : name));
+        else
+            emit outcomes.error(
+                QStringLiteral("Can't open %1, error code %2").arg(name).arg(uint(port->error())));
         return;
     }
 

@@ -8,9 +8,9 @@ QList<PortDescription> SystemPortEnumerator::ports() const {
         PortDescription port;
         port.systemLocation = info.systemLocation();
         port.portName = info.portName();
+        port.description = info.description();
         port.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
         port.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
-        port.description = info.description();
         port.manufacturer = info.manufacturer();
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED

@@ -8,10 +8,10 @@
 struct PortDescription {
     QString systemLocation; // the device path; identifies the port everywhere
     QString portName;       // the short name the user sees
+    QString description;    // what the system says the port is, e.g. the adapter's product
     quint16 vendorId = 0;   // USB identifiers, 0 for a port without them
     quint16 productId = 0;
-    QString description;  // as the system describes the device, may be empty
-    QString manufacturer; // likewise
+    QString manufacturer; // as the system names the device's maker, may be empty
     bool busy = false;
 };
 

@@ -1,7 +1,10 @@
 #include "portio.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
+
+#include <unistd.h>
 
 bool writeAndDrain(QSerialPort &port, const QByteArray &bytes, int drainLimitMs) {
     if (!port.isOpen())
@@ -17,4 +20,12 @@ bool writeAndDrain(QSerialPort &port, const QByteArray &bytes, int drainLimitMs)
 
 bool deviceLost(const QSerialPort &port) {
     return port.error() != QSerialPort::NoError && port.error() != QSerialPort::TimeoutError;
+}
+
+bool heldByAnotherProgram(const QSerialPort &port) {
+    if (port.error() != QSerialPort::PermissionError)
+        return false;
+    const QString name = port.portName();
+    const QString node = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    return ::access(QFile::encodeName(node).constData(), R_OK | W_OK) == 0;
 }

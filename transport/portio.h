@@ -13,3 +13,9 @@ bool writeAndDrain(QSerialPort &port, const QByteArray &bytes, int drainLimitMs)
 
 // Whether the port's last error means the device is gone, as opposed to a wait that ran out.
 bool deviceLost(const QSerialPort &port);
+
+// Whether a failed open means that another program holds the port: the serial port library
+// refuses a port that another program has open (its lock file, the terminal's exclusive
+// mode) with a permission error, which a device node this user may read and write cannot
+// otherwise give.
+bool heldByAnotherProgram(const QSerialPort &port);

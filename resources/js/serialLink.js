@@ -10,15 +10,14 @@ var SL = {
 
     _busyText: "An another command is already in progress",
 
+    // The line to the unit always runs at 9600 8N1: the worker uses it in USB mode whatever it
+    // is given, and a serial line to the unit runs at it. The dialog offers no other.
+    _line: function () {
+        return { speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop" };
+    },
+
     _defaultConf: function () {
-        return {
-            speed: "Baud9600",
-            parity: "NoParity",
-            dataBits: "Data8",
-            stopBits: "OneStop",
-            portName: "COM1",
-            isUSB: true
-        };
+        return $.extend(SL._line(), { portName: "COM1", isUSB: true });
     },
 
     // A record that cannot be read is reported and left in storage untouched, so that
@@ -107,12 +106,10 @@ var SL = {
             event.preventDefault();
             SL._applyDialog();
         });
-        $("#openSerialPortModal").on("click", function () {
-            SL._fillPortList(conf);
-        });
+        $("#openSerialPortModal").on("click", SL._showSettingsInUse);
         if (localStorage.getItem(StorageKeys.serialPortConf) === null) {
             $("#serialPortModal").modal("show");
-            SL._fillPortList(conf);
+            SL._showSettingsInUse();
         }
         SL._addAlerts();
         serial.signalSetPortName.connect(SL._signalSetPortName);
@@ -262,19 +259,11 @@ var SL = {
         });
     },
 
-    _speeds: [1200, 1800, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 76800, 115200, 128000, 256000],
-
-    // Options as [value, translation key or null, plain label].
+    // Options as [value, translation key].
     _dialogRows: function () {
         return [
             ["connection_type", "serialPortConnectionType", [["1", "USB"], ["0", "serial"]]],
-            ["port", "serialPortConfPortName", []],
-            ["speed", "serialPortConfBaud", $.map(SL._speeds, function (n) {
-                return [["Baud" + n, null, String(n)]];
-            })],
-            ["parity", "serialPortConfParity", [["NoParity", "p_none"], ["OddParity", "odd"], ["EvenParity", "even"]]],
-            ["data_bits", "serialPortConfDataBits", [["Data5", null, "5"], ["Data6", null, "6"], ["Data7", null, "7"], ["Data8", null, "8"]]],
-            ["stop_bits", "serialPortConfStopBits", [["OneStop", "one"], ["TwoStop", "two"]]]
+            ["port", "serialPortConfPortName", []]
         ];
     },
 
@@ -297,20 +286,14 @@ var SL = {
     },
 
     _buildDialog: function (conf) {
-        var preselected = {
-            serialPortConnectionType: conf.isUSB ? "1" : "0",
-            serialPortConfBaud: conf.speed,
-            serialPortConfParity: conf.parity,
-            serialPortConfDataBits: conf.dataBits,
-            serialPortConfStopBits: conf.stopBits
-        };
         var rows = $.map(SL._dialogRows(), function (row) {
             var options = $.map(row[2], function (option) {
-                var content = option[1] !== null ? SL._translatedContent(option[1]) : ">" + option[2];
-                return "<option value='" + option[0] + "'" + content + "</option>";
+                return "<option value='" + option[0] + "'" + SL._translatedContent(option[1]) + "</option>";
             });
             return SL._controlGroup(row[0], row[1], "<select id='" + row[1] + "'>" + options.join("") + "</select>");
         });
+        rows.push(SL._controlGroup("serial_line", "serialPortLine",
+            "<span id='serialPortLine' class='help-inline'" + SL._translatedContent("serial_line_value") + "</span>"));
         rows.push(SL._controlGroup("password", "tr850password", "<input type='password' id='tr850password' class='input-xlarge'>"));
         // For a unit that misbehaves when an exchange ends as soon as its reply is complete.
         rows.push("<div class='control-group'><div class='controls'><label class='checkbox'>" +
@@ -329,11 +312,7 @@ var SL = {
         dialog.find("form").on("submit", false);
         dialog.find("#serialPortDiagnose").on("click", SL._showDiagnosis);
         dialog.find("#serialPortDiagnosisCopy").on("click", SL._copyDiagnosis);
-        $.each(preselected, function (id, value) {
-            if (value !== undefined) {
-                dialog.find("#" + id).val(value);
-            }
-        });
+        dialog.find("#serialPortConnectionType").val(conf.isUSB ? "1" : "0");
         dialog.find("#tr850password").val(SL._defaultPassword());
         dialog.find("#serialPortConfConnect").val(i18n.t("connect"));
         return dialog;
@@ -388,18 +367,41 @@ var SL = {
         return lines.join("\n");
     },
 
+    // Whenever the dialog opens it shows the settings in use, whatever was left in it unapplied.
+    _showSettingsInUse: function () {
+        var conf = SL.getPortConf();
+        $("#serialPortConnectionType").val(conf.isUSB ? "1" : "0").trigger("change");
+        $("#serialPortFullReplyWindow").prop("checked", conf.fullReplyWindow === true);
+        $("#tr850password").val(typeof TR850 !== "undefined" ? TR850.password : SL._defaultPassword());
+        SL._fillPortList(conf);
+    },
+
     _fillPortList: function (conf) {
         var list = $("#serialPortConfPortName").empty();
-        $.each(serial.availablePorts(), function (i, location) {
-            var option = $("<option></option>").val(location).text(serial.getPortNameBySystemLocation(location));
-            if (location === conf.portName) {
+        $.each(serial.portList(), function (i, port) {
+            var option = $("<option></option>").val(port.location).text(SL._portLabel(port));
+            if (port.location === conf.portName) {
                 option.prop("selected", true);
             }
             list.append(option);
         });
     },
 
-    _lineSettingIds: ["serialPortConfPortName", "serialPortConfBaud", "serialPortConfParity", "serialPortConfDataBits", "serialPortConfStopBits"],
+    // "ttyUSB0 - FT232R USB UART (USB 0403:6001)": the name, what the system says the port is,
+    // and its USB identifiers when it has them.
+    _portLabel: function (port) {
+        var label = port.name;
+        if (port.description) {
+            label += " - " + port.description;
+        }
+        if (port.vendorId || port.productId) {
+            label += " (USB " + SL._hex4(port.vendorId) + ":" + SL._hex4(port.productId) + ")";
+        }
+        return label;
+    },
+
+    // The settings that only a serial line has: in USB mode the port is found by its identifiers.
+    _serialModeIds: ["serialPortConfPortName"],
 
     _bindConnectionType: function () {
         var type = $("#serialPortConnectionType");
@@ -407,7 +409,7 @@ var SL = {
         // style first, which makes the engine lay out the page while it is still loading.
         var apply = function () {
             var usb = type.val() === "1";
-            $.each(SL._lineSettingIds, function (i, id) {
+            $.each(SL._serialModeIds, function (i, id) {
                 $(document.getElementById(id)).closest(".control-group").css("display", usb ? "none" : "");
             });
             $("#serialPortConfSkip").css("display", usb ? "" : "none");
@@ -418,22 +420,13 @@ var SL = {
 
     // Connect and Skip both store and apply the dialog's settings and the password.
     _applyDialog: function () {
-        var record = {
+        var record = $.extend(SL._line(), {
             isUSB: $("#serialPortConnectionType").val() === "1",
             fullReplyWindow: $("#serialPortFullReplyWindow").prop("checked") === true
-        };
+        });
         if (!record.isUSB) {
-            // A serial line to the unit always runs at 9600 8N1.
             record.portName = $("#serialPortConfPortName").val();
-            $("#serialPortConfBaud").val("Baud9600");
-            $("#serialPortConfParity").val("NoParity");
-            $("#serialPortConfDataBits").val("Data8");
-            $("#serialPortConfStopBits").val("OneStop");
         }
-        record.speed = $("#serialPortConfBaud").val();
-        record.parity = $("#serialPortConfParity").val();
-        record.dataBits = $("#serialPortConfDataBits").val();
-        record.stopBits = $("#serialPortConfStopBits").val();
         $("#serialPortModal").modal("hide");
         SL.configurePort(record);
         if (typeof TR850 !== "undefined") {

@@ -5,11 +5,13 @@
 var StorageKeys = {
     // The port settings (JSON).
     serialPortConf: "serialPortConf",
+    // The interface language the user chose last, e.g. "it-IT"; absent until one is chosen.
+    language: "language",
     // Present while the main window's communication alerts stay hidden.
     disableCommAlert: "disableCommAlert",
-    // The configuration model (JSON).
+    // The configuration model (JSON). Dropped at the start of each run.
     tr850: "tr850",
-    // The unit's password.
+    // The unit's password, in session storage only: it never reaches the disk.
     password: "password",
     // The firmware image file last chosen for an upgrade.
     lastFilePath: "lastFilePath",

@@ -13,11 +13,15 @@ var Translation = {
         lang_de: "de-DE"
     },
 
-    // First document-ready handler of every page. Without a language of its own the
-    // library starts from the one it remembered earlier in this run (its session
-    // cookie), else from the browser's language.
+    // First document-ready handler of every page. The language the user chose last, in this
+    // run or an earlier one, else the browser's.
     start: function () {
-        i18n.init({ resStore: Translation.texts, fallbackLng: "en" }, Translation.translatePage);
+        var chosen = localStorage.getItem(StorageKeys.language);
+        var options = { resStore: Translation.texts, fallbackLng: "en" };
+        if (chosen !== null) {
+            options.lng = chosen;
+        }
+        i18n.init(options, Translation.translatePage);
         $.each(Translation.menuLanguages, function (id, code) {
             $(document.getElementById(id)).on("click", function (event) {
                 event.preventDefault();
@@ -33,6 +37,7 @@ var Translation = {
 
     choose: function (code) {
         i18n.setLng(code);
+        localStorage.setItem(StorageKeys.language, i18n.lng());
         Translation.translatePage();
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.changeLang === "function") {
             mainWindow.changeLang(i18n.lng());

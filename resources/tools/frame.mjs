@@ -5,13 +5,14 @@
 
 import { LIBRARY_SCRIPTS } from './libraries.cjs';
 
-// The front-end libraries with our translation table and helpers, first on every page.
-const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
+// The front-end libraries with our storage keys, translation table and helpers, first on
+// every page.
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/storageKeys.js', 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, 'js/storageKeys.js', 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
-    console: [...LIBRARIES, 'js/storageKeys.js', 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
+    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js'],
     tutorial: LIBRARIES,
 };
 

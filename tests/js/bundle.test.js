@@ -44,10 +44,10 @@ const PILLS = {
     system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html"],
 };
 
-const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
+const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/storageKeys.js", "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
 const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
-    console: [...LIBRARIES, "js/storageKeys.js", "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
     tutorial: LIBRARIES,
 };
 

@@ -88,7 +88,7 @@ class FakeSignal {
     }
 }
 
-// Ports: [{ location, name }]; usbPort: what the USB lookup reports in configurePort.
+// Ports: [{ location, name, description, vendorId, productId }], the last three optional; usbPort: what the USB lookup reports in configurePort.
 // Like the worker, it numbers the exchanges it is given and runs them in turn: a signal
 // belongs to the oldest exchange not yet ended (none when there is none, number 0), and a
 // response, timeout or error ends it. A test that calls transaction itself plays the
@@ -123,6 +123,10 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
         availablePorts() {
             serial.calls.push(["availablePorts"]);
             return serial.ports.map((p) => p.location);
+        },
+        portList() {
+            serial.calls.push(["portList"]);
+            return serial.ports.map((p) => ({ description: "", vendorId: 0, productId: 0, ...p }));
         },
         getPortNameBySystemLocation(location) {
             const port = serial.ports.find((p) => p.location === location);

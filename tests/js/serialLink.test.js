@@ -281,19 +281,50 @@ test("the dialog stays closed when port settings are stored", async () => {
 
 test("a page load with stored settings leaves the ports unlisted until the dialog opens", async () => {
     const { $, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
-    assert.deepEqual(serial.calls.filter((call) => call[0] === "availablePorts"), []);
+    assert.deepEqual(serial.calls.filter((call) => call[0] === "portList"), []);
     assert.equal($("#serialPortConfPortName option").length, 0);
 });
 
-test("the dialog shows the stored settings, the ports and the default password", async () => {
+test("the dialog shows the stored settings, the ports and the default password, and the fixed line", async () => {
     const { $ } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
     $("#openSerialPortModal").trigger("click");
-    const values = ["#serialPortConnectionType", "#serialPortConfPortName", "#serialPortConfBaud", "#serialPortConfParity",
-        "#serialPortConfDataBits", "#serialPortConfStopBits"].map((id) => $(id).val());
-    assert.deepEqual(values, ["0", "/dev/ttyS1", "Baud9600", "NoParity", "Data8", "OneStop"]);
+    assert.deepEqual(["#serialPortConnectionType", "#serialPortConfPortName"].map((id) => $(id).val()), ["0", "/dev/ttyS1"]);
     assert.deepEqual(Array.from($("#serialPortConfPortName option"), (o) => o.textContent), ["ttyS1", "ttyUSB0"]);
-    assert.equal($("#serialPortConfBaud option").length, 14);
     assert.equal($("#tr850password").val(), "1234");
+    // The line runs at 9600 8N1 whatever the dialog is given: it offers no choice of it.
+    assert.equal($("#serialPortModal select").length, 2);
+    assert.equal($("#serialPortLine").text(), "9600 baud, 8 data bits, no parity, 1 stop bit");
+});
+
+// Each port with what the system says it is and its USB identifiers, as text.
+const PORT_LABELS = [
+    { port: { location: "/dev/ttyS0", name: "ttyS0" }, label: "ttyS0" },
+    { port: { location: "/dev/ttyUSB0", name: "ttyUSB0", description: "FT232R USB UART", vendorId: 0x0403, productId: 0x6001 }, label: "ttyUSB0 - FT232R USB UART (USB 0403:6001)" },
+    { port: { location: "/dev/ttyACM0", name: "ttyACM0", vendorId: 0x1a6a, productId: 0x2001 }, label: "ttyACM0 (USB 1a6a:2001)" },
+    { port: { location: "/dev/ttyS4", name: "ttyS4", description: "<b>x</b>" }, label: "ttyS4 - <b>x</b>" },
+];
+
+test("each port is listed with its description and USB identifiers", async () => {
+    const { $ } = await loadPage({ serial: { ports: PORT_LABELS.map((c) => c.port) } });
+    assert.deepEqual(Array.from($("#serialPortConfPortName option"), (o) => o.textContent), PORT_LABELS.map((c) => c.label));
+    assert.equal($("#serialPortConfPortName b").length, 0);
+});
+
+test("reopening the dialog shows the settings in use, not what was left in it unapplied", async () => {
+    const { window, $ } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
+    window.TR850.password = "5678";
+    $("#openSerialPortModal").trigger("click");
+    assert.equal($("#tr850password").val(), "5678");
+    $("#serialPortConnectionType").val("1").trigger("change");
+    $("#serialPortFullReplyWindow").prop("checked", true);
+    $("#tr850password").val("9999");
+    $("#serialPortModal .close").trigger("click");
+    $("#openSerialPortModal").trigger("click");
+    assert.equal($("#serialPortConnectionType").val(), "0");
+    assert.notEqual($("#serialPortConfPortName").closest(".control-group").css("display"), "none");
+    assert.equal($("#serialPortFullReplyWindow").prop("checked"), false);
+    assert.equal($("#tr850password").val(), "5678");
+    assert.equal($("#serialPortConfPortName").val(), "/dev/ttyS1");
 });
 
 test("port names from the system are shown as text", async () => {
@@ -408,14 +439,12 @@ for (const { type, rowsShown, skipShown } of TYPE_ROWS) {
     test(`connection type ${type} ${rowsShown ? "shows" : "hides"} the line settings`, async () => {
         const { $ } = await loadPage({ storage: { serialPortConf: STORED } });
         $("#serialPortConnectionType").val(type).trigger("change");
-        for (const id of ["serialPortConfPortName", "serialPortConfBaud", "serialPortConfParity", "serialPortConfDataBits", "serialPortConfStopBits"]) {
-            assert.equal($(`#${id}`).closest(".control-group").css("display") !== "none", rowsShown, id);
-        }
+        assert.equal($("#serialPortConfPortName").closest(".control-group").css("display") !== "none", rowsShown);
         assert.equal($("#serialPortConfSkip").css("display") !== "none", skipShown);
     });
 }
 
-// Runs the dialog: picks the type and line settings, presses a button, reports what happened.
+// Runs the dialog: picks the type and the port, presses a button, reports what happened.
 async function runDialog({ type, button, usbPort = "/dev/ttyACM0" }) {
     const page = await loadPage({ serial: { ports: PORTS, usbPort } });
     const { window, $, serial } = page;
@@ -425,15 +454,11 @@ async function runDialog({ type, button, usbPort = "/dev/ttyACM0" }) {
     window.SL.initWithGui().progress(() => connected.push("connect"));
     $("#serialPortConnectionType").val(type).trigger("change");
     $("#serialPortConfPortName").val("/dev/ttyUSB0");
-    $("#serialPortConfBaud").val("Baud19200");
-    $("#serialPortConfParity").val("EvenParity");
-    $("#serialPortConfDataBits").val("Data7");
-    $("#serialPortConfStopBits").val("TwoStop");
     $(button).trigger("click");
     return { window, $, serial, connected, configured: serial.calls.filter((c) => c[0] === "configurePort") };
 }
 
-test("Connect in serial mode forces 9600 8N1 and stores the chosen port", async () => {
+test("Connect in serial mode gives 9600 8N1 and stores the chosen port", async () => {
     const { window, connected, configured } = await runDialog({ type: "0", button: "#serialPortConfConnect" });
     assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", false]]);
     assert.deepEqual(stored(window), {
@@ -443,11 +468,11 @@ test("Connect in serial mode forces 9600 8N1 and stores the chosen port", async 
     assert.deepEqual(connected, ["connect"]);
 });
 
-test("Connect in USB mode stores the port that the USB lookup reported", async () => {
+test("Connect in USB mode gives 9600 8N1 and stores the port that the USB lookup reported", async () => {
     const { window, connected, configured } = await runDialog({ type: "1", button: "#serialPortConfConnect" });
-    assert.deepEqual(configured, [["configurePort", "Baud19200", "EvenParity", "Data7", "TwoStop", true]]);
+    assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", true]]);
     assert.deepEqual(stored(window), {
-        speed: "Baud19200", parity: "EvenParity", dataBits: "Data7", stopBits: "TwoStop", portName: "/dev/ttyACM0", isUSB: true,
+        speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
         fullReplyWindow: false,
     });
     assert.deepEqual(connected, ["connect"]);

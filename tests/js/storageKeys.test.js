@@ -14,7 +14,7 @@ const HOME = "storageKeys.js";
 
 // What earlier runs stored is found under these texts; each member is named as its text.
 const STORED_TEXTS = [
-    "serialPortConf", "disableCommAlert", "tr850", "password", "lastFilePath", "currentUserNumber",
+    "serialPortConf", "language", "disableCommAlert", "tr850", "password", "lastFilePath", "currentUserNumber",
     "currentAi", "isTermostato", "currentAB", "currentDi", "currentHL", "currentDo",
     "currentExpansionSlaveID", "currentExpansionType", "upgradeBackup",
 ];

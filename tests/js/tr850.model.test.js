@@ -171,6 +171,23 @@ test("init: a stored model is reported at once, also to a late listener, and a f
     assert.equal(T.tr850.nome, "STORED");
 });
 
+// The native side answers takeRunStart true once per run: only the first page of a run that
+// starts the model drops the one an earlier run left, with any password an old version stored.
+for (const { firstOfRun, kept } of [{ firstOfRun: true, kept: false }, { firstOfRun: false, kept: true }]) {
+    test(`init ${kept ? "keeps" : "drops"} the stored model when the page is ${firstOfRun ? "" : "not "}the run's first`, async () => {
+        const asked = [];
+        const mainWindow = { takeRunStart: () => { asked.push(true); return firstOfRun; } };
+        const stored = named("EARLIER");
+        const { T, window, started } = await loadModel({ start: true, mainWindow, storage: { serialPortConf: CONF, tr850: stored, password: "4321" } });
+        const seen = watch(started);
+        assert.deepEqual(asked, [true]);
+        assert.equal(window.localStorage.getItem("tr850"), kept ? stored : null);
+        assert.equal(window.localStorage.getItem("password"), kept ? "4321" : null);
+        assert.equal(T.tr850.nome, kept ? "EARLIER" : "");
+        assert.deepEqual(seen.progress, kept ? [true] : []);
+    });
+}
+
 test("init: a reply that is no dump reports false and keeps model and stored copy", async () => {
     const stored = named("STORED");
     const { T, $, serial, window, started, errors } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });

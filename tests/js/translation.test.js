@@ -44,7 +44,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     diag_modemmanager_not_running diag_modemmanager_ignores_unit diag_modemmanager_may_probe
     diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
     diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
-    diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty`.split(/\s+/);
+    diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty
+    serial_line serial_line_value`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -118,7 +119,7 @@ test("every data-i18n key in the bundle's scripts is in the table", async () => 
 test("every data-i18n key in the general page once its scripts ran is in the table", async () => {
     const { window, $ } = await loadPage();
     const keys = Array.from($("[data-i18n]"), (e) => e.getAttribute("data-i18n").replace(/^\[[^\]]*\]/, ""));
-    assert.ok(keys.includes("connection_type") && keys.includes("p_none"), "the port dialog's keys are there");
+    assert.ok(keys.includes("connection_type") && keys.includes("serial_line_value"), "the port dialog's keys are there");
     for (const key of keys) {
         assert.ok(key in window.Translation.texts.en.translation, key);
     }
@@ -142,12 +143,12 @@ for (const { language, shown, title, connect } of START) {
 }
 
 const CHOICES = [
-    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", odd: "Dispari" },
-    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", odd: "ungerade" },
-    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", odd: "Odd" },
+    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", line: "9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop" },
+    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", line: "9600 Baud, 8 Datenbits, keine Parität, 1 Stoppbit" },
+    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", line: "9600 baud, 8 data bits, no parity, 1 stop bit" },
 ];
 
-for (const { item, code, title, dialog, connect, odd } of CHOICES) {
+for (const { item, code, title, dialog, connect, line } of CHOICES) {
     test(`choosing ${code} translates the page at once and tells the main window`, async () => {
         const { $, mainWindow } = await loadPage({ language: "fr-FR", storage: { serialPortConf: "{}" } });
         $(item).trigger("click");
@@ -155,7 +156,7 @@ for (const { item, code, title, dialog, connect, odd } of CHOICES) {
         assert.equal($("#head-content h3 span").text(), title);
         assert.equal($("#serialPortModal h3").text(), dialog);
         assert.equal($("#serialPortConfConnect").val(), connect);
-        assert.equal($("#serialPortConfParity option[value=OddParity]").text(), odd);
+        assert.equal($("#serialPortLine").text(), line);
         assert.deepEqual(mainWindow.calls, [["changeLang", code]]);
     });
 }
@@ -183,4 +184,14 @@ test("a page loaded later in the same run starts in the language chosen last", a
     assert.equal(next.$("#head-content h3 span").text(), "Generale");
     const newRun = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
     assert.equal(newRun.$("#currentLang").text(), "en-US");
+});
+
+test("the language chosen last is stored and a later run starts in it", async () => {
+    const first = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
+    assert.equal(first.window.localStorage.getItem("language"), null);
+    first.$("#lang_it").trigger("click");
+    assert.equal(first.window.localStorage.getItem("language"), "it-IT");
+    const next = await loadPage({ language: "en-US", cookieJar: new CookieJar(), storage: { language: "it-IT" } });
+    assert.equal(next.$("#currentLang").text(), "it-IT");
+    assert.equal(next.$("#head-content h3 span").text(), "Generale");
 });

@@ -1,10 +1,13 @@
 // The bundle's pages in the real web engine, in the main window, offscreen.
+#include "enginememory.h"
 #include "pageharness.h"
 #include "shellsettings.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QFile>
 #include <memory>
 
 class PagesTest : public QObject {
@@ -19,7 +22,7 @@ private slots:
     void firstStartOpensPortDialog();
     void usbConnectStoresThePortTheLookupFound();
     void italianRetranslatesTheDialogWithoutReload();
-    void chosenLanguageLastsForTheRunOnly();
+    void aNewRunKeepsTheSettingsAndLanguageButNotTheModel();
     void oldPageHandlersStayDisconnected();
     void sendShowsTheOverlayUntilTheReply();
     void diagnosisReportInEnglishAndItalian();
@@ -97,8 +100,19 @@ void PagesTest::usbConnectStoresThePortTheLookupFound() {
     QVERIFY(harness->waitForIdle());
 }
 
+// The dialog lists each port with what the system says it is and its USB identifiers, and
+// offers no line settings: the line runs at 9600 8N1.
 void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#serialPortConnectionType').val('0').change();"));
+    const PortDescription port = harness->unit().portDescription();
+    const QString ids = QStringLiteral("%1:%2")
+                            .arg(port.vendorId, 4, 16, QLatin1Char('0'))
+                            .arg(port.productId, 4, 16, QLatin1Char('0'));
+    QCOMPARE(text(QStringLiteral("$('#serialPortConfPortName option').first().text()")),
+             QStringLiteral("%1 - %2 (USB %3)").arg(port.portName, port.description, ids));
+    QCOMPARE(harness->js(QStringLiteral("$('#serialPortModal select').length")).toInt(), 2);
+    harness->screenshot(QStringLiteral("port_dialog_english"));
     QVERIFY(harness->click(QStringLiteral("#serialPortModal .close")));
     QVERIFY(harness->waitForDialogClosed(QStringLiteral("#serialPortModal")));
     QVERIFY(harness->click(QStringLiteral("#navBarTopRighCorner .icon-flag")));
@@ -110,32 +124,80 @@ void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     QCOMPARE(text(QStringLiteral("$('#serialPortModal h3').text()")),
              QStringLiteral("Porta seriale"));
     QCOMPARE(harness->value(QStringLiteral("#serialPortConfConnect")), QStringLiteral("Connetti"));
-    QCOMPARE(text(QStringLiteral("$('#serialPortConfParity option[value=OddParity]').text()")),
-             QStringLiteral("Dispari"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortLine').text()")),
+             QStringLiteral("9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop"));
     QCOMPARE(text(QStringLiteral("$('#head-content h3 span').text()")), QStringLiteral("Generale"));
     QVERIFY(harness->js(QStringLiteral("window.samePage === true")).toBool());
     // The bridge's method is what the language menu looks for before it forwards the code.
     QVERIFY(harness->js(QStringLiteral("typeof mainWindow.changeLang === 'function'")).toBool());
     harness->screenshot(QStringLiteral("general_basic_italian"));
+    QVERIFY(harness->click(QStringLiteral("#openSerialPortModal")));
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#serialPortConnectionType').val('0').change();"));
+    harness->screenshot(QStringLiteral("port_dialog_italian"));
     QCOMPARE(capture->scriptErrors(), QStringList());
 }
 
-void PagesTest::chosenLanguageLastsForTheRunOnly() {
-    const QString detected = text(QStringLiteral("navigator.language"));
-    QCOMPARE(harness->text(QStringLiteral("#currentLang")), detected);
+// The pages' storage files, as the engine keeps them between runs.
+static QByteArray storedFiles() {
+    QByteArray all;
+    QDirIterator files(EngineMemory::localStorageFolder(), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+// Whether the text is in the storage files, in either of the encodings the engine writes.
+static bool inStoredFiles(const QString &text) {
+    const QByteArray files = storedFiles();
+    const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return files.contains(text.toUtf8()) || files.contains(utf16);
+}
+
+// A new run of the program, a new window with its own page, finds the port settings and the
+// language of the last run, so the port dialog stays closed; the model waits for a read, and
+// the password was never in the storage files.
+void PagesTest::aNewRunKeepsTheSettingsAndLanguageButNotTheModel() {
+    const QString shown = harness->text(QStringLiteral("#currentLang"));
     const QString chosen =
-        detected == QStringLiteral("de-DE") ? QStringLiteral("it-IT") : QStringLiteral("de-DE");
+        shown == QStringLiteral("de-DE") ? QStringLiteral("it-IT") : QStringLiteral("de-DE");
     harness->js(chosen == QStringLiteral("de-DE") ? QStringLiteral("$('#lang_de').click()")
                                                   : QStringLiteral("$('#lang_it').click()"));
-    QVERIFY(harness->open(QStringLiteral("general_basic.html")));
-    QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
     QVERIFY(harness->open(QStringLiteral("tutorial.html")));
     QVERIFY(harness->open(QStringLiteral("general_basic.html")));
     QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
 
-    // A new run of the program has a new window with its own page.
+    const QString password = QStringLiteral("5718293");
+    QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
+    harness->js(QStringLiteral("$('#tr850password').val('%1');"
+                               "$('#serialPortFullReplyWindow').prop('checked', true);")
+                    .arg(password));
+    QVERIFY(harness->connect());
+    QCOMPARE(text(QStringLiteral("TR850.password")), password);
+    const QString settings = text(QStringLiteral("localStorage.getItem('serialPortConf')"));
+    QVERIFY2(settings.contains(QStringLiteral("\"fullReplyWindow\":true")), qPrintable(settings));
+    const QString unitName = text(QStringLiteral("TR850.tr850.nome"));
+    QVERIFY(!unitName.isEmpty());
+    // The engine writes its storage a moment after the change.
+    QVERIFY(QTest::qWaitFor([&] { return inStoredFiles(settings) && inStoredFiles(unitName); },
+                            kConditionLimitMs));
+
     QVERIFY(harness->restart());
-    QCOMPARE(harness->text(QStringLiteral("#currentLang")), detected);
+    QVERIFY(!harness->isVisible(QStringLiteral("#serialPortModal")));
+    QCOMPARE(text(QStringLiteral("localStorage.getItem('serialPortConf')")), settings);
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
+    QVERIFY(harness
+                ->js(QStringLiteral("localStorage.getItem('tr850') === null && "
+                                    "TR850.tr850.versione.fw === '' && $('#nome').val() === ''"))
+                .toBool());
+    QCOMPARE(text(QStringLiteral("TR850.password")), QString(ShellSettings::kFactoryPassword));
+    QVERIFY(QTest::qWaitFor([&] { return !inStoredFiles(unitName); }, kConditionLimitMs));
+    QVERIFY(!inStoredFiles(password));
+    QCOMPARE(capture->scriptErrors().filter(QStringLiteral("rror")), QStringList());
 }
 
 void PagesTest::oldPageHandlersStayDisconnected() {

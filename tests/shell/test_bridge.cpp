@@ -50,6 +50,7 @@ private slots:
         openWindow();
         const QString shape = json(R"({
             transaction: typeof serial.transaction, availablePorts: typeof serial.availablePorts,
+            portList: typeof serial.portList,
             configurePort: typeof serial.configurePort,
             getPortNameBySystemLocation: typeof serial.getPortNameBySystemLocation,
             response: typeof serial.response.connect, error: typeof serial.error.connect,
@@ -63,6 +64,7 @@ private slots:
             start: typeof serial.start, terminate: typeof serial.terminate,
             quit: typeof serial.quit, getPortByVendorIdProductId: typeof serial.getPortByVendorIdProductId,
             toggleConsole: typeof mainWindow.toggleConsole, changeLang: typeof mainWindow.changeLang,
+            takeRunStart: typeof mainWindow.takeRunStart,
             showTutorialOnStart: typeof mainWindow.showTutorialOnStart,
             defaultPassword: typeof mainWindow.defaultPassword,
             copyToClipboard: typeof mainWindow.copyToClipboard,
@@ -72,6 +74,7 @@ private slots:
             addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
         const QVariantMap expected{{"transaction", "function"},
                                    {"availablePorts", "function"},
+                                   {"portList", "function"},
                                    {"configurePort", "function"},
                                    {"getPortNameBySystemLocation", "function"},
                                    {"response", "function"},
@@ -91,6 +94,7 @@ private slots:
                                    {"getPortByVendorIdProductId", "undefined"},
                                    {"toggleConsole", "function"},
                                    {"changeLang", "function"},
+                                   {"takeRunStart", "function"},
                                    {"showTutorialOnStart", "boolean"},
                                    {"defaultPassword", "string"},
                                    {"copyToClipboard", "function"},
@@ -111,6 +115,13 @@ private slots:
                  QString("[\"%1\"]").arg(harness->unit().portPath()));
         QCOMPARE(json("serial.getPortNameBySystemLocation(serial.availablePorts()[0])"),
                  "\"" + harness->unit().portDescription().portName + "\"");
+        const PortDescription unitPort = harness->unit().portDescription();
+        QCOMPARE(json("serial.portList()"),
+                 QString("[{\"description\":\"%1\",\"location\":\"%2\",\"name\":\"%3\","
+                         "\"productId\":%4,\"vendorId\":%5}]")
+                     .arg(unitPort.description, unitPort.systemLocation, unitPort.portName)
+                     .arg(unitPort.productId)
+                     .arg(unitPort.vendorId));
         // signalSetPortName reaches the page before configurePort returns.
         QCOMPARE(json(R"((function () {
                      var seen = [];
@@ -131,6 +142,7 @@ private slots:
                      .arg(harness->unit().portPath()));
         harness->ports().removePort(harness->unit().portPath());
         QCOMPARE(json("serial.availablePorts()"), QString("[]"));
+        QCOMPARE(json("serial.portList()"), QString("[]"));
     }
 
     void deliversSignalsInOrderToEveryHandler() {

@@ -1,5 +1,6 @@
 #include "pageharness.h"
 
+#include "enginememory.h"
 #include "qwebpagecustom.h"
 #include "shellsettings.h"
 #include "testsupport.h"
@@ -8,6 +9,7 @@
 #include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebPage>
 
 namespace {
 
@@ -34,12 +36,22 @@ PageHarness::~PageHarness() {
 bool PageHarness::start() {
     if (!simulatedUnit->start())
         return false;
+    forgetStoredPages();
     simulatedUnit->listOn(portList);
     if (options.firstStart)
         QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication).clear();
     else
         skipTutorialOnStart();
     return restart();
+}
+
+// The pages' storage outlives a window, and a run: what the windows of earlier starts in this
+// process stored goes, through a page of the bundle's origin, as on a fresh installation.
+void PageHarness::forgetStoredPages() {
+    EngineMemory::keepLocalStorage();
+    QWebPage blank;
+    blank.mainFrame()->setHtml(QString(), QUrl(QStringLiteral("qrc:/")));
+    blank.mainFrame()->evaluateJavaScript(QStringLiteral("localStorage.clear();"));
 }
 
 bool PageHarness::restart() {

@@ -37,7 +37,8 @@ public:
     // The port list the window sees: the unit's port, and whatever a test adds or removes.
     SimulatedPortEnumerator &ports() { return *portList; }
 
-    // Opens the main window (on the general page, or the tutorial on a first start).
+    // Opens the main window (on the general page, or the tutorial on a first start), with
+    // nothing in the pages' storage.
     bool start();
     // Loads a page of the bundle, e.g. "info.html", and waits until it is ready.
     bool open(const QString &page);
@@ -94,6 +95,7 @@ public:
 
 private:
     void screenshotPage();
+    static void forgetStoredPages();
     bool waitForPageReady();
     QPoint centreOf(const QString &selector);
 

@@ -490,6 +490,31 @@ private slots:
         QVERIFY(recorder->last().startsWith("response:"));
     }
 
+    // A second program on the port the first holds open: the second is told so and sends
+    // nothing; the first goes on as before.
+    void aSecondWorkerOnTheSamePortIsToldItIsInUse() {
+        worker->transaction(unit->portPath(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
+        const QByteArray receivedBefore = unit->receivedBytes();
+
+        MasterThread second(ports);
+        Recorder secondRecorder(&second);
+        second.transaction(unit->portPath(), 5000, "ON 1");
+        QVERIFY(secondRecorder.waitForFinals(1));
+        QCOMPARE(secondRecorder.last(), "error:The port " + unit->portDescription().portName +
+                                            " is in use by another program");
+        QVERIFY(secondRecorder.events.filter(QRegularExpression("^sending:")).isEmpty());
+        QCOMPARE(unit->receivedBytes(), receivedBefore);
+
+        worker->transaction(unit->portPath(), 5000, "OFF 1");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->events.value(recorder->events.size() - 2), QString("sending:OFF 1"));
+        QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
+        QVERIFY(unit->receivedBytes().contains("commandOFF 1\r\n"));
+        QVERIFY(!unit->receivedBytes().contains("ON 1"));
+    }
+
     void runsQueuedTransactionsInOrder() {
         for (const char *request : {"ON 1", "OFF 1", "START 2"})
             worker->transaction(QString(), 5000, request);

@@ -150,6 +150,24 @@ private slots:
                  QVariantList({"/dev/ttyS0", "/dev/ttyACM1", "/dev/ttyACM0"}));
     }
 
+    // Each port with what the system tells of it, for the port dialog to show.
+    void listsEveryPortWithItsDescriptionAndIdentifiers() {
+        PortDescription adapter = kUnit;
+        adapter.description = "TR850 USB";
+        const QVariantList list = MasterThread(listing({kModem, adapter})).portList();
+        QCOMPARE(list, QVariantList({QVariantMap{{"location", "/dev/ttyS0"},
+                                                 {"name", "ttyS0"},
+                                                 {"description", ""},
+                                                 {"vendorId", 0},
+                                                 {"productId", 0}},
+                                     QVariantMap{{"location", "/dev/ttyACM0"},
+                                                 {"name", "ttyACM0"},
+                                                 {"description", "TR850 USB"},
+                                                 {"vendorId", 0x1A6A},
+                                                 {"productId", 0x2001}}}));
+        QCOMPARE(MasterThread(listing({})).portList(), QVariantList());
+    }
+
     void findsPortNameBySystemLocation_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("name");

@@ -80,6 +80,7 @@ var TR850 = {
     // A stored model the pages cannot use is told to whoever listens to "loadfailed" (the
     // page's message box), and the page waits for a reading of the unit.
     init: function () {
+        TR850._dropEarlierRunsModel();
         TR850._protocolInitPromise = TR850.protocol.initWithGui();
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
@@ -109,6 +110,16 @@ var TR850 = {
     _notifyLoaded: function (loaded) {
         if (TR850._loadConfigurationDeferred !== undefined) {
             TR850._loadConfigurationDeferred.notify(loaded);
+        }
+    },
+
+    // Local storage outlives the run, but the model it holds may be another unit's by the next
+    // run: the first page of a run that starts the model drops it and waits for a read.
+    _dropEarlierRunsModel: function () {
+        if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.takeRunStart === "function" &&
+            mainWindow.takeRunStart()) {
+            TR850.dropModel();
+            localStorage.removeItem(StorageKeys.password);
         }
     },
 
