@@ -53,7 +53,7 @@ void Tr850Console::changeLang(const QString &lang) {
 void Tr850Console::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
-    pageSerial = new SerialBridge(serialWorker, this);
+    pageSerial = new SerialBridge(serialWorker, SerialBridge::UnitText::PasswordsHidden, this);
     pageWindow = new ConsoleWindowBridge(this, dialogs, this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);

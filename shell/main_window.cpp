@@ -61,7 +61,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
-    pageSerial = new SerialBridge(serialWorker.get(), this);
+    pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
     pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);

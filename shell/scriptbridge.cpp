@@ -5,27 +5,35 @@
 #include "console_window.h"
 #include "filedialogs.h"
 #include "masterthread.h"
+#include "requestmask.h"
 #include "textfiles.h"
 #include "upgradebackups.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-SerialBridge::SerialBridge(MasterThread *worker, QObject *parent)
+SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *parent)
     : SerialSignals(parent), worker(worker) {
     // The worker emits from its own thread: these arrive queued, in emission order, so the
     // start of an exchange arrives before its own signals and after the previous one's.
     // signalSetPortName is emitted on the caller's thread and so arrives directly.
     connect(worker, &MasterThread::exchangeStarted, this,
             [this](int exchange) { currentExchange = exchange; });
-    connect(worker->events(), &SerialSignals::response, this, &SerialSignals::response);
+    if (unitText == UnitText::PasswordsHidden) {
+        connect(worker->events(), &SerialSignals::response, this,
+                [this](const QString &s) { emit response(maskEchoedPasswords(s)); });
+        connect(worker->events(), &SerialSignals::unitText, this,
+                [this](const QString &s) { emit this->unitText(maskEchoedPasswords(s)); });
+    } else {
+        connect(worker->events(), &SerialSignals::response, this, &SerialSignals::response);
+        connect(worker->events(), &SerialSignals::unitText, this, &SerialSignals::unitText);
+    }
     connect(worker->events(), &SerialSignals::error, this, &SerialSignals::error);
     connect(worker->events(), &SerialSignals::timeout, this, &SerialSignals::timeout);
     connect(worker->events(), &SerialSignals::sending, this, &SerialSignals::sending);
     connect(worker->events(), &SerialSignals::progress, this, &SerialSignals::progress);
     connect(worker->events(), &SerialSignals::signalSetPortName, this,
             &SerialSignals::signalSetPortName);
-    connect(worker->events(), &SerialSignals::unitText, this, &SerialSignals::unitText);
 }
 
 QVariantList SerialBridge::availablePorts() const {

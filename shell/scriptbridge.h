@@ -26,7 +26,11 @@ class SerialBridge : public SerialSignals {
     Q_PROPERTY(int exchange READ exchange)
 
 public:
-    SerialBridge(MasterThread *worker, QObject *parent = nullptr);
+    // What the unit sends, as it came (the pages that parse it) or with the passwords the
+    // unit echoes hidden (the console, which only shows it).
+    enum class UnitText { AsReceived, PasswordsHidden };
+
+    SerialBridge(MasterThread *worker, UnitText unitText, QObject *parent = nullptr);
 
     Q_INVOKABLE QVariantList availablePorts() const;
     Q_INVOKABLE QVariantList portList() const;

@@ -41,3 +41,29 @@ QString maskPassword(const QString &request) {
     masked.replace(match.capturedStart(2), match.capturedLength(2), kPasswordMask);
     return masked;
 }
+
+QString maskEchoedPasswords(const QString &reply) {
+    static const QString kEchoPrefix = QStringLiteral("CMD:");
+    static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n]"));
+    if (!reply.contains(kEchoPrefix))
+        return reply;
+    QString masked;
+    int start = 0;
+    while (start <= reply.size()) {
+        int end = reply.indexOf(lineEnd, start);
+        if (end < 0)
+            end = reply.size();
+        const QStringRef line = reply.midRef(start, end - start);
+        const int echo = line.indexOf(kEchoPrefix);
+        if (echo >= 0 && line.left(echo).trimmed().isEmpty()) {
+            const int request = echo + kEchoPrefix.size();
+            masked += line.left(request) + maskPassword(line.mid(request).toString());
+        } else {
+            masked += line;
+        }
+        if (end < reply.size())
+            masked += reply.at(end);
+        start = end + 1;
+    }
+    return masked;
+}

@@ -102,10 +102,15 @@ private slots:
                 return answer("\r\nLINEA 1\r\n\r\nLINEA 2\r\n");
             if (line == "ECHO")
                 return answer("<b>1</b> & <i>2");
+            // The unit echoes the request, password included, before the module's byte.
+            if (line == "KM740GETCFG 1234 10")
+                return answer("CMD:KM740GETCFG 1234\r\nKM740 10 CFG 5\r\n");
             return completionReply(line, UnitLanguage::Italian);
         });
         const QList<QPair<QString, QStringList>> exchanges{
             {"NOME 1234 CASA", {"Pelinor 3: NOME **** CASA", "TR850: COMANDO [NOME] ESEGUITO\n"}},
+            {"KM740GETCFG 1234 10",
+             {"Pelinor 3: KM740GETCFG **** 10", "TR850: CMD:KM740GETCFG ****\nKM740 10 CFG 5\n"}},
             {"STATO", {"Pelinor 3: STATO", "TR850: LINEA 1\nLINEA 2\n"}},
             {"ECHO", {"Pelinor 3: ECHO", "TR850: <b>1</b> & <i>2"}},
         };

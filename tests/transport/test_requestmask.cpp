@@ -1,6 +1,6 @@
 #include "requestmask.h"
-#include "unitsupport.h"
 #include "unitfirmware.h"
+#include "unitsupport.h"
 
 namespace {
 // The command words the simulated unit knows in both firmware languages, those that carry
@@ -47,6 +47,33 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, shown);
         QCOMPARE(maskPassword(request), shown);
+    }
+
+    // What the unit sends back echoes the request on a line of its own.
+    void masksPasswordsEchoedByTheUnit_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("expansion configuration") << "CMD:KM740GETCFG 1234\r\nKM740 10 CFG 5\r\n"
+                                                 << "CMD:KM740GETCFG ****\r\nKM740 10 CFG 5\r\n";
+        QTest::newRow("command echo, LF") << "CMD:NOME 98765 CASA\nCOMANDO [NOME] ESEGUITO"
+                                          << "CMD:NOME **** CASA\nCOMANDO [NOME] ESEGUITO";
+        QTest::newRow("after a notice") << "USB VCOMM Connected\r\n  CMD:ALARM 1234 ON\r\n"
+                                        << "USB VCOMM Connected\r\n  CMD:ALARM **** ON\r\n";
+        QTest::newRow("dump request") << "CMD:DEVCONF $$$$\r\nNOME CASA"
+                                      << "CMD:DEVCONF $$$$\r\nNOME CASA";
+        QTest::newRow("quick command") << "CMD:STATO\nOUT 1 ON"
+                                       << "CMD:STATO\nOUT 1 ON";
+        QTest::newRow("not at the start of its line") << "NOME CMD:NOME 1234 X"
+                                                      << "NOME CMD:NOME 1234 X";
+        QTest::newRow("no echo") << "NOME 1234 CASA"
+                                 << "NOME 1234 CASA";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void masksPasswordsEchoedByTheUnit() {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QCOMPARE(maskEchoedPasswords(reply), shown);
     }
 
     void leavesOtherRequestsAlone_data() {
