@@ -57,11 +57,11 @@ QVariantMap SerialBridge::diagnoseConnection(bool isUSB, const QString &portName
     const ConnectionFacts facts =
         ConnectionFactsReader().read(worker->portDescriptions(), isUSB, portName);
     QVariantList ports;
-    for (const PortDescription &port : facts.ports)
-        ports << QVariantMap{
-            {"location", port.systemLocation}, {"name", port.portName},
-            {"vendorId", port.vendorId},       {"productId", port.productId},
-            {"description", port.description}, {"manufacturer", port.manufacturer}};
+    for (const PortDescription &port : facts.ports) {
+        QVariantMap record = portRecord(port);
+        record.insert(QStringLiteral("manufacturer"), port.manufacturer);
+        ports << record;
+    }
     static const char *const levels[] = {"ok", "problem", "note"};
     QVariantList findings;
     for (const ConnectionFinding &finding : ConnectionDiagnosis::diagnose(facts))

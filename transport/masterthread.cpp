@@ -135,13 +135,8 @@ QVariantList MasterThread::availablePorts() const {
 
 QVariantList MasterThread::portList() const {
     QVariantList result;
-    for (const PortDescription &port : discovery.ports()) {
-        result << QVariantMap{{QStringLiteral("location"), port.systemLocation},
-                              {QStringLiteral("name"), port.portName},
-                              {QStringLiteral("description"), port.description},
-                              {QStringLiteral("vendorId"), int(port.vendorId)},
-                              {QStringLiteral("productId"), int(port.productId)}};
-    }
+    for (const PortDescription &port : discovery.ports())
+        result << portRecord(port);
     return result;
 }
 

@@ -29,8 +29,7 @@ public:
     QVariantList availablePorts() const;
     // The ports present now, with their USB identifiers and descriptions.
     QList<PortDescription> portDescriptions() const { return discovery.ports(); }
-    // The ports present now, each as { location, name, description, vendorId, productId }:
-    // the USB identifiers are 0 for a port without them.
+    // The ports present now, each as portRecord gives it.
     QVariantList portList() const;
     void configurePort(const QString &baudRate, const QString &parity, const QString &dataBits,
                        const QString &stopBits, bool isUSB);

@@ -2,6 +2,14 @@
 
 #include <QSerialPortInfo>
 
+QVariantMap portRecord(const PortDescription &port) {
+    return {{QStringLiteral("location"), port.systemLocation},
+            {QStringLiteral("name"), port.portName},
+            {QStringLiteral("description"), port.description},
+            {QStringLiteral("vendorId"), int(port.vendorId)},
+            {QStringLiteral("productId"), int(port.productId)}};
+}
+
 QList<PortDescription> SystemPortEnumerator::ports() const {
     QList<PortDescription> result;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {

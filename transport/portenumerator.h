@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 // What the tool needs to know of one serial port present on the system.
@@ -14,6 +15,10 @@ struct PortDescription {
     QString manufacturer; // as the system names the device's maker, may be empty
     bool busy = false;
 };
+
+// The port as the pages see it: { location, name, description, vendorId, productId }, the USB
+// identifiers 0 for a port without them.
+QVariantMap portRecord(const PortDescription &port);
 
 // Lists the serial ports present now. Implementations are called from the GUI thread and
 // the serial worker thread alike and must be safe for that.
