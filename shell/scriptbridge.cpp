@@ -16,7 +16,8 @@ SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *par
     : SerialSignals(parent), worker(worker) {
     // The worker emits from its own thread: these arrive queued, in emission order, so the
     // start of an exchange arrives before its own signals and after the previous one's.
-    // signalSetPortName is emitted on the caller's thread and so arrives directly.
+    // signalSetPortName is emitted on the caller's thread and so arrives directly; so does a
+    // status change that a listing on the GUI thread brings.
     connect(worker, &MasterThread::exchangeStarted, this,
             [this](int exchange) { currentExchange = exchange; });
     if (unitText == UnitText::PasswordsHidden) {
@@ -34,6 +35,15 @@ SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *par
     connect(worker->events(), &SerialSignals::progress, this, &SerialSignals::progress);
     connect(worker->events(), &SerialSignals::signalSetPortName, this,
             &SerialSignals::signalSetPortName);
+    connect(worker, &MasterThread::unitStatusChanged, this, &SerialBridge::unitStatusChanged);
+}
+
+void SerialBridge::setLine(bool isUSB, const QString &serialLinePort) {
+    worker->setLine(isUSB, serialLinePort);
+}
+
+QVariantMap SerialBridge::unitStatus() const {
+    return worker->unitStatus();
 }
 
 QVariantList SerialBridge::availablePorts() const {

@@ -21,6 +21,8 @@ class Tr850Console;
 // exchanges from the other window's, `transaction` returns the exchange's number and
 // `exchange` holds, while a signal is delivered, the number of the exchange it belongs to
 // (0 for one that began before this object existed).
+//
+// The unit's status comes from the worker's watch of the ports, as its changes happen.
 class SerialBridge : public SerialSignals {
     Q_OBJECT
     Q_PROPERTY(int exchange READ exchange)
@@ -38,6 +40,12 @@ public:
                                    const QString &dataBits, const QString &stopBits, bool isUSB);
     Q_INVOKABLE QString getPortNameBySystemLocation(const QString &systemLocation) const;
     Q_INVOKABLE void setFullReplyWindow(bool full);
+    // The remembered mode and serial line's port, which each page gives the worker as it
+    // starts: the exchanges use the mode, and the unit's status is looked for there.
+    Q_INVOKABLE void setLine(bool isUSB, const QString &serialLinePort);
+    // Where the unit is now: { state, port, location }, state "absent", "present", "busy" or
+    // "bootloader". unitStatusChanged tells each change, the worker watching the ports.
+    Q_INVOKABLE QVariantMap unitStatus() const;
     // What stands between this user and the unit's port (by its USB identifiers, or the
     // serial line's port): { ports: [{ location, name, vendorId, productId, description,
     // manufacturer }], findings: [{ level, code, parameters, fix, fixParameters }] }, level
@@ -47,6 +55,9 @@ public:
 
 public slots:
     int transaction(const QString &portName, int waitTimeout, const QString &request);
+
+signals:
+    void unitStatusChanged(const QVariantMap &status);
 
 private:
     MasterThread *worker;

@@ -11,9 +11,18 @@ QList<PortDescription> SimulatedPortEnumerator::ports() const {
     return result + listed;
 }
 
+QByteArray SimulatedPortEnumerator::changeMark() const {
+    const QByteArray systemMark = system ? system->changeMark() : QByteArray("-");
+    if (systemMark.isEmpty())
+        return QByteArray();
+    QMutexLocker lock(&mutex);
+    return systemMark + '/' + QByteArray::number(generation);
+}
+
 void SimulatedPortEnumerator::addPort(const PortDescription &port) {
     QMutexLocker lock(&mutex);
     listed << port;
+    ++generation;
 }
 
 void SimulatedPortEnumerator::removePort(const QString &systemLocation) {
@@ -22,4 +31,5 @@ void SimulatedPortEnumerator::removePort(const QString &systemLocation) {
         if (listed.at(i).systemLocation == systemLocation)
             listed.removeAt(i);
     }
+    ++generation;
 }

@@ -12,6 +12,9 @@ public:
     explicit SimulatedPortEnumerator(std::shared_ptr<const PortEnumerator> system = {});
 
     QList<PortDescription> ports() const override;
+    // Changes with every port added or removed here, and with the system's own mark; empty
+    // when the system's ports have none.
+    QByteArray changeMark() const override;
     void addPort(const PortDescription &port);
     void removePort(const QString &systemLocation);
 
@@ -19,4 +22,5 @@ private:
     std::shared_ptr<const PortEnumerator> system;
     mutable QMutex mutex;
     QList<PortDescription> listed;
+    quint64 generation = 0;
 };

@@ -47,6 +47,21 @@ void SimulatedUnit::hangUp() {
     endpoint.hangUp();
 }
 
+void SimulatedUnit::unplug() {
+    unlist(endpoint.portPath());
+    endpoint.hangUp();
+}
+
+bool SimulatedUnit::plugIn() {
+    if (endpoint.isOpen())
+        return true;
+    if (!endpoint.open(nullptr))
+        return false;
+    if (mode == Mode::Firmware)
+        list(portDescription());
+    return true;
+}
+
 void SimulatedUnit::setCommandHandler(CommandHandler handler) {
     protocol.setHandler(std::move(handler));
 }

@@ -40,6 +40,11 @@ public:
     // The port the tool talks to now goes away: the bootloader's while it runs, else the
     // serial line.
     void hangUp();
+    // The unit's USB cable comes out: its port leaves the port list and the line hangs up.
+    void unplug();
+    // The cable goes back in: the unit's port comes back on a new pseudo-terminal (as a
+    // replugged device gets its node again), listed with the unit's identity.
+    bool plugIn();
     void setCommandHandler(CommandHandler handler);
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
     void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }

@@ -1,6 +1,7 @@
 #include "connectiondiagnosis.h"
 
 #include "unitinterface.h"
+#include "unitpresence.h"
 
 const QString ConnectionDiagnosis::kUdevRuleName = QStringLiteral("60-pelinor3.rules");
 
@@ -27,6 +28,9 @@ bool hasPort(const QList<PortDescription> &ports, const QString &location) {
 // Where the unit is: found, or why not and what to do.
 ConnectionFinding unitFinding(const ConnectionFacts &facts, const QString &port) {
     if (facts.usb) {
+        const UnitSighting sighting = sightUnit(facts.ports, true, QString());
+        if (sighting.state == UnitSighting::State::Bootloader)
+            return finding(Level::Note, "unit_in_bootloader", {{"port", port}}, "leave_bootloader");
         if (!port.isEmpty())
             return finding(Level::Ok, "unit_found", {{"port", port}});
         return finding(Level::Problem, "unit_not_found",
@@ -120,17 +124,14 @@ QString ConnectionDiagnosis::unitPort(const QList<PortDescription> &ports, bool 
                                       const QString &configuredPort) {
     if (!usb)
         return configuredPort;
-    for (const PortDescription &port : ports)
-        if (port.vendorId == kUnitVendorId && port.productId == kUnitProductId)
-            return port.systemLocation;
-    return QString();
+    return sightUnit(ports, true, QString()).location;
 }
 
 QList<ConnectionFinding> ConnectionDiagnosis::diagnose(const ConnectionFacts &facts) {
     const QString port = unitPort(facts.ports, facts.usb, facts.configuredPort);
     QList<ConnectionFinding> found{unitFinding(facts, port)};
     // A node that went between the listing and the look at it has nothing more to tell.
-    const bool nodeThere = found.first().level == Level::Ok && facts.nodeExists;
+    const bool nodeThere = found.first().level != Level::Problem && facts.nodeExists;
     if (nodeThere && facts.posixSystem)
         found << accessFinding(facts, port);
     // Other processes' open files are only seen under /proc.

@@ -24,7 +24,8 @@ public:
     // The name of the package's udev rule file, wherever it is installed.
     static const QString kUdevRuleName;
 
-    // The port the unit is on: by its USB identifiers, or the configured serial line.
+    // The port the unit is on: by its USB identifiers (its bootloader's when only that is
+    // there), or the configured serial line.
     static QString unitPort(const QList<PortDescription> &ports, bool usb,
                             const QString &configuredPort);
     static QList<ConnectionFinding> diagnose(const ConnectionFacts &facts);

@@ -67,7 +67,13 @@ MasterThread::MasterThread(QObject *parent)
     : MasterThread(std::make_shared<SystemPortEnumerator>(), parent) {}
 
 MasterThread::MasterThread(std::shared_ptr<const PortEnumerator> ports, QObject *parent)
-    : QThread(parent), discovery(std::move(ports)) {}
+    : QThread(parent), discovery(std::move(ports)) {
+    discovery.setChangeListener([this] { publishStatus(); });
+    // The first look before any page asks: the exchanges and the pages find the list filled.
+    discovery.look();
+    publishStatus();
+    start(QThread::InheritPriority);
+}
 
 MasterThread::~MasterThread() {
     {
@@ -80,10 +86,11 @@ MasterThread::~MasterThread() {
 
 int MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
     qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
+    discovery.look();
     QMutexLocker lock(&mutex);
     Exchange exchange{++lastExchange, portName, waitTimeout, request};
     if (isUSB) {
-        exchange.portName = getPortByVendorIdProductId(unitVendorId, unitProductId);
+        exchange.portName = watchedUnitPort();
         emit outcomes.signalSetPortName(exchange.portName);
     }
     requests.enqueue(exchange);
@@ -97,7 +104,16 @@ int MasterThread::transaction(const QString &portName, int waitTimeout, const QS
 
 void MasterThread::configurePort(const QString &baudRate, const QString &parity,
                                  const QString &dataBits, const QString &stopBits, bool isUSB) {
-    QMutexLocker lock(&mutex);
+    discovery.look();
+    {
+        QMutexLocker lock(&mutex);
+        applyLine(baudRate, parity, dataBits, stopBits, isUSB);
+    }
+    publishStatus();
+}
+
+void MasterThread::applyLine(const QString &baudRate, const QString &parity,
+                             const QString &dataBits, const QString &stopBits, bool isUSB) {
     qCDebug(lcSerial) << "configurePort";
     qCDebug(lcSerial) << baudRate << parity << dataBits << stopBits << isUSB;
     applyChoice(kBaudRates, baudRate, this->baudRate);
@@ -111,8 +127,18 @@ void MasterThread::configurePort(const QString &baudRate, const QString &parity,
         this->parity = QSerialPort::NoParity;
         this->dataBits = QSerialPort::Data8;
         this->stopBits = QSerialPort::OneStop;
-        emit outcomes.signalSetPortName(getPortByVendorIdProductId(unitVendorId, unitProductId));
+        emit outcomes.signalSetPortName(watchedUnitPort());
     }
+}
+
+void MasterThread::setLine(bool isUSB, const QString &serialLinePort) {
+    {
+        QMutexLocker lock(&mutex);
+        qCDebug(lcSerial) << "setLine" << isUSB << serialLinePort;
+        this->isUSB = isUSB;
+        this->serialLinePort = serialLinePort;
+    }
+    publishStatus();
 }
 
 void MasterThread::setFullReplyWindow(bool full) {
@@ -148,15 +174,85 @@ QString MasterThread::getPortByVendorIdProductId(int vendorId, int productId) co
     return discovery.systemLocationByIds(vendorId, productId);
 }
 
+QString MasterThread::watchedUnitPort() const {
+    return discovery.watchedLocationByIds(unitVendorId, unitProductId);
+}
+
+QVariantMap MasterThread::unitStatus() const {
+    QMutexLocker lock(&statusMutex);
+    return status;
+}
+
+void MasterThread::lookAtPorts() {
+    discovery.look();
+    publishStatus();
+}
+
+// The status follows the watched list, the mode and whether an exchange runs. Never called
+// with the worker's mutex held: a receiver on this thread may ask the worker again.
+void MasterThread::publishStatus() {
+    bool usb;
+    QString linePort;
+    {
+        QMutexLocker lock(&mutex);
+        usb = isUSB;
+        linePort = serialLinePort;
+    }
+    const UnitSighting sighting = sightUnit(discovery.watchedPorts(), usb, linePort);
+    static const char *const states[] = {"absent", "present", "bootloader"};
+    QVariantMap next;
+    {
+        QMutexLocker lock(&statusMutex);
+        QString state = QLatin1String(states[int(sighting.state)]);
+        if (unitLost)
+            state = QStringLiteral("absent");
+        else if (exchangeRunning && sighting.state == UnitSighting::State::Present)
+            state = QStringLiteral("busy");
+        const bool seen = state != QLatin1String("absent");
+        next = {{QStringLiteral("state"), state},
+                {QStringLiteral("port"), seen ? sighting.portName : QString()},
+                {QStringLiteral("location"), seen ? sighting.location : QString()}};
+        if (next == status)
+            return;
+        status = next;
+    }
+    qCDebug(lcSerial) << "unit status" << next.value(QStringLiteral("state")).toString()
+                      << next.value(QStringLiteral("location")).toString();
+    emit unitStatusChanged(next);
+}
+
+void MasterThread::setExchangeRunning(bool running) {
+    {
+        QMutexLocker lock(&statusMutex);
+        exchangeRunning = running;
+        unitLost = false;
+    }
+    if (running)
+        publishStatus();
+    else
+        lookAtPorts();
+}
+
 void MasterThread::run() {
     // The port is created and destroyed on the worker thread, the only one that touches it.
     QSerialPort serialPort;
     port = &serialPort;
     Exchange exchange;
     LineSettings settings;
-    while (takeNextExchange(exchange, settings)) {
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    for (;;) {
+        const Next next = takeNextExchange(exchange, settings, sinceLook.elapsed());
+        if (next == Next::Quit)
+            break;
+        if (next == Next::Look) {
+            lookAtPorts();
+            sinceLook.restart();
+            continue;
+        }
         letTheEscapeSettle();
         emit exchangeStarted(exchange.number);
+        setExchangeRunning(true);
         if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
@@ -164,26 +260,33 @@ void MasterThread::run() {
         } else {
             sendCommand(exchange, settings);
         }
+        setExchangeRunning(false);
+        sinceLook.restart();
     }
     port = nullptr;
 }
 
 // Waits for the next stored request and copies it with the line settings, under the mutex,
-// so that calls arriving mid-exchange are neither lost nor disturb it. False when quitting:
-// an exchange already running finishes, none starts after the quit.
-bool MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings) {
-    qCDebug(lcSerial) << "---run lock";
+// so that calls arriving mid-exchange are neither lost nor disturb it; or, when the watch's
+// interval has passed first, says it is time to look at the ports. Quit when quitting: an
+// exchange already running finishes, none starts after the quit.
+MasterThread::Next MasterThread::takeNextExchange(Exchange &exchange, LineSettings &settings,
+                                                  qint64 sinceLookMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 intervalMs = protocolTimings().portWatchIntervalMs;
     QMutexLocker lock(&mutex);
     while (!quit && requests.isEmpty()) {
-        qCDebug(lcSerial) << "---run cond wait";
-        cond.wait(&mutex);
-        qCDebug(lcSerial) << "---run unlock";
+        const qint64 remainingMs = intervalMs - sinceLookMs - waited.elapsed();
+        if (remainingMs <= 0)
+            return Next::Look;
+        cond.wait(&mutex, ulong(remainingMs));
     }
     if (quit)
-        return false;
+        return Next::Quit;
     exchange = requests.dequeue();
     settings = LineSettings{baudRate, parity, dataBits, stopBits, isUSB, fullReplyWindow};
-    return true;
+    return Next::Exchange;
 }
 
 void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &settings) {
@@ -202,6 +305,8 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     qCDebug(lcSerial) << exchange.portName;
 
     if (!port->open(QIODevice::ReadWrite)) {
+        // A port that is gone shows in the status before the failure reaches the pages.
+        lookAtPorts();
         const QString name = getPortNameBySystemLocation(exchange.portName);
         if (heldByAnotherProgram(*port))
             emit outcomes.error(QStringLiteral("The port %1 is in use by another program")
@@ -222,6 +327,7 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         timings, settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
+        lookAtPorts();
         emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.")
                                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
@@ -257,8 +363,10 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings, ReplyEnd e
             collector.take(port->readAll(), clock.elapsed());
         } else if (deviceLost(*port)) {
             // The device went away: nothing more can come, but the window keeps its length.
+            // The pages hear at once that the unit is gone, before the exchange fails.
             reportPortError();
             port->close();
+            unitGone();
             msleep(ulong(qMax<qint64>(0, collector.endMs() - clock.elapsed())));
         }
     }
@@ -283,6 +391,14 @@ void MasterThread::handOnLateText() {
 void MasterThread::writeToPort(const QByteArray &bytes) {
     if (!writeAndDrain(*port, bytes, protocolTimings().writeDrainLimitMs))
         reportPortError();
+}
+
+void MasterThread::unitGone() {
+    {
+        QMutexLocker lock(&statusMutex);
+        unitLost = true;
+    }
+    lookAtPorts();
 }
 
 void MasterThread::reportPortError() {

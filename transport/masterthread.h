@@ -5,6 +5,7 @@
 #include "replycollector.h"
 #include "serialsignals.h"
 #include "unitinterface.h"
+#include "unitpresence.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -12,12 +13,18 @@
 #include <QSerialPort>
 #include <QThread>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QWaitCondition>
 #include <memory>
 
 // The one object that talks to the unit. Pages call it on the GUI thread; its own thread
 // owns the serial port and runs one exchange at a time, in the order the requests came.
 // Every outcome travels as a signal of events() carrying one text.
+//
+// Between exchanges the thread watches the port list, with a look every kPortWatchIntervalMs
+// that costs a listing only when the system's ports may have changed, and tells where the
+// unit is through unitStatusChanged. The exchanges find the unit's USB port in the watched
+// list, so the GUI thread lists no ports for them.
 class MasterThread : public QThread {
     Q_OBJECT
 
@@ -38,6 +45,14 @@ public:
     // an exchange ends at its completion text.
     void setFullReplyWindow(bool full);
     QString getPortByVendorIdProductId(int vendorId, int productId) const;
+    // The mode and the serial line's port that the pages remember, given as each page starts:
+    // the exchanges use the mode, and the watch looks for the unit there. Unlike
+    // configurePort it reports nothing.
+    void setLine(bool isUSB, const QString &serialLinePort);
+
+    // Where the unit is now: { state, port, location }, state being "absent", "present",
+    // "busy" (an exchange is running) or "bootloader"; port the name the user sees.
+    QVariantMap unitStatus() const;
 
     // The line settings the next exchange will use.
     struct LineSettings {
@@ -63,6 +78,8 @@ signals:
     // Emitted on the worker thread as an exchange begins, before any other signal of it, so
     // that a receiver can tell which exchange the following signals belong to.
     void exchangeStarted(int exchange);
+    // The unit's status changed, as unitStatus() gives it; emitted on the thread that saw it.
+    void unitStatusChanged(const QVariantMap &status);
 
 protected:
     void run() override;
@@ -75,7 +92,16 @@ private:
         int waitTimeout = 0;
         QString request;
     };
-    bool takeNextExchange(Exchange &exchange, LineSettings &settings);
+    enum class Next { Exchange, Look, Quit };
+    Next takeNextExchange(Exchange &exchange, LineSettings &settings, qint64 sinceLookMs);
+    void lookAtPorts();
+    void publishStatus();
+    void setExchangeRunning(bool running);
+    void unitGone();
+    // The unit's USB port in the watched list, which the caller has just looked at.
+    QString watchedUnitPort() const;
+    void applyLine(const QString &baudRate, const QString &parity, const QString &dataBits,
+                   const QString &stopBits, bool isUSB);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
     QByteArray collectReply(const ProtocolTimings &timings, ReplyEnd end);
@@ -97,6 +123,7 @@ private:
     QSerialPort *port = nullptr; // exists while run() does, on the worker thread
     bool isUSB = true;
     bool fullReplyWindow = false;
+    QString serialLinePort;
     const quint16 unitVendorId = kUnitVendorId;
     const quint16 unitProductId = kUnitProductId;
     const quint16 bootVendorIdB = kBootVendorIdB;
@@ -106,6 +133,10 @@ private:
 
     PortDiscovery discovery;
     SerialSignals outcomes;
+    mutable QMutex statusMutex;
+    QVariantMap status;           // guarded by statusMutex
+    bool exchangeRunning = false; // guarded by statusMutex
+    bool unitLost = false;        // guarded by statusMutex: the running exchange lost the port
     bool portErrorReported = false;
     QElapsedTimer escapeSent; // since the last closing escape, while its pause may still run
 };

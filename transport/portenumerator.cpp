@@ -2,6 +2,8 @@
 
 #include <QSerialPortInfo>
 
+#include <sys/stat.h>
+
 QVariantMap portRecord(const PortDescription &port) {
     return {{QStringLiteral("location"), port.systemLocation},
             {QStringLiteral("name"), port.portName},
@@ -27,4 +29,17 @@ QList<PortDescription> SystemPortEnumerator::ports() const {
         result << port;
     }
     return result;
+}
+
+QByteArray SystemPortEnumerator::changeMark() const {
+#ifdef Q_OS_LINUX
+    struct stat folder;
+    if (::stat("/dev", &folder) != 0)
+        return QByteArray();
+    return QByteArray::number(qlonglong(folder.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(folder.st_mtim.tv_nsec)) + '.' +
+           QByteArray::number(qulonglong(folder.st_ino));
+#else
+    return QByteArray();
+#endif
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -26,10 +27,16 @@ class PortEnumerator {
 public:
     virtual ~PortEnumerator() = default;
     virtual QList<PortDescription> ports() const = 0;
+    // A cheap token that changes whenever the list may have changed, so that a watch looks
+    // at the list only then; empty when there is none, and the list must be looked at.
+    virtual QByteArray changeMark() const { return QByteArray(); }
 };
 
 // The system's ports, as the serial port library finds them.
 class SystemPortEnumerator : public PortEnumerator {
 public:
     QList<PortDescription> ports() const override;
+    // The time of the last change of the device folder: a serial port's node comes and goes
+    // there. Listing the ports costs tens of milliseconds, this one look at a folder nothing.
+    QByteArray changeMark() const override;
 };

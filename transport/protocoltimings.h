@@ -12,6 +12,8 @@ constexpr int kReplyCeilingMs = 30000;
 constexpr int kCompletionQuietMs = 150;
 constexpr int kDiscardPauseMs = 100;     // after the closing escape byte, input is discarded
 constexpr int kWriteDrainLimitMs = 3000; // bound on handing a request to the port driver
+// Between the worker's looks at the port list while no exchange runs.
+constexpr int kPortWatchIntervalMs = 1000;
 
 // The firmware upgrade's waits, from the power-cycle request to the restart.
 constexpr int kBootAbsencePollPauseMs = 50; // between looks while a bootloader port is still there
@@ -57,6 +59,7 @@ struct ProtocolTimings {
     int completionQuietMs = kCompletionQuietMs;
     int discardPauseMs = kDiscardPauseMs;
     int writeDrainLimitMs = kWriteDrainLimitMs;
+    int portWatchIntervalMs = kPortWatchIntervalMs;
     UpgradeTimings upgrade;
 };
 

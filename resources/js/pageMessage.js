@@ -46,7 +46,7 @@ var PageMessage = {
     // A single operation rejects with its message, a batch with its failures (step index
     // to message).
     showFailures: function (failures) {
-        PageMessage.show(PageMessage._failureText(failures));
+        PageMessage.show(SL.unitUnplugged() ? i18n.t("unit_unplugged") : PageMessage._failureText(failures));
     },
 
     // A command that is not verified starts: the last message goes; this one's failure will show.
@@ -84,13 +84,19 @@ var PageMessage = {
                         PageMessage._checked(check, finish, outcome);
                     })
                     .fail(function (reason) {
-                        var message = "The unit answered, but its configuration could not be read back to check the save: " + reason;
+                        var message = SL.unitUnplugged() ? i18n.t("unit_unplugged_check", { count: names.length })
+                            : "The unit answered, but its configuration could not be read back to check the save: " + reason;
                         finish(SL.lastExchangeFailed() ? false : undefined, message);
                         outcome.reject(message);
                     });
             })
             .fail(function (failures, successes) {
                 var linkFailed = SL.lastExchangeFailed();
+                if (SL.unitUnplugged()) {
+                    PageMessage._unplugged(successes, names.length, finish);
+                    outcome.reject(failures);
+                    return;
+                }
                 var message = PageMessage._failureText(failures);
                 if ($.isEmptyObject(successes)) {
                     finish(linkFailed ? false : undefined, message);
@@ -113,6 +119,19 @@ var PageMessage = {
                     });
             });
         return outcome.promise();
+    },
+
+    // The unit went away in the middle: nothing more is sent, so that no other failure follows
+    // this one. What it holds is known only once it is read again, which its return brings.
+    _unplugged: function (successes, count, finish) {
+        var taken = 0;
+        $.each(successes, function () {
+            taken += 1;
+        });
+        if (taken > 0) {
+            TR850.dropModel();
+        }
+        finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
     },
 
     _unitShown: "The page shows the unit's values.",
@@ -176,6 +195,9 @@ var PageMessage = {
 // Why the configuration could not be read when the port dialog was confirmed, or why the
 // stored one was dropped; told until a reading of the unit succeeds.
 $(TR850).on("loadfailed", function (event, message) {
+    if (SL.unitUnplugged()) {
+        message = i18n.t("unit_unplugged");
+    }
     PageMessage.show(message);
     PageMessage._loadMessage = message;
 });

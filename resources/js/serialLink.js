@@ -49,7 +49,25 @@ var SL = {
             stored[key] = value;
         });
         localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(stored));
+        SL._giveLine(stored);
     },
+
+    // The worker keeps the mode and the serial line's port only while the program runs: each
+    // page gives it the remembered ones, and the unit's status is looked for there.
+    _giveLine: function (conf) {
+        if (typeof serial.setLine === "function") {
+            serial.setLine(conf.isUSB !== false, conf.isUSB === false ? String(conf.portName || "") : "");
+        }
+    },
+
+    // Whether the unit's USB port went away: the worker tells its status before the failure of
+    // the exchange that lost it.
+    unitUnplugged: function () {
+        return typeof UnitStatus !== "undefined" && UnitStatus.status.state === "absent" && SL.getPortConf().isUSB !== false;
+    },
+
+    // Pages that read the unit in their own way when it comes back (the upgrade) turn this off.
+    readOnPlugIn: true,
 
     // Whether this page has an exchange pending: send refuses another meanwhile.
     busy: function () {
@@ -79,6 +97,7 @@ var SL = {
         // The worker keeps this setting only while the program runs: each page gives it the
         // remembered one before its first exchange.
         serial.setFullReplyWindow(SL.getPortConf().fullReplyWindow === true);
+        SL._giveLine(SL.getPortConf());
         $(window).on("unload", SL._releaseHeldAlerts);
         serial.response.connect(SL._signalResponse);
         serial.progress.connect(SL._signalProgress);
@@ -107,13 +126,39 @@ var SL = {
             SL._applyDialog();
         });
         $("#openSerialPortModal").on("click", SL._showSettingsInUse);
-        if (localStorage.getItem(StorageKeys.serialPortConf) === null) {
+        if (SL._dialogOpensItself()) {
+            sessionStorage.setItem(StorageKeys.portDialogShown, "true");
             $("#serialPortModal").modal("show");
             SL._showSettingsInUse();
         }
+        SL._readWhenPluggedIn(connected);
         SL._addAlerts();
         serial.signalSetPortName.connect(SL._signalSetPortName);
         return connected.promise();
+    },
+
+    // Until a connection has worked, the dialog opens once a run, or on every page while no
+    // settings are stored at all.
+    _dialogOpensItself: function () {
+        return localStorage.getItem(StorageKeys.serialPortConf) === null ||
+            (localStorage.getItem(StorageKeys.connectionWorked) === null && sessionStorage.getItem(StorageKeys.portDialogShown) === null);
+    },
+
+    // A unit that appears while the page shows is read through the page's normal load, when
+    // the settings say USB and the technician left the option on.
+    _readWhenPluggedIn: function (connected) {
+        if (typeof serial.unitStatus !== "function") {
+            return;
+        }
+        var last = serial.unitStatus().state;
+        serial.unitStatusChanged.connect(function (status) {
+            var appeared = last === "absent" && status.state === "present";
+            last = status.state;
+            var conf = SL.getPortConf();
+            if (appeared && conf.isUSB !== false && conf.plugInRead !== false && SL.readOnPlugIn && !SL.busy()) {
+                connected.notify();
+            }
+        });
     },
 
     // The password that the port dialog shows until the user types the unit's own: the main
@@ -187,6 +232,9 @@ var SL = {
     },
 
     _signalResponse: function (s) {
+        if (localStorage.getItem(StorageKeys.connectionWorked) === null) {
+            localStorage.setItem(StorageKeys.connectionWorked, "true");
+        }
         SL._followSignal(true);
         if (SL._ownExchange()) {
             SL._d.resolve(s);
@@ -299,6 +347,9 @@ var SL = {
         rows.push("<div class='control-group'><div class='controls'><label class='checkbox'>" +
             "<input type='checkbox' id='serialPortFullReplyWindow'" + (conf.fullReplyWindow === true ? " checked" : "") + ">" +
             "<span" + SL._translatedContent("full_reply_window") + "</span></label></div></div>");
+        rows.push("<div class='control-group'><div class='controls'><label class='checkbox'>" +
+            "<input type='checkbox' id='serialPortPlugInRead'" + (conf.plugInRead !== false ? " checked" : "") + ">" +
+            "<span" + SL._translatedContent("plug_in_read") + "</span></label></div></div>");
         var dialog = $("<div id='serialPortModal' class='modal hide' tabindex='-1' role='dialog'>" +
             "<div class='modal-header'><button type='button' class='close' data-dismiss='modal' aria-hidden='true'>&times;</button>" +
             "<h3" + SL._translatedContent("serial_port") + "</h3></div>" +
@@ -372,6 +423,7 @@ var SL = {
         var conf = SL.getPortConf();
         $("#serialPortConnectionType").val(conf.isUSB ? "1" : "0").trigger("change");
         $("#serialPortFullReplyWindow").prop("checked", conf.fullReplyWindow === true);
+        $("#serialPortPlugInRead").prop("checked", conf.plugInRead !== false);
         $("#tr850password").val(typeof TR850 !== "undefined" ? TR850.password : SL._defaultPassword());
         SL._fillPortList(conf);
     },
@@ -422,7 +474,8 @@ var SL = {
     _applyDialog: function () {
         var record = $.extend(SL._line(), {
             isUSB: $("#serialPortConnectionType").val() === "1",
-            fullReplyWindow: $("#serialPortFullReplyWindow").prop("checked") === true
+            fullReplyWindow: $("#serialPortFullReplyWindow").prop("checked") === true,
+            plugInRead: $("#serialPortPlugInRead").prop("checked") === true
         });
         if (!record.isUSB) {
             record.portName = $("#serialPortConfPortName").val();

@@ -11,6 +11,12 @@ var StorageKeys = {
     disableCommAlert: "disableCommAlert",
     // The configuration model (JSON). Dropped at the start of each run.
     tr850: "tr850",
+    // When the unit's configuration was last read (ISO time); dropped with the model.
+    lastRead: "lastRead",
+    // "true" once an exchange with a unit has worked: the port dialog no longer opens by itself.
+    connectionWorked: "connectionWorked",
+    // Present in the window's session once the port dialog opened by itself in this run.
+    portDialogShown: "portDialogShown",
     // The unit's password, in session storage only: it never reaches the disk.
     password: "password",
     // The firmware image file last chosen for an upgrade.

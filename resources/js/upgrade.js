@@ -31,6 +31,8 @@ var Upgrade = {
         $("#restoreAfterUpgrade").on("click", function () {
             localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
         });
+        // After an upgrade the page waits for the unit and reads it itself.
+        SL.readOnPlugIn = false;
         TR850.init();
     },
 

@@ -88,16 +88,18 @@ class FakeSignal {
     }
 }
 
-// Ports: [{ location, name, description, vendorId, productId }], the last three optional; usbPort: what the USB lookup reports in configurePort.
+// Ports: [{ location, name, description, vendorId, productId }], the last three optional; usbPort: what the USB lookup reports in configurePort;
+// status: the unit's status the worker's watch reports ({ state, port, location }), which setStatus changes.
 // Like the worker, it numbers the exchanges it is given and runs them in turn: a signal
 // belongs to the oldest exchange not yet ended (none when there is none, number 0), and a
 // response, timeout or error ends it. A test that calls transaction itself plays the
 // other window's page.
-function fakeSerial({ ports = [], usbPort = "" } = {}) {
+function fakeSerial({ ports = [], usbPort = "", status = { state: "present", port: "ttyACM0", location: "/dev/ttyACM0" } } = {}) {
     const serial = {
         calls: [],
         ports,
         usbPort,
+        status,
         exchange: 0,
         lastExchange: 0,
         running: [],
@@ -115,6 +117,16 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
         },
         setFullReplyWindow(full) {
             serial.calls.push(["setFullReplyWindow", full]);
+        },
+        setLine(isUSB, serialLinePort) {
+            serial.calls.push(["setLine", isUSB, serialLinePort]);
+        },
+        unitStatus() {
+            return serial.status;
+        },
+        setStatus(state, port = state === "absent" ? "" : "ttyACM0") {
+            serial.status = { state, port, location: port === "" ? "" : "/dev/" + port };
+            serial.unitStatusChanged.emit(serial.status);
         },
         // The requests given to transaction, in order.
         sent() {
@@ -147,6 +159,7 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
         serial[name] = new FakeSignal(deliveredAs(false));
     }
     serial.signalSetPortName = new FakeSignal();
+    serial.unitStatusChanged = new FakeSignal();
     return serial;
 }
 
@@ -169,7 +182,8 @@ function fakeMainWindow() {
 
 // Options: page (a page of the bundle, default the general page) or html (other markup),
 // scripts (paths for readScript; default the page's own <script> tags, in their order),
-// storage (initial local storage), serial (fake serial options), mainWindow (null for none,
+// storage (initial local storage; stored port settings come with a connection that has
+// worked, as on a tool in use, unless connectionWorked is given, null for none), serial (fake serial options), mainWindow (null for none,
 // else members to override), platform and language (of the navigator), cookieJar (shared by
 // the pages of one run), styleSheets (repository paths of style sheets the page applies;
 // jsdom loads none of its own).
@@ -195,8 +209,14 @@ async function loadPage(options = {}) {
         style.textContent = read(sheet);
         window.document.head.appendChild(style);
     }
-    for (const [key, value] of Object.entries(options.storage || {})) {
-        window.localStorage.setItem(key, value);
+    const storage = { ...options.storage };
+    if (storage.serialPortConf !== undefined && !("connectionWorked" in storage)) {
+        storage.connectionWorked = "true";
+    }
+    for (const [key, value] of Object.entries(storage)) {
+        if (value !== null) {
+            window.localStorage.setItem(key, value);
+        }
     }
     if (options.language) {
         Object.defineProperty(window.navigator, "language", { value: options.language });

@@ -235,7 +235,8 @@ for (const bad of ["{not json", "null", "42"]) {
 test("configurePort merges the record over the stored one after the native call", async () => {
     const { window, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { usbPort: "/dev/ttyACM0" } });
     window.SL.configurePort({ speed: "Baud19200", isUSB: true });
-    assert.deepEqual(serial.calls.at(-1), ["configurePort", "Baud19200", undefined, undefined, undefined, true]);
+    assert.deepEqual(serial.calls.at(-2), ["configurePort", "Baud19200", undefined, undefined, undefined, true]);
+    assert.deepEqual(serial.calls.at(-1), ["setLine", true, ""]);
     assert.deepEqual(stored(window), {
         speed: "Baud19200", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
     });
@@ -463,7 +464,7 @@ test("Connect in serial mode gives 9600 8N1 and stores the chosen port", async (
     assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", false]]);
     assert.deepEqual(stored(window), {
         speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyUSB0", isUSB: false,
-        fullReplyWindow: false,
+        fullReplyWindow: false, plugInRead: true,
     });
     assert.deepEqual(connected, ["connect"]);
 });
@@ -473,7 +474,7 @@ test("Connect in USB mode gives 9600 8N1 and stores the port that the USB lookup
     assert.deepEqual(configured, [["configurePort", "Baud9600", "NoParity", "Data8", "OneStop", true]]);
     assert.deepEqual(stored(window), {
         speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
-        fullReplyWindow: false,
+        fullReplyWindow: false, plugInRead: true,
     });
     assert.deepEqual(connected, ["connect"]);
 });

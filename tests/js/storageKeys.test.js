@@ -14,7 +14,8 @@ const HOME = "storageKeys.js";
 
 // What earlier runs stored is found under these texts; each member is named as its text.
 const STORED_TEXTS = [
-    "serialPortConf", "language", "disableCommAlert", "tr850", "password", "lastFilePath", "currentUserNumber",
+    "serialPortConf", "language", "disableCommAlert", "tr850", "lastRead", "connectionWorked", "portDialogShown",
+    "password", "lastFilePath", "currentUserNumber",
     "currentAi", "isTermostato", "currentAB", "currentDi", "currentHL", "currentDo",
     "currentExpansionSlaveID", "currentExpansionType", "upgradeBackup",
 ];

@@ -45,7 +45,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
     diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
     diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty
-    serial_line serial_line_value`.split(/\s+/);
+    serial_line serial_line_value
+    diag_unit_in_bootloader diag_fix_leave_bootloader unit_status_absent unit_status_present unit_status_busy
+    unit_status_bootloader unit_status_port unit_status_no_port unit_status_line_missing unit_status_last_read
+    unit_status_not_read plug_in_read unit_unplugged unit_unplugged_save unit_unplugged_check`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -91,9 +91,11 @@ bool PageHarness::waitForPageReady() {
 }
 
 bool PageHarness::connect() {
-    // Without stored port settings the dialog opens by itself; else the wrench opens it.
+    // Until a connection has worked the dialog opens by itself; else the wrench opens it.
     const bool opensItself =
-        js(QStringLiteral("localStorage.getItem('serialPortConf') === null")).toBool();
+        js(QStringLiteral("(function (d) { return d !== undefined && d.isShown === true; })"
+                          "($('#serialPortModal').data('modal'))"))
+            .toBool();
     if (!opensItself && !click(QStringLiteral("#openSerialPortModal")))
         return false;
     if (!waitForDialog(QStringLiteral("#serialPortModal")))

@@ -98,6 +98,14 @@ private slots:
             f.ports.removeLast();
             f.nodeExists = false;
         }) << QStringList{"unit_not_found > plug_unit"} + linuxAllWell;
+        // The bootloader's USB identity is the unit, present but not running its firmware.
+        for (const auto &boot :
+             {std::make_pair("A", port(kUnitNode, kBootVendorIdA, kBootProductIdA)),
+              std::make_pair("B", port(kUnitNode, kBootVendorIdB, kBootProductIdB))})
+            QTest::newRow(qPrintable(QString("unit in bootloader %1").arg(boot.first)))
+                << Change([boot](ConnectionFacts &f) { f.ports.last() = boot.second; })
+                << QStringList{"?unit_in_bootloader > leave_bootloader", "access_ok", "port_free"} +
+                       linuxAllWell;
         QTest::newRow("unit listed, its node gone since")
             << Change([](ConnectionFacts &f) { f.nodeExists = false; })
             << QStringList{"unit_found"} + linuxAllWell;

@@ -3,6 +3,7 @@
 #include "replycollector.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
+#include "unitinterface.h"
 #include "unitsupport.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kWindowMs = 600;
 constexpr int kPauseMs = 200;
+constexpr int kWatchIntervalMs = 50;
 
 // Records every signal of a worker, in the order the GUI thread receives them.
 class Recorder : public QObject {
@@ -578,6 +580,69 @@ private slots:
         QCOMPARE(recorder->events.mid(firstFinal),
                  QStringList({"port:" + unit->portPath(), "sending:STATO",
                               "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+    }
+
+    // The unit's status as the watch sees invented port lists: the unit's identity comes and
+    // goes, its bootloader's shows as such, an exchange makes it busy, and a unit that vanishes
+    // mid-exchange is told absent before the exchange fails.
+    void statusFollowsThePortsAndTheExchanges() {
+        ProtocolTimings timings = protocolTimings();
+        const ProtocolTimings before = timings;
+        timings.portWatchIntervalMs = kWatchIntervalMs;
+        setProtocolTimingsForTesting(timings);
+        const auto restore = qScopeGuard([&] { setProtocolTimingsForTesting(before); });
+        QStringList seen;
+        connect(worker.get(), &MasterThread::unitStatusChanged, recorder.get(),
+                [&](const QVariantMap &status) {
+                    seen << status.value("state").toString() + " " +
+                                status.value("port").toString();
+                });
+        const QString unitPort = unit->portDescription().portName;
+        QCOMPARE(worker->unitStatus().value("state").toString(), QString("present"));
+        QCOMPARE(worker->unitStatus().value("location").toString(), unit->portPath());
+        const auto waitForState = [&](const QString &state) {
+            return QTest::qWaitFor(
+                [&] { return worker->unitStatus().value("state").toString() == state; },
+                kConditionLimitMs);
+        };
+
+        PortDescription boot = unit->portDescription();
+        boot.systemLocation = "/dev/ttyACM7";
+        boot.portName = "ttyACM7";
+        ports->removePort(unit->portPath());
+        QVERIFY(waitForState("absent"));
+        for (const auto &identity : {std::make_pair(kBootVendorIdA, kBootProductIdA),
+                                     std::make_pair(kBootVendorIdB, kBootProductIdB)}) {
+            boot.vendorId = identity.first;
+            boot.productId = identity.second;
+            ports->addPort(boot);
+            QVERIFY(waitForState("bootloader"));
+            ports->removePort(boot.systemLocation);
+            QVERIFY(waitForState("absent"));
+        }
+        unit->listOn(ports);
+        QVERIFY(waitForState("present"));
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(recorder->waitForFinals(1));
+        QVERIFY(QTest::qWaitFor([&] { return seen.size() == 8; }, kConditionLimitMs));
+        QCOMPARE(seen, QStringList({"absent ", "bootloader ttyACM7", "absent ",
+                                    "bootloader ttyACM7", "absent ", "present " + unitPort,
+                                    "busy " + unitPort, "present " + unitPort}));
+
+        SimulatedUnit *vanishing = unit.get();
+        unit->setCommandHandler([&](const QString &) {
+            QTimer::singleShot(100, vanishing, [vanishing] { vanishing->unplug(); });
+            return Reply();
+        });
+        seen.clear();
+        connect(worker->events(), &SerialSignals::timeout, recorder.get(),
+                [&](const QString &) { seen << "timeout"; });
+        worker->transaction(QString(), 5000, "STATO");
+        QVERIFY(QTest::qWaitFor([&] { return seen.contains("timeout"); }, kConditionLimitMs));
+        QCOMPARE(seen, QStringList({"busy " + unitPort, "absent ", "timeout"}));
+        QVERIFY(unit->plugIn());
+        QVERIFY(waitForState("present"));
+        QCOMPARE(worker->unitStatus().value("location").toString(), unit->portPath());
     }
 
     void takesLargeAndBinaryReplies_data() {

@@ -240,6 +240,7 @@ var TR850 = {
     // Forgets the model, stored copy included, when it may no longer be the unit's.
     dropModel: function () {
         localStorage.removeItem(StorageKeys.tr850);
+        localStorage.removeItem(StorageKeys.lastRead);
         TR850.tr850 = TR850._initialModel();
     },
 

@@ -1,0 +1,89 @@
+// The unit's status at the right of the top bar, on every page that talks to the unit and on
+// the console: an icon and a short text (absent, present, busy or in bootloader, with the
+// unit's name and firmware once read) and a tooltip with the port and the time of the last
+// read. The worker watches the ports and tells each change through `serial`.
+
+var UnitStatus = {
+    _icons: {
+        absent: "icon-remove-circle",
+        present: "icon-ok-circle",
+        busy: "icon-refresh",
+        bootloader: "icon-download-alt"
+    },
+
+    // The last status the worker told: { state, port, location }; no state before it told one.
+    status: { state: "", port: "", location: "" },
+
+    start: function () {
+        if (typeof serial === "undefined" || !serial || typeof serial.unitStatus !== "function") {
+            return;
+        }
+        var item = $("<li id='unitStatus'><a href='#'><i></i> <span id='unitStatusText'></span>" +
+            "<span id='unitStatusUnit'></span></a></li>");
+        item.children("a").on("click", function (event) {
+            event.preventDefault();
+        }).tooltip({ placement: "bottom", title: UnitStatus.tooltipText });
+        $("#navBarTopRighCorner").prepend(item);
+        serial.unitStatusChanged.connect(UnitStatus.show);
+        if (typeof TR850 !== "undefined") {
+            $(TR850).on("reloaded", UnitStatus.noteRead);
+        }
+        UnitStatus.show(serial.unitStatus());
+    },
+
+    show: function (status) {
+        UnitStatus.status = status;
+        var state = UnitStatus._icons.hasOwnProperty(status.state) ? status.state : "absent";
+        $("#unitStatus").attr("class", "unitStatus-" + state);
+        $("#unitStatus i").attr("class", UnitStatus._icons[state] + " icon-white");
+        var key = "unit_status_" + state;
+        $("#unitStatusText").attr("data-i18n", key).text(i18n.t(key));
+        $("#unitStatusUnit").text(state === "present" || state === "busy" ? UnitStatus._unitText() : "");
+    },
+
+    // " · name · fw version" of the unit last read, or nothing before a read.
+    _unitText: function () {
+        var model = UnitStatus._model();
+        var parts = $.grep([model.nome, model.versione && model.versione.fw ? "fw " + model.versione.fw : ""], function (part) {
+            return part;
+        });
+        return parts.length === 0 ? "" : " · " + parts.join(" · ");
+    },
+
+    // The page's model, or on the console (which reads none) the one the main window stored.
+    _model: function () {
+        if (typeof TR850 !== "undefined" && TR850.tr850 && TR850.tr850.versione && TR850.tr850.versione.fw !== "") {
+            return TR850.tr850;
+        }
+        try {
+            var stored = JSON.parse(localStorage.getItem(StorageKeys.tr850));
+            return stored !== null && typeof stored === "object" ? stored : {};
+        } catch (e) {
+            return {};
+        }
+    },
+
+    noteRead: function () {
+        localStorage.setItem(StorageKeys.lastRead, new Date().toISOString());
+        UnitStatus.show(UnitStatus.status);
+    },
+
+    tooltipText: function () {
+        var status = UnitStatus.status;
+        var conf = SL.getPortConf();
+        var where;
+        if (status.port) {
+            where = i18n.t("unit_status_port", { port: status.port });
+        } else if (conf.isUSB === false) {
+            where = i18n.t("unit_status_line_missing", { port: String(conf.portName || "") });
+        } else {
+            where = i18n.t("unit_status_no_port");
+        }
+        var read = localStorage.getItem(StorageKeys.lastRead);
+        var when = read === null ? i18n.t("unit_status_not_read")
+            : i18n.t("unit_status_last_read", { time: new Date(read).toLocaleString() });
+        return where + " — " + when;
+    }
+};
+
+$(UnitStatus.start);
