@@ -101,7 +101,7 @@ var AddExpansion = {
         if (tipo === AddExpansion.configurableType) {
             var configuration = AddExpansion.configuration();
             if (configuration.missing !== undefined) {
-                PageMessage.show("The field \"" + configuration.missing + "\" has no valid choice");
+                PageMessage.show(i18n.t("field_no_choice", { field: FieldCheck.label(configuration.missing) }));
                 return;
             }
             var hex = TR850.km740CfgToHex(configuration.fields);

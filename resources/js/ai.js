@@ -146,8 +146,9 @@ var AnalogInput = {
             }
             var raw = TR850._raw(typed, decimali);
             if (!FieldCheck.signed16.test(raw)) {
-                FieldCheck.refuse(limits[i], "The field \"" + limits[i] + "\" is out of range: " + typed + " with " + decimali +
-                    " decimals gives " + raw + ", not a whole number from -32767 to 32767");
+                FieldCheck.refuse(limits[i], i18n.t("field_out_of_range", {
+                    field: FieldCheck.label(limits[i]), value: typed, decimals: decimali, raw: raw
+                }));
                 return;
             }
         }

@@ -56,7 +56,7 @@ var AnalogAlarm = {
             return;
         }
         if (!FieldCheck.signed16.test(alarm.valore)) {
-            FieldCheck.refuse("valore", "The field \"valore\" holds no number: \"" + alarm.valore + "\"");
+            FieldCheck.refuse("valore", i18n.t("field_no_number", { field: FieldCheck.label("valore"), value: alarm.valore }));
             return;
         }
         if (alarm.out === null) {

@@ -21,6 +21,7 @@ var BackupPage = {
         $("#copyIdentity, #removeUnitOnly").on("change", BackupPage.review);
         $("#applyBackup").on("click", BackupPage.apply);
         $("#cancelBackup").on("click", BackupPage.close);
+        $("#backupDiff tbody").on("click", "a[data-keep]", BackupPage._openGroup);
         // The stored model is told at once, before the backup is taken: only a reading of
         // the unit after that shows its restore.
         TR850.init().progress(BackupPage._unitRead);
@@ -143,30 +144,71 @@ var BackupPage = {
         var keepIdentity = BackupPage._clone && !Dravik.byId("copyIdentity").prop("checked");
         var plan = BackupFile.plan(unit, backup.configuration, keepIdentity, Dravik.byId("removeUnitOnly").prop("checked"));
         BackupPage._plan = plan;
-        $("#unitOnlyList").text($.map(plan.unitOnly, function (record) {
+        $("#unitOnlyList").text(FieldNames.names($.map(plan.unitOnly, function (record) {
             return record.field;
-        }).join(", "));
+        })).join(", "));
         $("#unitOnlyRow").toggle(plan.unitOnly.length > 0);
         $("#removeUnitOnlyRow").toggle(plan.unitOnly.some(function (record) {
             return record.removable;
         }));
         $("#backupSource").text(BackupPage._path + " (" + String(backup.unit.nome) + ", " + String(backup.created) + ")");
         $("#copyIdentityRow").toggle(BackupPage._clone);
-        var body = $("#backupDiff tbody").empty();
-        $.each(plan.rows, function (i, row) {
-            body.append($("<tr>").append($("<td>").text(row.field), $("<td>").text(row.unit), $("<td>").text(row.file)));
-        });
+        BackupPage._showRows(plan.rows, unit, backup.configuration);
         $("#backupDiff").toggle(plan.names.length > 0);
         $("#applyBackup").toggle(plan.names.length > 0 && plan.problem === null);
         $("#backupReview").show();
         if (plan.problem !== null) {
-            BackupPage.fail("The backup cannot be sent to this unit: " + plan.problem + ".");
+            BackupPage.fail(i18n.t("backup_not_sendable", { problem: plan.problem }));
         } else if (plan.names.length === 0) {
             BackupPage._doneWithUpgradeBackup();
             BackupPage.outcome("backup_same", BackupPage._staying(plan));
         } else {
             $("#backupOutcome").hide();
         }
+    },
+
+    // The rows grouped by the page that shows their fields, in the order each page first
+    // comes; a group's heading leads to its page. Fields and values as the pages show them,
+    // the unit's values by the unit's records, the file's by the file's.
+    _showRows: function (rows, unit, file) {
+        var groups = [];
+        var byId = {};
+        $.each(rows, function (i, row) {
+            var described = FieldNames.describe(row.field);
+            var id = described.group.title + "\n" + described.group.page;
+            if (!byId.hasOwnProperty(id)) {
+                byId[id] = { group: described.group, rows: [] };
+                groups.push(byId[id]);
+            }
+            // Within its group a field needs no record's title; a whole record is named by its value.
+            var parts = described.parts[0] === described.group.title ? described.parts.slice(1) : described.parts;
+            byId[id].rows.push([parts.length === 0 ? described.label : parts.join(FieldNames._separator),
+                FieldNames.value(row.field, row.unit, unit),
+                FieldNames.value(row.field, row.file, file)]);
+        });
+        var body = $("#backupDiff tbody").empty();
+        $.each(groups, function (i, entry) {
+            var heading = $("<th colspan='3'></th>");
+            if (entry.group.page === null) {
+                heading.text(entry.group.title);
+            } else {
+                heading.append($("<a></a>").attr("href", entry.group.page).attr("data-keep", JSON.stringify(entry.group.keep))
+                    .text(entry.group.title));
+            }
+            body.append($("<tr class='backupGroup'></tr>").append(heading));
+            $.each(entry.rows, function (j, cells) {
+                body.append($("<tr></tr>").append($.map(cells, function (cell) {
+                    return $("<td></td>").text(cell)[0];
+                })));
+            });
+        });
+    },
+
+    // The page of a group opens on the group's record.
+    _openGroup: function () {
+        $.each(JSON.parse($(this).attr("data-keep")), function (name, value) {
+            localStorage.setItem(StorageKeys[name], value);
+        });
     },
 
     // Sent as every save is: the unit's configuration is read back and compared.
@@ -209,9 +251,9 @@ var BackupPage = {
         if (staying.length === 0) {
             return undefined;
         }
-        return i18n.t("backup_unit_only") + " " + $.map(staying, function (record) {
+        return i18n.t("backup_unit_only") + " " + FieldNames.names($.map(staying, function (record) {
             return record.field;
-        }).join(", ");
+        })).join(", ");
     },
 
     close: function () {

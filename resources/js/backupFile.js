@@ -146,27 +146,26 @@ var BackupFile = {
         } catch (e) {
             var trimmed = String(text).replace(/\s+$/, "");
             if (trimmed.charAt(0) === "{" && trimmed.charAt(trimmed.length - 1) !== "}") {
-                return { problem: "The file is cut short: it ends before the backup does." };
+                return { problem: i18n.t("backup_file_cut_short") };
             }
-            return { problem: "The file is not a backup: it is not JSON (" + e.message + ")." };
+            return { problem: i18n.t("backup_file_not_json", { error: e.message }) };
         }
         if (data === null || typeof data !== "object" || data.format !== BackupFile.format) {
-            return { problem: "The file is not a backup of this tool: its format is not \"" + BackupFile.format + "\"." };
+            return { problem: i18n.t("backup_file_other_format", { format: BackupFile.format }) };
         }
         if (typeof data.version !== "number" || data.version % 1 !== 0 || data.version < 1) {
-            return { problem: "The backup's format version is damaged." };
+            return { problem: i18n.t("backup_file_version_damaged") };
         }
         if (data.version > BackupFile.version) {
-            return { problem: "The backup was made by a newer version of the tool (format version " + data.version
-                + "); this version reads format version " + BackupFile.version + "." };
+            return { problem: i18n.t("backup_file_newer", { version: data.version, known: BackupFile.version }) };
         }
         if (data.unit === null || typeof data.unit !== "object") {
-            return { problem: "The backup is cut short: it does not name its unit." };
+            return { problem: i18n.t("backup_file_no_unit") };
         }
         var problem = BackupFile._check(data.configuration, BackupFile._shape, "configuration")
             || BackupFile._countersProblem(data.configuration.dis) || BackupFile._usersProblem(data.configuration);
         if (problem !== null) {
-            return { problem: "The backup cannot be sent to a unit: " + problem + "." };
+            return { problem: i18n.t("backup_file_unsendable", { problem: problem }) };
         }
         return { backup: data };
     },
@@ -178,7 +177,7 @@ var BackupFile = {
             for (var j = 0; inputs[i].modo == "1" && j < TR850._counterFields.length; j++) {
                 var field = TR850._counterFields[j];
                 if (field !== "inizio" && inputs[i][field] === undefined) {
-                    return "configuration.dis[" + i + "]." + field + " is missing, which a counter needs";
+                    return i18n.t("backup_counter_missing", { field: "configuration.dis[" + i + "]." + field });
                 }
             }
         }
@@ -195,13 +194,13 @@ var BackupFile = {
             var rings = configuration.dos[i].squilli;
             for (var j = 0; j < rings.length; j++) {
                 if (numbers.indexOf(String(rings[j].numero)) < 0) {
-                    return "configuration.dos[" + i + "].squilli[" + j + "].numero names " + rings[j].numero + ", a user the backup does not hold";
+                    return i18n.t("backup_unknown_user", { field: "configuration.dos[" + i + "].squilli[" + j + "].numero", user: rings[j].numero });
                 }
             }
         }
         var rule = configuration.eseguiComando;
         if (String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
-            return "configuration.eseguiComando.utente names " + rule.utente + ", a user the backup does not hold";
+            return i18n.t("backup_unknown_user", { field: "configuration.eseguiComando.utente", user: rule.utente });
         }
         return null;
     },
@@ -260,7 +259,7 @@ var BackupFile = {
     _check: function (value, shape, path) {
         if (Array.isArray(shape)) {
             if (!Array.isArray(value)) {
-                return path + " is missing or is not a list";
+                return i18n.t("value_not_list", { field: path });
             }
             for (var i = 0; i < value.length; i++) {
                 var problem = BackupFile._check(value[i], shape[0], path + "[" + i + "]");
@@ -272,7 +271,7 @@ var BackupFile = {
         }
         if (typeof shape === "object" && !(shape instanceof RegExp)) {
             if (value === null || typeof value !== "object" || Array.isArray(value)) {
-                return path + " is missing";
+                return i18n.t("value_missing", { field: path });
             }
             var names = Object.keys(shape);
             for (var j = 0; j < names.length; j++) {
@@ -293,31 +292,31 @@ var BackupFile = {
 
     _checkValue: function (value, kind, path) {
         if (value === undefined) {
-            return path + " is missing";
+            return i18n.t("value_missing", { field: path });
         }
         if (typeof value !== "string" && !(typeof value === "number" && isFinite(value))) {
-            return path + " is neither a text nor a number";
+            return i18n.t("value_not_text", { field: path });
         }
         var text = String(value);
         if (/[\x00-\x1f\x7f]/.test(text)) {
-            return path + " holds a control character";
+            return i18n.t("backup_control_character", { field: path });
         }
         if (text.indexOf("'") >= 0) {
-            return path + " holds an apostrophe";
+            return i18n.t("backup_apostrophe", { field: path });
         }
         if (TR850.pageMarker.test(text)) {
-            return path + " holds digits followed by \"/$$$$\", which the unit takes for a page marker";
+            return i18n.t("backup_page_marker", { field: path });
         }
         var range = BackupFile._ranges[kind];
         if (range !== undefined) {
             if (!/^[0-9]{0,6}$/.test(text) || (text !== "" && (Number(text) < range[0] || Number(text) > range[1]))) {
-                return path + " is " + JSON.stringify(text) + ", outside " + range[0] + " to " + range[1];
+                return i18n.t("backup_out_of_range", { field: path, value: JSON.stringify(text), min: range[0], max: range[1] });
             }
             return null;
         }
         var pattern = kind instanceof RegExp ? kind : BackupFile._kinds[kind];
         if (!pattern.test(text)) {
-            return path + " holds " + JSON.stringify(text) + ", which the unit does not take there";
+            return i18n.t("backup_value_refused", { field: path, value: JSON.stringify(text) });
         }
         return null;
     },
@@ -337,7 +336,7 @@ var BackupFile = {
         var check = function (field, fileValue, fileRecord) {
             var rule = BackupFile._pageRules[field.replace(/\[[^\]]*\]/g, "")];
             if (plan.problem === null && rule !== undefined && fileValue !== undefined && !BackupFile._pageTakes(rule, fileValue, fileRecord)) {
-                plan.problem = field + " is " + JSON.stringify(String(fileValue)) + ", which its page does not send";
+                plan.problem = i18n.t("backup_page_refuses", { field: FieldNames.name(field), value: String(fileValue) });
             }
         };
         var row = function (field, unitValue, fileValue, fileRecord) {

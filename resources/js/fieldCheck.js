@@ -13,7 +13,18 @@ var FieldCheck = {
     },
 
     refuseValue: function (id) {
-        return FieldCheck.refuse(id, "The field \"" + id + "\" does not accept \"" + Dravik.byId(id).val() + "\"");
+        return FieldCheck.refuse(id, i18n.t("field_refused", { field: FieldCheck.label(id), value: Dravik.byId(id).val() }));
+    },
+
+    // A field as its page names it: the label of its row in the interface language, or its
+    // id when the row has none.
+    label: function (id) {
+        var label = $("label[for='" + id + "']");
+        if (label.length === 0) {
+            label = Dravik.byId(id).closest(".control-group").children(".control-label");
+        }
+        var key = label.first().attr("data-i18n");
+        return key === undefined ? id : i18n.t(key);
     },
 
     // The fields shown (ids, in page order) must be filled; the first empty one gets the

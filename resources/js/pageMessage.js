@@ -85,7 +85,7 @@ var PageMessage = {
                     })
                     .fail(function (reason) {
                         var message = SL.unitUnplugged() ? i18n.t("unit_unplugged_check", { count: names.length })
-                            : "The unit answered, but its configuration could not be read back to check the save: " + reason;
+                            : i18n.t("save_not_checked", { reason: reason });
                         finish(SL.lastExchangeFailed() ? false : undefined, message);
                         outcome.reject(message);
                     });
@@ -109,7 +109,7 @@ var PageMessage = {
                 TR850.readConfiguration()
                     .done(function (unit) {
                         var problem = TR850._takeModel(unit);
-                        finish(linkFailed ? false : undefined, message + " " + (problem === null ? PageMessage._readAgain : problem));
+                        finish(linkFailed ? false : undefined, message + " " + (problem === null ? i18n.t("configuration_read_again") : problem));
                         outcome.reject(failures);
                     })
                     .fail(function (reason) {
@@ -134,12 +134,8 @@ var PageMessage = {
         finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
     },
 
-    _unitShown: "The page shows the unit's values.",
-    _readAgain: "The unit's configuration was read again; the form keeps what was typed.",
-
     _dropped: function (reason) {
-        return "The unit could not be read to show what it holds now (" + reason + "), so the page no longer holds its "
-            + "configuration. " + TR850._readAgainText;
+        return i18n.t("configuration_dropped_unread", { reason: reason }) + " " + i18n.t("read_configuration_again");
     },
 
     // The unit read back: the save's fields it does not hold make the save fail; fields the
@@ -161,7 +157,7 @@ var PageMessage = {
             return;
         }
         finish(true);
-        PageMessage.box().text("The unit took the save. " + PageMessage._unitShown + tail).show();
+        PageMessage.box().text(i18n.t("save_taken") + " " + i18n.t("unit_values_shown") + tail).show();
         outcome.resolve();
     },
 
@@ -176,19 +172,19 @@ var PageMessage = {
         return messages.join(" ");
     },
 
+    // Fields by their pages' names, as many as the box shows.
     _fieldList: function (fields) {
-        var shown = fields.slice(0, PageMessage._shownDifferences).join(", ");
+        var shown = FieldNames.names(fields.slice(0, PageMessage._shownDifferences)).join(", ");
         var more = fields.length - PageMessage._shownDifferences;
-        return shown + (more > 0 ? " and " + more + " more" : "");
+        return more > 0 ? i18n.t("fields_and_more", { fields: shown, n: more }) : shown;
     },
 
     _elsewhere: function (fields) {
-        return "The unit's configuration also differs in fields this save did not change: " + PageMessage._fieldList(fields) + ".";
+        return i18n.t("save_differs_elsewhere", { fields: PageMessage._fieldList(fields) });
     },
 
     _notTaken: function (fields) {
-        return "The unit did not take: " + PageMessage._fieldList(fields) + ". Check the unit password in the port settings. "
-            + PageMessage._unitShown;
+        return i18n.t("save_not_taken", { fields: PageMessage._fieldList(fields) }) + " " + i18n.t("unit_values_shown");
     }
 };
 

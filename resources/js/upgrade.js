@@ -173,10 +173,13 @@ var Upgrade = {
         }
     },
 
-    // Native texts are shown as they come, untranslated; the bar keeps its width.
+    // Native texts the page has words for, by their translation key.
+    _nativeTexts: { "Firmware upgrade stopped": "upgrade_stopped" },
+
+    // Other native texts are shown as they come, untranslated; the bar keeps its width.
     showStatus: function (text) {
         $("#upgradeStatusRow").show();
-        $("#upgradeStatus").text(text);
+        $("#upgradeStatus").text(Upgrade._nativeTexts.hasOwnProperty(text) ? i18n.t(Upgrade._nativeTexts[text]) : text);
     }
 };
 

@@ -242,7 +242,7 @@ var User = {
         if (User.holds(utente.numero)) {
             localStorage.setItem(StorageKeys.currentUserNumber, utente.numero);
         } else if (held && !User.holds(stored)) {
-            PageMessage.show(PageMessage.box().text() + " The user " + stored + " is not on the unit until Save succeeds.");
+            PageMessage.show(PageMessage.box().text() + " " + i18n.t("user_not_on_unit", { numero: stored }));
         }
     }
 };

@@ -11,8 +11,8 @@ const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 
 
 // The scripts every page of a frame loads, in this order, before its own.
 export const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js', 'js/unitStatus.js'],
-    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/pageMessage.js', 'js/unitStatus.js'],
+    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/unitStatus.js'],
+    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/unitStatus.js'],
     tutorial: LIBRARIES,
 };
 

@@ -48,6 +48,13 @@ class TestBackupPage : public QObject {
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY(harness->text("#backupOutcome").endsWith(dialogs->answer));
     }
+    // Each row of the diff, its cells separated by " | ": a page's heading, then its fields.
+    QStringList diffRows() {
+        return harness
+            ->js("$('#backupDiff tbody tr').map(function () { return $(this).children()"
+                 ".map(function () { return $(this).text(); }).get().join(' | '); }).get()")
+            .toStringList();
+    }
     QStringList diffFields() {
         return harness
             ->js("$('#backupDiff tbody tr').map(function () { return "
@@ -86,13 +93,15 @@ private slots:
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
         // The user the file lacks, and its ring, stay unless the technician asks.
         QCOMPARE(harness->text("#unitOnlyList"),
-                 QString("utenti[+393403333333], dos[2].squilli[+393403333333]"));
+                 QString("User +393403333333, User +393403333333 · Digital output 2 · Ring mode"));
         QVERIFY(harness->click("#removeUnitOnly"));
-        // The list shown before Apply names what Apply sends, one command per change.
-        QCOMPARE(diffFields(),
-                 QStringList({"nome", "rs485.baudrate", "rs485.parità", "rs485.bit_stop",
-                              "dos[1].etichetta", "dos[1].ritardo", "utenti[+393403333333]",
-                              "dos[2].squilli[+393403333333]"}));
+        // The list shown before Apply names what Apply sends, one command per change, under
+        // the page of each.
+        QCOMPARE(
+            diffFields(),
+            QStringList({"General · Basic", "Name", "General · Advanced", "RS485 · Baudrate",
+                         "RS485 · Parity", "RS485 · Stop bits", "Digital output 1", "Name", "Delay",
+                         "User +393403333333", "Name", "Digital output 2 · Ring mode"}));
         harness->screenshot("backup_diff");
         QCOMPARE(sentBy("#applyBackup"),
                  QStringList({"NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
@@ -112,6 +121,73 @@ private slots:
         harness->screenshot("backup_nothing_to_send");
     }
 
+    // A unit changed in one field of each page since its backup: the diff names each field as
+    // its page does, under that page, and shows both values as the page shows them.
+    void theDiffSpeaksThePagesWords() {
+        openBackupTab(UnitLanguage::Italian, "pages.json");
+        saveBackup();
+        changeUnit(
+            "['setCentro', 'setStatoBoot', 'setport', 'confAi', 'setterm', 'confDi', 'confDo', "
+            "'allarmeai', 'allarmeDi', 'setRing', 'eseguicomando', 'setSquillo', "
+            "'deleteAllExpansions', 'addExpansion']",
+            "[['+39111'], ['0'], ['rs485', {baudrate: '5', 'parità': 'N', bit_dati: '8', "
+            "bit_stop: '1'}], [{n: '1', etichetta: 'LEVEL', min: '0', max: '100', "
+            "decimali: '1', um: 'cm'}], [{n: '2', etichetta: 'TEMP1', min: '700', max: "
+            "'-80', soglia: '250', out: '4', ingresso: '4'}], [{n: '1', etichetta: 'DOOR', "
+            "modo: '0', mnem0: 'Shut', mnem1: 'Open'}], [{n: '3', etichetta: 'LIGHT', "
+            "modo: '3', mnem0: 'Off', mnem1: 'On', ritardo: '5', impulso: '0'}], [{n: '1', "
+            "AB: 'A', valore: '800', HL: 'H', ritardo: '10', out: '1', modo: '1', "
+            "messaggio: 'LEVEL HIGH'}], [{n: '2', HL: 'H', ritardo: '9', messaggio: "
+            "'INTRUSION'}], [{numero: '+393401111111', ring: '0'}], [{n: '2', HL: 'H', "
+            "utente: 'MARIO', comando: 'ACCENDI POMPA'}], [{n: '1', numero: "
+            "'+393401111111', modo: '2'}], [], [{tipo: '1', indirizzo: '11'}]]");
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QCOMPARE(diffRows(),
+                 QStringList({"General · Basic",
+                              "Service center | +39111 | +393359609600",
+                              "General · Advanced",
+                              "Send boot status | No | Yes",
+                              "RS485 · Baudrate | 115200 bit/s | 38400 bit/s",
+                              "RS485 · Parity | No one | Even",
+                              "Execute command · Digital output | GATE | PUMP",
+                              "Analog input 1",
+                              "Units | cm | m",
+                              "Thermostat 2",
+                              "Threshold | 25 | 21.5",
+                              "Digital input 1",
+                              "Label open | Shut | Closed",
+                              "Digital output 3",
+                              "Mode | Pulse close | Close",
+                              "Analog input alarm 1 A",
+                              "Threshold | 800 | 900",
+                              "Digital input alarm 2 High",
+                              "Delay | 9 | 5",
+                              "User +393401111111",
+                              "Ring send status | No | Yes",
+                              "Digital output 1 · Ring mode | Turn off | Turn on",
+                              "Expansions",
+                              "Expansions | 16 digital input (11) | 16 digital input (11), 4 "
+                              "analog inputs black (12)"}));
+        harness->screenshot("backup_diff_pages");
+
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        const QStringList italian = diffRows();
+        for (const char *row :
+             {"Generale · Avanzate", "RS485 · Parità | Nessuno | Pari", "Termostato 2",
+              "Soglia | 25 | 21.5", "Modalità | Impulso chiuso | Chiuso",
+              "Uscita digitale 1 · Modalità squillo | Spegni | Accendi"})
+            QVERIFY2(italian.contains(QString::fromUtf8(row)), qPrintable(italian.join("\n")));
+        harness->screenshot("backup_diff_pages_it");
+
+        // A page's heading leads to that page, on the record of its rows: the thermostat's.
+        QVERIFY(harness->navigate([&] { harness->click("#backupDiff a[data-keep*='true']"); }));
+        QCOMPARE(harness->value("#soglia"), QString("25"));
+        QVERIFY(harness->chooseLanguage("en"));
+    }
+
     // Made on an English-firmware unit, cloned onto a second, Italian one: Italian commands,
     // and the second unit keeps its name and number until the box is ticked.
     void cloningKeepsTheTargetsIdentityUnlessAsked() {
@@ -127,7 +203,7 @@ private slots:
         QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
         QVERIFY(harness->isVisible("#copyIdentityRow"));
-        QCOMPARE(diffFields(), QStringList{"centro"});
+        QCOMPARE(diffFields(), QStringList({"Generale · Base", "Centro servizi"}));
         harness->screenshot("backup_clone_it");
         QCOMPARE(sentBy("#applyBackup"), QStringList({"CENTRO 1234 +39111", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
@@ -136,7 +212,7 @@ private slots:
         QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY(harness->click("#copyIdentity"));
-        QCOMPARE(diffFields(), QStringList({"nome", "numero"}));
+        QCOMPARE(diffFields(), QStringList({"Generale · Base", "Nome", "Numero di telefono"}));
         harness->screenshot("backup_clone_identity_it");
         QCOMPARE(sentBy("#applyBackup"),
                  QStringList({"NOME 1234 UNIT_A", "NUMERO 1234 +39000111", "DEVCONF $$$$"}));
@@ -151,11 +227,11 @@ private slots:
         changeUnit("['setNome', 'setAllarmi']", "[['OTHER'], ['0']]");
         harness->js("TR850.password = '9999'");
         QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
-        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 2"));
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 3"));
         QCOMPARE(sentBy("#applyBackup"),
                  QStringList({"NOME 9999 TR850_SIM", "ALLARMI 9999 ON", "DEVCONF $$$$"}));
         QVERIFY(harness->isVisible("#pageError"));
-        QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: nome, allarmi."),
+        QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: Name, Alarms."),
                  qPrintable(harness->text("#pageError")));
         QVERIFY(!harness->isVisible("#backupOutcome"));
         harness->screenshot("backup_not_taken");
@@ -199,12 +275,12 @@ private slots:
     void hostileValuesNeverReachTheUnit_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("apostrophe") << QString("O'NEIL") << QString("nome holds an apostrophe");
+        QTest::newRow("apostrophe") << QString("O'NEIL") << QString("nome contiene un apostrofo");
         QTest::newRow("line break")
-            << QString("X\\r\\nDEFAULT 1234") << QString("nome holds a control character");
+            << QString("X\\r\\nDEFAULT 1234") << QString("nome contiene un carattere di controllo");
         // Every later dump would lose it as the unit's page marker.
         QTest::newRow("page marker")
-            << QString("USER1/$$$$") << QString("nome holds digits followed by \"/$$$$\"");
+            << QString("USER1/$$$$") << QString("nome contiene cifre seguite da \"/$$$$\"");
     }
     void hostileValuesNeverReachTheUnit() {
         QFETCH(QString, name);

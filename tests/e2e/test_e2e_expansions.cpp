@@ -217,9 +217,10 @@ private slots:
         // A wrong password: the unit refuses the byte, and the check says so.
         harness->js("TR850.password = '9999'; $('#ai1').val('01')");
         harness->sentBy([&] { harness->click("#addExpansion"); });
-        QVERIFY2(
-            harness->text("#pageError").startsWith("The unit did not take: espansioni[10 30].hex."),
-            qPrintable(harness->text("#pageError")));
+        QVERIFY2(harness->text("#pageError")
+                     .startsWith("The unit did not take: 4 analog inputs black (30) · Analog "
+                                 "inputs configuration."),
+                 qPrintable(harness->text("#pageError")));
         QCOMPARE(unitModules(harness->unit().configuration()).last(), QString("10|30|88"));
         harness->js("TR850.password = '1234'");
     }
@@ -250,7 +251,7 @@ private slots:
         harness->window().triggerPageAction(QWebPage::Paste);
         QCOMPARE(harness->value("#espansione_indirizzo"), QString("1 2"));
         QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }), QStringList());
-        QVERIFY2(harness->text("#pageError").contains("\"espansione_indirizzo\""),
+        QVERIFY2(harness->text("#pageError").contains("\"Modbus address\""),
                  qPrintable(harness->text("#pageError")));
         harness->screenshot("add_expansion_refused_en");
     }

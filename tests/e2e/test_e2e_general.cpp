@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
-        QVERIFY2(harness->text("#pageError").contains("nome"),
+        QVERIFY2(harness->text("#pageError").contains("\"Name\""),
                  qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
@@ -330,13 +330,24 @@ private slots:
         QCOMPARE(saveBasic(),
                  QStringList({"NOME 9999 CASA_2", "CENTRO 9999 +3999", "DEVCONF $$$$"}));
         const QString message = harness->text("#pageError");
-        QCOMPARE(message, QString("The unit did not take: nome, centro. Check the unit password in "
-                                  "the port settings. The page shows the unit's values."));
+        QCOMPARE(message, QString("The unit did not take: Name, Service center. Check the unit "
+                                  "password in the port settings. The page shows the unit's "
+                                  "values."));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#centro"), QString("+393359609600"));
         QCOMPARE(harness->js("TR850.tr850.nome").toString(), QString("TR850_SIM"));
         harness->screenshot("general_basic_not_taken");
+
+        // In Italian the message names the fields as the Italian page does.
+        QVERIFY(harness->chooseLanguage("it"));
+        harness->js("$('#numero').val('+3911')");
+        QCOMPARE(saveBasic(), QStringList({"NUMERO 9999 +3911", "DEVCONF $$$$"}));
+        QCOMPARE(harness->text("#pageError"),
+                 QString("Il dispositivo non ha accettato: Numero di telefono. Controllare la "
+                         "password del dispositivo nelle impostazioni della porta. La pagina "
+                         "mostra i valori del dispositivo."));
+        harness->screenshot("general_basic_not_taken_it");
     }
 
     // The unit refuses the periodic alarms as it refuses them without a period, and takes the
@@ -364,10 +375,10 @@ private slots:
         QVERIFY(harness->click("#conferma"));
         QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON 600",
                                            "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
-        QCOMPARE(
-            harness->text("#pageError"),
-            QString("The unit did not take: resetAllarmi.onoff, resetAllarmi.period. Check the "
-                    "unit password in the port settings. The page shows the unit's values."));
+        QCOMPARE(harness->text("#pageError"),
+                 QString("The unit did not take: Send alarm periodically, Send alarm periodically. "
+                         "Check the unit password in the port settings. The page shows the unit's "
+                         "values."));
         QCOMPARE(harness->value("#nome"), QString("CASA_3"));
         QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
         QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());

@@ -286,7 +286,7 @@ private slots:
         QVERIFY(harness->connect());
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
         QVERIFY(!harness->isVisible("#upgradeBackupReady"));
-        QCOMPARE(diffFields(), QStringList({"nome", "allarmi"}));
+        QCOMPARE(diffFields(), QStringList({"General · Basic", "Name", "Alarms"}));
         harness->screenshot("backup_after_upgrade_diff");
         QVERIFY(harness->chooseLanguage("it"));
         harness->screenshot("backup_after_upgrade_diff_it");

@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(harness->value("#numero"), QString("+39 333"));
         QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
-        QVERIFY2(harness->text("#pageError").contains("\"numero\""),
+        QVERIFY2(harness->text("#pageError").contains("\"Phone number\""),
                  qPrintable(harness->text("#pageError")));
         harness->screenshot("user_refused_en");
     }

@@ -33,7 +33,7 @@ async function backupTab(file) {
     });
     page.asked = asked;
     page.shown = (selector) => page.$(selector).css("display") !== "none";
-    page.rows = () => Array.from(page.$("#backupDiff tbody tr"), (tr) => page.$(tr).children().first().text());
+    page.rows = () => Array.from(page.$("#backupDiff tbody tr"), (tr) => Array.from(tr.children, (cell) => cell.textContent));
     return page;
 }
 
@@ -50,7 +50,8 @@ test("the upgrade's backup is compared once the unit is read again, not with the
     assert.deepEqual(page.sent(), ["DEVCONF $$$$"]);
     assert.equal(page.shown("#upgradeBackupReady"), false);
     assert.equal(page.shown("#backupReview"), true);
-    assert.deepEqual(page.rows(), ["utenti[+0009]"]);
+    assert.deepEqual(page.rows(), [["User +0009"], ["Name", "\u2014", "NEW"]], "grouped by the user's page");
+    assert.equal(page.$("#backupDiff tbody a").attr("href"), "user.html");
     assert.equal(page.shown("#copyIdentityRow"), false, "a restore, not a clone");
 
     page.$("#applyBackup").trigger("click");
@@ -113,13 +114,13 @@ test("a restore names what only the unit holds, removes it only when asked, and 
         c.dos[1].squilli = [];
     };
     const kept = await restoreTab(withoutAdmin);
-    assert.equal(kept.$("#unitOnlyList").text(), "utenti[+0004], dos[2].squilli[+0004]");
+    assert.equal(kept.$("#unitOnlyList").text(), "User +0004, User +0004 · Digital output 2 · Ring mode");
     assert.ok(kept.shown("#unitOnlyRow") && kept.shown("#removeUnitOnlyRow"));
     kept.$("#applyBackup").trigger("click");
     await kept.idle();
     assert.deepEqual(kept.sent(), ["DEVCONF $$$$", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
     assert.equal(kept.$("#backupOutcome").text(),
-        "The unit holds everything in the file. Only on the unit, not in the file: utenti[+0004], dos[2].squilli[+0004]");
+        "The unit holds everything in the file. Only on the unit, not in the file: User +0004, User +0004 · Digital output 2 · Ring mode");
 
     const removed = await restoreTab(withoutAdmin);
     removed.$("#removeUnitOnly").prop("checked", true).trigger("change");
@@ -136,7 +137,7 @@ test("a restore onto a unit with fewer outputs names the outputs it does not hol
     page.$("#applyBackup").trigger("click");
     await page.idle();
     assert.deepEqual(page.sent(), ["DEVCONF $$$$", "CONF DO 1234 5 O5 OPEN Off On 0 0", "DEVCONF $$$$"]);
-    assert.match(page.$("#pageError").text(), /^The unit did not take: dos\[5\]\./);
+    assert.match(page.$("#pageError").text(), /^The unit did not take: Digital output 5\./);
     assert.equal(page.shown("#backupOutcome"), false);
 });
 
@@ -144,7 +145,7 @@ test("a file whose values the pages would not send is refused before anything go
     const page = await restoreTab((c) => {
         c.dos[0].etichetta = "PUMP-1";
     });
-    assert.equal(page.$("#pageError").text(), "The backup cannot be sent to this unit: dos[1].etichetta is \"PUMP-1\", which its page does not send.");
+    assert.equal(page.$("#pageError").text(), "The backup cannot be sent to this unit: Digital output 1 · Name is \"PUMP-1\", which its page does not send.");
     assert.equal(page.shown("#applyBackup"), false);
     assert.deepEqual(page.sent(), ["DEVCONF $$$$"]);
 });

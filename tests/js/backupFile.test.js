@@ -158,16 +158,16 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
 // Values the plan would send are held to the rules of the pages that send them; a value the
 // unit already holds is not sent and not checked.
 const PAGE_RULES = [
-    { name: "a label with a hyphen", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, problem: "dos[1].etichetta is \"PUMP-1\", which its page does not send" },
+    { name: "a label with a hyphen", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, problem: "Digital output 1 · Name is \"PUMP-1\", which its page does not send" },
     { name: "the same label on the unit", file: (c) => { c.dos[0].etichetta = "PUMP-1"; }, unit: (m) => { m.dos[0].etichetta = "PUMP-1"; }, problem: null },
-    { name: "a state text with a full stop", file: (c) => { c.dis[0].mnem0 = "Open."; }, problem: "dis[1].mnem0 is \"Open.\", which its page does not send" },
+    { name: "a state text with a full stop", file: (c) => { c.dis[0].mnem0 = "Open."; }, problem: "Digital input 1 · Label open is \"Open.\", which its page does not send" },
     { name: "a new user's name with a full stop", file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER.1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
-        problem: "utenti[+0005].nome is \"USER.1\", which its page does not send" },
-    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "dis[2].invio is \"1093\", which its page does not send" },
-    { name: "an analog limit beyond what the unit holds", file: (c) => { c.ais[0].max = 3276.8; }, problem: "ais[1].max is \"3276.8\", which its page does not send" },
+        problem: "User +0005 · Name is \"USER.1\", which its page does not send" },
+    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "Digital input 2 · Sending frequency is \"1093\", which its page does not send" },
+    { name: "an analog limit beyond what the unit holds", file: (c) => { c.ais[0].max = 3276.8; }, problem: "Analog input 1 · Max is \"3276.8\", which its page does not send" },
     { name: "an analog limit the unit holds", file: (c) => { c.ais[0].max = 3276.7; }, problem: null },
     { name: "an alarm threshold with a sign", file: (c) => { c.allarmiAi[0].valore = "-32767"; }, problem: null },
-    { name: "a name longer than the page's", file: (c) => { c.nome = "A_NAME_OF_16_CHR"; }, problem: "nome is \"A_NAME_OF_16_CHR\", which its page does not send" },
+    { name: "a name longer than the page's", file: (c) => { c.nome = "A_NAME_OF_16_CHR"; }, problem: "Name is \"A_NAME_OF_16_CHR\", which its page does not send" },
 ];
 
 test("the plan holds what it would send to the pages' rules", async (t) => {

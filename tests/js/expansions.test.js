@@ -81,7 +81,7 @@ test("add page: a KM740 byte the unit does not hold afterwards is not taken", as
         $("#addExpansion").click();
         await page.idle();
         assert.deepEqual(page.sent().slice(2, 4), ["KM740SETCFG 1234 7 80", "DEVCONF $$$$"], name);
-        assert.equal($("#pageError").text().split(".")[0], "The unit did not take: espansioni[10 7]", name);
+        assert.equal($("#pageError").text().split(".")[0], "The unit did not take: 4 analog inputs black (7) · Analog inputs configuration", name);
     }
 });
 
@@ -146,7 +146,7 @@ test("add page: a module saved with the byte it reported sends nothing; a change
     unknown.$("#addExpansion").click();
     await unknown.idle();
     assert.deepEqual(unknown.sent().slice(2, 4), ["KM740SETCFG 1234 7 00", "DEVCONF $$$$"], "a byte the module did not report is written");
-    assert.match(unknown.$("#pageError").text(), /^The unit did not take: espansioni\[10 7\]/, "a byte the module does not report back is not taken");
+    assert.match(unknown.$("#pageError").text(), /^The unit did not take: 4 analog inputs black \(7\) · Analog inputs configuration\./, "a byte the module does not report back is not taken");
 });
 
 test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", async () => {
@@ -162,8 +162,8 @@ test("add page: a failed KM740REQCFG asks nothing more and leaves the lists", as
 test("add page: nothing is sent without an address, with a pasted one, or with a list without a choice", async () => {
     const cases = [
         { storage: {}, address: "", message: null, focus: "espansione_indirizzo" },
-        { storage: {}, address: "1 2", message: "espansione_indirizzo" },
-        { storage: MODIFY_7, reply: "KM740 CFG: FF", message: "ai4" },
+        { storage: {}, address: "1 2", message: "Modbus address" },
+        { storage: MODIFY_7, reply: "KM740 CFG: FF", message: "Analog input 4" },
     ];
     for (const c of cases) {
         const page = await openPage("add_expansion.html", {

@@ -17,15 +17,16 @@ const message = ($) => ($("#pageError").css("display") === "none" ? "" : $("#pag
 // find other fields not taken: what matters here is that no field was refused.
 const refusal = ($) => (/^The field/.test(message($)) ? message($) : "");
 
-// Pasted past the key filter, a changed text is refused at save and nothing goes out.
+// Pasted past the key filter, a changed text is refused at save, named by its label, and
+// nothing goes out.
 const PASTED = [
-    ["nome", "<b>x</b>"],
-    ["nome", "CAF\u00c9"],
-    ["numero", "+39abc"],
-    ["centro", "+39 02"],
+    ["nome", "<b>x</b>", "Name"],
+    ["nome", "CAF\u00c9", "Name"],
+    ["numero", "+39abc", "Phone number"],
+    ["centro", "+39 02", "Service center"],
 ];
 
-for (const [field, pasted] of PASTED) {
+for (const [field, pasted, label] of PASTED) {
     test(`basic page: a pasted ${field} ${JSON.stringify(pasted)} is refused at save`, async () => {
         const page = await openPage("general_basic.html");
         const { $, window } = page;
@@ -34,7 +35,7 @@ for (const [field, pasted] of PASTED) {
         $("#saveBasic").click();
         await page.idle();
         assert.deepEqual(page.sent(), []);
-        assert.equal(message($), `The field "${field}" does not accept "${pasted}"`);
+        assert.equal(message($), `The field "${label}" does not accept "${pasted}"`);
         assert.equal(window.document.activeElement.id, field);
     });
 }
@@ -67,7 +68,7 @@ for (const c of PERIODS) {
         $("#saveBasic").click();
         await page.idle();
         assert.deepEqual(page.sent(), c.sent);
-        assert.equal(refusal($), c.refused === undefined ? "" : `The field "resetAllarmiPeriod" does not accept "${c.refused}"`);
+        assert.equal(refusal($), c.refused === undefined ? "" : `The field "Send alarm periodically" does not accept "${c.refused}"`);
     });
 }
 
@@ -101,7 +102,7 @@ test("advanced page: the rule's command is checked when changed, and an unchange
     $("#saveExecuteCommand").click();
     await page.idle();
     assert.equal(page.sent().length, 2);
-    assert.equal(message($), 'The field "eseguiComando_comando" does not accept "<b>ON</b>"');
+    assert.equal(message($), 'The field "Command" does not accept "<b>ON</b>"');
     assert.equal(window.document.activeElement.id, "eseguiComando_comando");
 });
 

@@ -220,7 +220,7 @@ test("analog input: measuring form filled from the model, range checked as the u
         assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], `${min} ${max} ${decimali}`);
         if (refused !== null) {
             assert.equal(page.focused(), refused);
-            assert.match(page.message(), new RegExp(`"${refused}"`));
+            assert.match(page.message(), new RegExp(`"${{ min: "Min", max: "Max" }[refused]}"`));
         } else {
             await page.answerSave();
         }
@@ -262,8 +262,8 @@ test("analog input: thermostat threshold shown and typed with its tenths, the wh
         ["3276.7", "SETTERM 1234 3 TEMP1 500 0 32767 2 2"],
         ["3276.8", null, outOfRange("3276.8")],
         ["6553", null, outOfRange("6553")],
-        ["22.", null, 'The field "soglia" does not accept "22."'],
-        ["2.25", null, 'The field "soglia" does not accept "2.25"'],
+        ["22.", null, 'The field "Threshold" does not accept "22."'],
+        ["2.25", null, 'The field "Threshold" does not accept "2.25"'],
     ];
     for (const [typed, sent, refused] of cases) {
         const before = page.sent().length;
@@ -298,6 +298,12 @@ test("analog input: the control switches the form, inputs above 2 have none, mac
     assert.ok(!mac.shown("#soglia"));
 });
 
+// The fields as their pages' labels name them.
+const LABELS = {
+    etichetta: "Name", um: "Units", ritardo: "Delay", messaggio: "Message", inizio: "Current value", fine_conteggio: "End",
+    invio: "Sending frequency", mnem0: "Label open", impulso: "Pulse duration",
+};
+
 test("pasted texts the key filters refuse are refused at save, naming the field", async () => {
     const pages = [
         ["ai", { currentAi: "1", isTermostato: "false" }, "formAi", [["etichetta", "MY TANK"], ["um", "m3"]]],
@@ -315,7 +321,7 @@ test("pasted texts the key filters refuse are refused at save, naming the field"
             await page.submit(form);
             assert.deepEqual(page.sent(), [], `${name} ${field}`);
             assert.equal(page.focused(), field);
-            assert.equal(page.message(), `The field "${field}" does not accept "${pasted}"`);
+            assert.equal(page.message(), `The field "${LABELS[field]}" does not accept "${pasted}"`);
             page.val(field, kept);
         }
     }
@@ -331,7 +337,7 @@ test("a text holding the unit's page marker is refused at save, whatever the fie
         await page.submit("formDo");
         assert.deepEqual(page.sent(), [], text);
         assert.equal(page.focused(), "etichetta");
-        assert.equal(page.message(), `The field "etichetta" does not accept "${text}"`);
+        assert.equal(page.message(), `The field "Name" does not accept "${text}"`);
     }
     page.val("etichetta", "PAY/$$$$");
     await page.submit("formDo");
@@ -358,7 +364,7 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
     await none.submit("formAiAlarm");
     assert.deepEqual(none.sent(), []);
     assert.equal(none.focused(), "valore");
-    assert.match(none.message(), /"valore" holds no number/);
+    assert.match(none.message(), /"Threshold" holds no number/);
     none.val("messaggio", "");
     none.val("valore", "1");
     await none.submit("formAiAlarm");

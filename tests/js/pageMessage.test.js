@@ -61,7 +61,7 @@ test("a save the unit did not take names the fields and shows the unit's values"
     assert.deepEqual(sent(), ["NOME 1234 NEW_NAME", "CENTRO 1234 +39", "CONFERMA 1234 OFF", "DEVCONF $$$$"]);
     serial.response.emit(reply([IDENTITY.replace("+0002", "+39"), ...FULL_BODY.slice(1)]));
     assert.equal($("#pageError").text(),
-        "The unit did not take: nome, conferma. Check the unit password in the port settings. The page shows the unit's values.");
+        "The unit did not take: Name, Send confirm messages. Check the unit password in the port settings. The page shows the unit's values.");
     assert.ok(shown("#pageError") && !shown("#command_sent_ok") && !shown("#command_sent_error"));
     assert.equal($("#nome").val(), "TESTUNIT", "the form shows the unit's values");
     assert.equal($("#centro").val(), "+39");
@@ -80,7 +80,7 @@ test("a save the unit took while it changed other fields itself is a success tha
     const smsUser = "+0009'SMS'1'0'0'0'";
     serial.response.emit(reply([IDENTITY.replace("TESTUNIT", "NEW_NAME"), FULL_BODY[1], smsUser, ...FULL_BODY.slice(2)]));
     assert.equal($("#pageError").text(), "The unit took the save. The page shows the unit's values. "
-        + "The unit's configuration also differs in fields this save did not change: utenti[+0009].");
+        + "The unit's configuration also differs in fields this save did not change: User +0009.");
     assert.ok(shown("#command_sent_ok") && shown("#pageError"));
     assert.deepEqual(Array.from(T.tr850.utenti, (u) => u.numero), ["+0003", "+0009", "+0004"], "the model is the unit's");
 });
@@ -91,8 +91,8 @@ test("a save the unit did not take tells the fields it changed itself apart", as
     save();
     serial.response.emit(REFUSED);
     serial.response.emit(reply([IDENTITY.replace("+0002", "+39"), ...FULL_BODY.slice(1)]));
-    assert.equal($("#pageError").text(), "The unit did not take: nome. Check the unit password in the port settings. "
-        + "The page shows the unit's values. The unit's configuration also differs in fields this save did not change: centro.");
+    assert.equal($("#pageError").text(), "The unit did not take: Name. Check the unit password in the port settings. "
+        + "The page shows the unit's values. The unit's configuration also differs in fields this save did not change: Service center.");
 });
 
 // Each case: what answers the save's command, then the configuration read (if any). The error

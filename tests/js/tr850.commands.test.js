@@ -264,6 +264,14 @@ const BAD_ARGUMENTS = [
     { op: "setNome", args: ["UNIT12/$$$$/1"], field: "nome", why: "marker" },
 ];
 
+// The arguments as the pages name them.
+const LABELS = {
+    abilitazioni: "Variables", centro: "Service center", comando: "Command", etichetta: "Name", fine_conteggio: "End",
+    hex: "Analog inputs configuration", impulso: "Pulse duration", indirizzo: "Modbus address", messaggio: "Message",
+    mnem0: "Label open", mnem1: "Label close", n: "Digital output", nome: "Name", numOrName: "User", numero: "Phone number",
+    onOff: "onOff", "parità": "Parity", password: "Password", path: "path", period: "Send alarm periodically", soglia: "Threshold",
+    um: "Units", utente: "User", valore: "Threshold",
+};
 const WHY = { control: "holds a control character", spaces: "must not hold spaces", apostrophe: "must not hold apostrophes",
     marker: "must not hold digits followed by \"/$$$$\"" };
 
@@ -275,7 +283,7 @@ test("bad command arguments are refused before anything is sent", async (t) => {
                 T.password = row.password;
             }
             const seen = watch(T[row.op](...structuredClone(row.args)));
-            assert.deepEqual([seen.state, seen.value], ["rejected", `The field "${row.field}" ${WHY[row.why]}`]);
+            assert.deepEqual([seen.state, seen.value], ["rejected", `The field "${LABELS[row.field]}" ${WHY[row.why]}`]);
             assert.deepEqual(sent(), []);
             assert.deepEqual(plain(T.tr850), modelIn("IT"));
             assert.equal(window.localStorage.getItem("tr850"), SENTINEL);
@@ -340,7 +348,7 @@ test("batch: a one-step batch shows the alert for its only command", async () =>
 const BATCH_FAILURES = [
     { name: "a time-out", fail: (serial) => serial.timeout.emit("Timeout"), message: "Timeout", sentCount: 2 },
     { name: "a serial error", fail: (serial) => serial.error.emit("Can't open port"), message: "Can't open port", sentCount: 2 },
-    { name: "a bad argument", badName: "A B", message: 'The field "nome" must not hold spaces', sentCount: 1 },
+    { name: "a bad argument", badName: "A B", message: 'The field "Name" must not hold spaces', sentCount: 1 },
 ];
 
 for (const { name, fail, badName, message, sentCount } of BATCH_FAILURES) {

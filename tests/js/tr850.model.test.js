@@ -99,13 +99,13 @@ const LOADS = [
     { name: "a password without a model", storage: {}, session: "5555", loaded: false, nome: "", password: "1234" },
     { name: "an unreadable model", storage: { tr850: "{not json" }, loaded: false, nome: "", password: "1234", reported: "not readable" },
     // Read, but no model: the pages would fail on it.
-    { name: "a model that is no object", storage: { tr850: "[1]" }, loaded: false, nome: "", password: "1234", dropped: "it is no record" },
-    { name: "an empty record", storage: { tr850: "{}" }, loaded: false, nome: "", password: "1234", dropped: "utenti is missing or no list" },
-    { name: "a list that is a text", storage: { tr850: named("X", (m) => { m.dos = "none"; }) }, loaded: false, nome: "", password: "1234", dropped: "dos is missing or no list" },
-    { name: "a null user", storage: { tr850: named("X", (m) => { m.utenti[1] = null; }) }, loaded: false, nome: "", password: "1234", dropped: "utenti[1] is no record with its numero" },
-    { name: "an output without its rings", storage: { tr850: named("X", (m) => { delete m.dos[0].squilli; }) }, loaded: false, nome: "", password: "1234", dropped: "dos[0].squilli is missing or no list" },
+    { name: "a model that is no object", storage: { tr850: "[1]" }, loaded: false, nome: "", password: "1234", dropped: "configuration is missing or is not a record" },
+    { name: "an empty record", storage: { tr850: "{}" }, loaded: false, nome: "", password: "1234", dropped: "utenti is missing or is not a list" },
+    { name: "a list that is a text", storage: { tr850: named("X", (m) => { m.dos = "none"; }) }, loaded: false, nome: "", password: "1234", dropped: "dos is missing or is not a list" },
+    { name: "a null user", storage: { tr850: named("X", (m) => { m.utenti[1] = null; }) }, loaded: false, nome: "", password: "1234", dropped: "utenti[1] is not a record with its numero" },
+    { name: "an output without its rings", storage: { tr850: named("X", (m) => { delete m.dos[0].squilli; }) }, loaded: false, nome: "", password: "1234", dropped: "dos[0].squilli is missing or is not a list" },
     { name: "a label that is a record", storage: { tr850: named("X", (m) => { m.ais[0].etichetta = { a: 1 }; }) }, loaded: false, nome: "", password: "1234", dropped: "ais[0].etichetta is neither a text nor a number" },
-    { name: "a null port", storage: { tr850: named("X", (m) => { m.rs485 = null; }) }, loaded: false, nome: "", password: "1234", dropped: "rs485 is missing or no record" },
+    { name: "a null port", storage: { tr850: named("X", (m) => { m.rs485 = null; }) }, loaded: false, nome: "", password: "1234", dropped: "rs485 is missing or is not a record" },
     { name: "a name that is a list", storage: { tr850: named("X", (m) => { m.nome = ["X"]; }) }, loaded: false, nome: "", password: "1234", dropped: "nome is neither a text nor a number" },
 ];
 

@@ -28,27 +28,35 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
     current_value command_sent_ok command_sent_error seconds connection_type serial USB basic
     analog_input_configuration ai1 ai2 ai3 ai4 modify_expansion`.split(/\s+/);
 // Keys added since, in their order after the agreed ones.
-const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply
-    cancel backup_saved backup_same backup_restored backup_user_lost upgrade_backup_saved upgrade_backup_none
+const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply cancel
+    backup_saved backup_same backup_restored backup_user_lost upgrade_backup_saved upgrade_backup_none
     upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare upgrade_reading_unit
-    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone backup_unit_only remove_unit_only key_refused
-    user_number_taken delete_user_question rule_user_ambiguous threshold_out_of_range expansion_address_range
-    expansion_address_used full_reply_window
-    console_rows_dropped console_save_log console_copy console_clear console_command_file console_find console_stop
-    console_log_saved console_file_error console_copied console_control_character console_apostrophe
-    console_typed_refused console_line_refused console_too_many_commands console_no_commands console_file_refused
-    console_run_progress console_run_done console_run_stopped console_run_failed
-    diagnose_connection diag_copy diag_ports diag_no_ports diag_fix diag_unit_found diag_unit_not_found
-    diag_port_configured diag_port_missing diag_no_port_chosen diag_access_ok diag_access_denied diag_port_free
-    diag_port_held diag_port_locked diag_stale_lock diag_holders_unknown diag_rule_installed diag_rule_missing
-    diag_modemmanager_not_running diag_modemmanager_ignores_unit diag_modemmanager_may_probe
-    diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
-    diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
-    diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty
-    serial_line serial_line_value
-    diag_unit_in_bootloader diag_fix_leave_bootloader unit_status_absent unit_status_present unit_status_busy
-    unit_status_bootloader unit_status_port unit_status_no_port unit_status_line_missing unit_status_last_read
-    unit_status_not_read plug_in_read unit_unplugged unit_unplugged_save unit_unplugged_check`.split(/\s+/);
+    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone
+    backup_unit_only remove_unit_only key_refused user_number_taken delete_user_question rule_user_ambiguous
+    threshold_out_of_range expansion_address_range expansion_address_used full_reply_window console_rows_dropped
+    console_save_log console_copy console_clear console_command_file console_find console_stop console_log_saved
+    console_file_error console_copied console_control_character console_apostrophe console_typed_refused
+    console_line_refused console_too_many_commands console_no_commands console_file_refused console_run_progress
+    console_run_done console_run_stopped console_run_failed diagnose_connection diag_copy diag_ports diag_no_ports
+    diag_fix diag_unit_found diag_unit_not_found diag_port_configured diag_port_missing diag_no_port_chosen
+    diag_access_ok diag_access_denied diag_port_free diag_port_held diag_port_locked diag_stale_lock
+    diag_holders_unknown diag_rule_installed diag_rule_missing diag_modemmanager_not_running
+    diag_modemmanager_ignores_unit diag_modemmanager_may_probe diag_brltty_installed diag_brltty_absent
+    diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group diag_fix_log_in_again diag_fix_grant_access
+    diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root diag_fix_install_rule
+    diag_fix_stop_modemmanager diag_fix_remove_brltty serial_line serial_line_value diag_unit_in_bootloader
+    diag_fix_leave_bootloader unit_status_absent unit_status_present unit_status_busy unit_status_bootloader
+    unit_status_port unit_status_no_port unit_status_line_missing unit_status_last_read unit_status_not_read
+    plug_in_read unit_unplugged unit_unplugged_save unit_unplugged_check save_not_taken save_taken
+    unit_values_shown save_differs_elsewhere fields_and_more save_not_checked configuration_read_again
+    configuration_dropped_unread read_configuration_again stored_configuration_unreadable
+    stored_configuration_dropped configuration_incomplete configuration_not_stored user_not_on_unit field_refused
+    field_no_number field_out_of_range field_no_choice field_control_character field_spaces field_apostrophes
+    field_page_marker upgrade_stopped backup_not_sendable backup_page_refuses backup_file_cut_short
+    backup_file_not_json backup_file_other_format backup_file_version_damaged backup_file_newer
+    backup_file_no_unit backup_file_unsendable backup_counter_missing backup_unknown_user value_not_list
+    value_missing value_not_text backup_control_character backup_apostrophe backup_page_marker backup_out_of_range
+    backup_value_refused value_not_record value_without_key`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -100,6 +108,58 @@ test("texts that other parts of the tool rely on", async () => {
     const store = await table();
     for (const [key, en, it, de] of TEXTS) {
         assert.deepEqual([store.en, store.it, store.de].map((l) => l.translation[key]), [en, it, de], key);
+    }
+});
+
+// Each language holds the key of every text that a script of the bundle looks up.
+test("every key a script looks up is in the table, in all three languages", async () => {
+    const store = await table();
+    const scripts = fs.readdirSync(path.join(bundle(), "js")).filter((f) => f !== "translation.js");
+    let looked = 0;
+    for (const name of scripts) {
+        for (const [, key] of readBundled(`js/${name}`).matchAll(/i18n\.t\("([^"]+)"[,)]/g)) {
+            looked += 1;
+            for (const language of ["en", "it", "de"]) {
+                assert.ok(key in store[language].translation, `${name}: ${key} in ${language}`);
+            }
+        }
+    }
+    assert.ok(looked > 50, "the scripts' look-ups were found");
+});
+
+// The messages the scripts build are the table's: no script holds the English wording of one.
+// Each text is cut at its placeholders; the pieces long enough to be wording are looked for in
+// the scripts' string literals.
+// Lines for the developer's log are not shown to the technician; a native text that a page
+// matches to show the table's text instead stands as a key ("Firmware upgrade stopped": ...).
+const MESSAGE_KEYS = ADDED_KEYS.slice(ADDED_KEYS.indexOf("save_not_taken"));
+
+// The string literals of a script, one a line.
+function literals(text) {
+    return Array.from(text.matchAll(/"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'/g), (m) => m[0]).join("\n");
+}
+
+test("the scripts hold no English-only copy of a message of the table", async () => {
+    const store = await table();
+    const scripts = fs.readdirSync(path.join(bundle(), "js")).filter((f) => f !== "translation.js" && !/\.min\.js$|^jquery|^bootstrap/.test(f))
+        .map((f) => [f, literals(readBundled(`js/${f}`).split("\n").filter((line) => !/console\.(error|log)\(|^\s*\/\//.test(line)).join("\n")
+            .replace(/"[^"]*": "\w+"/g, ""))]);
+    for (const key of MESSAGE_KEYS) {
+        for (const piece of store.en.translation[key].split(/__\w+__/)) {
+            const wording = piece.replace(/^[\s"(.:;,]+|[\s"(.:;,]+$/g, "");
+            if (wording.length < 12) {
+                continue;
+            }
+            for (const [name, text] of scripts) {
+                assert.ok(!text.includes(wording), `${name} holds "${wording}" (${key})`);
+            }
+        }
+    }
+    for (const [name, text] of scripts) {
+        for (const wording of ["did not take", "does not accept", "arrived incomplete", "is not on the unit", "upgrade stopped",
+            "which its page does not send", "holds no number", "is out of range"]) {
+            assert.ok(!text.includes(wording), `${name} holds "${wording}"`);
+        }
     }
 });
 

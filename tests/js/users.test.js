@@ -154,8 +154,8 @@ test("user page: an empty or pasted-past-the-filter field sends nothing", async 
     const cases = [
         { nome: "", numero: "+0007", focus: "nome", message: "" },
         { nome: "ANNA", numero: "", focus: "numero", message: "" },
-        { nome: "ANNA", numero: "+39 333", focus: null, message: "numero" },
-        { nome: "O'BRIEN", numero: "+0007", focus: null, message: "nome" },
+        { nome: "ANNA", numero: "+39 333", focus: null, message: "Phone number" },
+        { nome: "O'BRIEN", numero: "+0007", focus: null, message: "Name" },
     ];
     for (const c of cases) {
         const page = await openPage("user.html");
@@ -225,7 +225,7 @@ test("user page: the user's own name and number as the unit holds them are not c
     $("#saveUtente").click();
     await page.idle();
     assert.equal(page.sent().length, 5);
-    assert.equal($("#pageError").text(), 'The field "nome" does not accept "USER.2"');
+    assert.equal($("#pageError").text(), 'The field "Name" does not accept "USER.2"');
 });
 
 test("user page: a save that fails after the deletion keeps the form, says so, and the next save adds the user", async () => {
@@ -286,7 +286,7 @@ test("user page: a unit that deleted the user and refused the addition shows as 
     await page.idle();
     assert.deepEqual(page.sent(), ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER1 2 3 AI1 DI1,2", "SQUILLO 1234 1 +0003 1",
         "RING 1234 +0003 OFF", "DEVCONF $$$$"]);
-    assert.match($("#pageError").text(), /^The unit did not take: utenti\[\+0003\]\..* The user \+0003 is not on the unit until Save succeeds\.$/);
+    assert.match($("#pageError").text(), /^The unit did not take: User \+0003\..* The user \+0003 is not on the unit until Save succeeds\.$/);
     assert.deepEqual(plain(window.TR850.tr850.utenti.map((u) => u.numero)), ["+0004"]);
     assert.equal(window.localStorage.getItem("currentUserNumber"), "+0003");
 

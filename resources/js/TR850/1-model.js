@@ -138,8 +138,6 @@ var TR850 = {
     // Why the last _load found no model the pages can use, or null.
     _loadProblem: null,
 
-    _readAgainText: "Read the unit's configuration again (Connect in the port settings).",
-
     // A stored model that cannot be read is reported and left alone; one that is read but is no
     // model (a page would fail on it) is dropped. Either way the page then waits for a
     // configuration load as if nothing were stored.
@@ -154,13 +152,13 @@ var TR850 = {
             model = JSON.parse(text);
         } catch (e) {
             console.error("The stored configuration is not readable: " + text);
-            TR850._loadProblem = "The stored configuration is not readable. " + TR850._readAgainText;
+            TR850._loadProblem = i18n.t("stored_configuration_unreadable") + " " + i18n.t("read_configuration_again");
             return false;
         }
         var problem = TR850._shapeProblem(model);
         if (problem !== null) {
             localStorage.removeItem(StorageKeys.tr850);
-            TR850._loadProblem = "The stored configuration was dropped: " + problem + ". " + TR850._readAgainText;
+            TR850._loadProblem = i18n.t("stored_configuration_dropped", { problem: problem }) + " " + i18n.t("read_configuration_again");
             return false;
         }
         TR850.tr850 = model;
@@ -183,12 +181,12 @@ var TR850 = {
     // Why a value read from storage is no model, or null.
     _shapeProblem: function (model) {
         if (!TR850._isRecord(model)) {
-            return "it is no record";
+            return i18n.t("value_not_record", { field: "configuration" });
         }
         var problem = TR850._fieldsProblem(model, "", TR850._modelLists);
         for (var i = 0; problem === null && i < TR850._modelRecords.length; i++) {
             var name = TR850._modelRecords[i];
-            problem = TR850._isRecord(model[name]) ? TR850._fieldsProblem(model[name], name + ".", {}) : name + " is missing or no record";
+            problem = TR850._isRecord(model[name]) ? TR850._fieldsProblem(model[name], name + ".", {}) : i18n.t("value_not_record", { field: name });
         }
         return problem;
     },
@@ -210,7 +208,7 @@ var TR850 = {
         });
         $.each(record, function (name, value) {
             if (problem === null && !lists.hasOwnProperty(name) && TR850._modelRecords.indexOf(name) < 0 && !TR850._isScalar(value)) {
-                problem = path + name + " is neither a text nor a number";
+                problem = i18n.t("value_not_text", { field: path + name });
             }
         });
         return problem;
@@ -218,15 +216,15 @@ var TR850 = {
 
     _listProblem: function (list, path, shape) {
         if (!Array.isArray(list)) {
-            return path + " is missing or no list";
+            return i18n.t("value_not_list", { field: path });
         }
         for (var i = 0; i < list.length; i++) {
             var at = path + "[" + i + "]";
             var problem;
             if (shape.key === null) {
-                problem = TR850._isScalar(list[i]) ? null : at + " is neither a text nor a number";
+                problem = TR850._isScalar(list[i]) ? null : i18n.t("value_not_text", { field: at });
             } else if (!TR850._isRecord(list[i]) || list[i][shape.key] === undefined) {
-                problem = at + " is no record with its " + shape.key;
+                problem = i18n.t("value_without_key", { field: at, key: shape.key });
             } else {
                 problem = TR850._fieldsProblem(list[i], at + ".", shape.lists || {});
             }

@@ -38,7 +38,7 @@ $.extend(TR850, {
             .done(function (reply) {
                 var read = TR850._readConfiguration(reply);
                 if (read.problem !== null) {
-                    d.reject(TR850._incompleteText + " (" + read.problem + ").");
+                    d.reject(i18n.t("configuration_incomplete", { problem: read.problem }));
                     return;
                 }
                 d.resolve(read.model, reply);
@@ -59,15 +59,13 @@ $.extend(TR850, {
         return problem;
     },
 
-    _incompleteText: "The configuration arrived incomplete; the one read before is kept",
-
     // Stores a model and puts it in place; a model that cannot be stored is not put in place.
     // Gives null, or why the model was refused.
     _takeModel: function (model) {
         try {
             localStorage.setItem(StorageKeys.tr850, JSON.stringify(model));
         } catch (e) {
-            return "The configuration could not be stored: " + String(e && e.message ? e.message : e);
+            return i18n.t("configuration_not_stored", { error: String(e && e.message ? e.message : e) });
         }
         TR850.tr850 = model;
         return null;

@@ -66,17 +66,12 @@ $.extend(TR850, {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
             var kind = args[i][2];
-            if (/[\x00-\x1f\x7f]/.test(text)) {
-                return "The field \"" + args[i][0] + "\" holds a control character";
-            }
-            if (kind === undefined && text.indexOf(" ") >= 0) {
-                return "The field \"" + args[i][0] + "\" must not hold spaces";
-            }
-            if (kind !== "path" && text.indexOf("'") >= 0) {
-                return "The field \"" + args[i][0] + "\" must not hold apostrophes";
-            }
-            if (kind !== "path" && TR850.pageMarker.test(text)) {
-                return "The field \"" + args[i][0] + "\" must not hold digits followed by \"/$$$$\"";
+            var why = /[\x00-\x1f\x7f]/.test(text) ? "field_control_character"
+                : kind === undefined && text.indexOf(" ") >= 0 ? "field_spaces"
+                    : kind !== "path" && text.indexOf("'") >= 0 ? "field_apostrophes"
+                        : kind !== "path" && TR850.pageMarker.test(text) ? "field_page_marker" : null;
+            if (why !== null) {
+                return i18n.t(why, { field: FieldNames.argument(args[i][0]) });
             }
         }
         return null;
