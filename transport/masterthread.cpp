@@ -1,6 +1,7 @@
 #include "masterthread.h"
 
 #include "diagnostics.h"
+#include "linkfailure.h"
 #include "portio.h"
 #include "protocoltimings.h"
 #include "replycollector.h"
@@ -203,7 +204,11 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
 
     if (!port->open(QIODevice::ReadWrite)) {
         const QString name = getPortNameBySystemLocation(exchange.portName);
-        if (heldByAnotherProgram(*port))
+        const bool held = heldByAnotherProgram(*port);
+        emit outcomes.failure(
+            LinkFailure::portNotOpened(settings.isUSB, exchange.portName, port->error(), held)
+                .record());
+        if (held)
             emit outcomes.error(QStringLiteral("The port %1 is in use by another program")
                                     .arg(name.isEmpty() ? exchange.portName : name));
         else
@@ -222,8 +227,9 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         timings, settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
-        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.")
-                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        emit outcomes.failure(LinkFailure::noAnswer(exchange.portName, time).record());
+        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.").arg(time));
         return;
     }
 

@@ -143,7 +143,7 @@ function fakeSerial({ ports = [], usbPort = "" } = {}) {
     for (const name of ["response", "error", "timeout"]) {
         serial[name] = new FakeSignal(deliveredAs(true));
     }
-    for (const name of ["sending", "progress", "unitText"]) {
+    for (const name of ["sending", "progress", "unitText", "failure"]) {
         serial[name] = new FakeSignal(deliveredAs(false));
     }
     serial.signalSetPortName = new FakeSignal();

@@ -222,3 +222,37 @@ test("a stored model that is no model is dropped on every page, which says to re
         }
     }
 });
+
+// A save of several steps tells under the busy spinner which one runs ("k of n" and its
+// field), then the read-back, in the page's language; the alert then says what succeeded.
+const STEPS = [
+    { language: "en-US", steps: ["1 of 3: Name", "2 of 3: Phone number", "3 of 3: Service center", "Reading the unit back to check the save"],
+        ok: "Saved and checked" },
+    { language: "it-IT", steps: ["1 di 3: Nome", "2 di 3: Numero di telefono", "3 di 3: Centro servizi", "Rilettura dell'unità per verificare il salvataggio"],
+        ok: "Salvato e verificato" },
+    { language: "de-DE", steps: ["1 von 3: Name", "2 von 3: Telefonnummer", "3 von 3: Service-Center", "Gerät wird erneut gelesen, um das Speichern zu prüfen"],
+        ok: "Gespeichert und geprüft" },
+];
+
+for (const { language, steps, ok } of STEPS) {
+    test(`a save of several steps shows "k of n" and the step's field (${language})`, async () => {
+        const page = await loadPage({ language, storage: { serialPortConf: CONF, tr850: JSON.stringify(FULL_MODEL) } });
+        const { $, serial, window } = page;
+        const step = () => $("#serial_busy_step").text();
+        $("#nome").val("NEW_NAME");
+        $("#numero").val("+5");
+        $("#centro").val("+39");
+        $("#formBasic").trigger("submit");
+        const seen = [step()];
+        for (let i = 0; i < 3; i++) {
+            serial.response.emit(DONE);
+            seen.push(step());
+        }
+        assert.deepEqual(seen, steps);
+        serial.response.emit(reply([IDENTITY.replace("TESTUNIT'+0001", "NEW_NAME'+5").replace("'+0002'", "'+39'"), ...FULL_BODY.slice(1)], "\r\n"));
+        assert.equal(step(), "");
+        assert.equal(window.TR850.tr850.centro, "+39");
+        assert.equal($("#command_sent_ok").css("display"), "block", $("#pageError").text());
+        assert.equal($("#command_sent_ok span").text(), ok);
+    });
+}

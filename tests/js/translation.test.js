@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { bundle, readBundled, pageScripts, loadPage } = require("./harness");
+const { ROOT, bundle, readBundled, pageScripts, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -45,7 +45,11 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
     diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
     diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty
-    serial_line serial_line_value`.split(/\s+/);
+    serial_line serial_line_value
+    finish
+    link_usb_unit_missing link_no_port_chosen link_port_missing link_port_denied link_port_in_use link_port_not_opened link_no_answer
+    save_step save_step_check alert_saved_checked alert_read alert_restored alert_cloned alert_done alert_factory_reset alert_firmware_sent alert_upgraded upgrade_end_wait
+    minutes`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -89,8 +93,12 @@ const TEXTS = [
     ["message", "Message", "Messaggio", "SMS"],
     ["sender", "Sender", "Mittente", "Absender"],
     ["console_time", "Time", "Ora", "Zeit"],
-    ["command_sent_error", "Comunication error", "Errore di comunicazione", "Kommunikationsfehler"],
+    ["command_sent_error", "Communication error", "Errore di comunicazione", "Kommunikationsfehler"],
     ["ai3", "Analog input 3", "Ingresso analogico 3", "Analogeingang 3"],
+    ["read_only", "Read-only", "Sola lettura", "Nur lesen"],
+    ["factory_reset_question", "This operation will erase all the data in the system. Are you sure you want to continue?",
+        "Questa operazione cancellerà la configurazione del TR850, continuare?",
+        "Diese Operation wird alle im System vorhandenen Data löschen, weitergehen?"],
 ];
 
 test("texts that other parts of the tool rely on", async () => {
@@ -98,6 +106,24 @@ test("texts that other parts of the tool rely on", async () => {
     for (const [key, en, it, de] of TEXTS) {
         assert.deepEqual([store.en, store.it, store.de].map((l) => l.translation[key]), [en, it, de], key);
     }
+});
+
+// The one version of the tool: the project's, which the package and --version give.
+test("the brand and the tutorial's welcome name the project's version", async () => {
+    const version = /project\(Pelinor3 VERSION (\d+\.\d+)/.exec(fs.readFileSync(path.join(ROOT, "CMakeLists.txt"), "utf8"))[1];
+    const store = await table();
+    for (const language of ["en", "it", "de"]) {
+        assert.equal(store[language].translation.pelinor_version, `PELINOR ${version}`, language);
+        assert.match(store[language].translation.tutorial_welcome_1, new RegExp(`Pelinor ${version.replace(".", "\\.")}$`), language);
+    }
+    for (const page of ["general_basic.html", "console.html", "tutorial.html"]) {
+        assert.match(readBundled(page), new RegExp(`data-i18n="pelinor_version">PELINOR ${version.replace(".", "\\.")}<`), page);
+    }
+});
+
+test("the language menu names each language in itself", async () => {
+    const { $ } = await loadPage();
+    assert.deepEqual(["#lang_en", "#lang_it", "#lang_de"].map((id) => $(id).text()), ["English", "Italiano", "Deutsch"]);
 });
 
 function keysOfMarkup(text) {

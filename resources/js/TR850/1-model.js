@@ -133,6 +133,13 @@ var TR850 = {
 
     _storeModel: function () {
         localStorage.setItem(StorageKeys.tr850, JSON.stringify(TR850.tr850));
+        TR850._showUnitName();
+    },
+
+    // The windows' titles name the unit whose configuration the page holds.
+    _showUnitName: function () {
+        var name = TR850.tr850 !== null && TR850.tr850.nome ? String(TR850.tr850.nome) : "";
+        document.title = name === "" ? "Pelinor 3" : "Pelinor 3 \u2013 " + name;
     },
 
     // Why the last _load found no model the pages can use, or null.
@@ -164,6 +171,7 @@ var TR850 = {
             return false;
         }
         TR850.tr850 = model;
+        TR850._showUnitName();
         var password = sessionStorage.getItem(StorageKeys.password);
         TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
@@ -241,6 +249,7 @@ var TR850 = {
     dropModel: function () {
         localStorage.removeItem(StorageKeys.tr850);
         TR850.tr850 = TR850._initialModel();
+        TR850._showUnitName();
     },
 
     getLastFilePath: function () {
