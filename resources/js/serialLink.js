@@ -191,8 +191,8 @@ var SL = {
         SL.showAlert(alert);
     },
 
-    // The alerts sit over the top of the page, below the top bar and across the content
-    // column, so that the form stays where it was; one shows at a time, the latest. A click
+    // The alerts sit over the top of the page, below the top bar and across the page's
+    // content, so that the form stays where it was; one shows at a time, the latest. A click
     // on the page's message box closes it as the close button does the alerts'.
     _alertArea: function () {
         var area = $("#pageAlerts");
@@ -207,7 +207,7 @@ var SL = {
 
     showAlert: function (alert) {
         var area = SL._alertArea();
-        var column = $("#mainContent");
+        var column = $("#content-page");
         var bar = $(".navbar-fixed-top");
         area.css({
             top: (bar.length > 0 ? bar.outerHeight() : 0) + SL._alertMarginPx,

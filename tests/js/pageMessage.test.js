@@ -256,3 +256,30 @@ for (const { language, steps, ok } of STEPS) {
         assert.equal($("#command_sent_ok span").text(), ok);
     });
 }
+
+// The field a save's step names, one row per kind of operation: its page's label, then the
+// record it writes.
+const STEP_FIELDS = [
+    ["setNome", ["X"], "Name", "Nome"],
+    ["setResetAllarmi", ["ON", "60"], "Send alarm periodically", "Invia allarmi periodicamente"],
+    ["setport", ["rs485", {}], "Serial port RS-485", "Porta seriale RS-485"],
+    ["addUser", [{ numero: "+39340", nome: "MARIO" }], "User +39340", "Utente +39340"],
+    ["deleteUser", ["+39340"], "Delete +39340", "Elimina +39340"],
+    ["setSquillo", [{ n: "1", numero: "+39340", modo: "1" }], "Ring mode +39340", "Modalità squillo +39340"],
+    ["setterm", [{ n: "3" }], "Thermostat 3", "Termostato 3"],
+    ["allarmeai", [{ n: "1", AB: "B" }], "Analog input alarm 1 B", "Allarme ingresso analogico 1 B"],
+    ["contatore", [{ n: "2" }], "Counter 2", "Contatore 2"],
+    ["confDo", [{ n: "4" }], "Digital output 4", "Uscita digitale 4"],
+    ["addExpansion", [{ tipo: "7", indirizzo: "12" }], "Add expansion 12", "Aggiungi espansione 12"],
+    ["deleteAllExpansions", [], "Delete all expansions", "Elimina tutte le espansioni"],
+    ["anOperationOfLater", [], "anOperationOfLater", "anOperationOfLater"],
+];
+
+test("a save's step is named by its page's label and record, in the page's language", async () => {
+    for (const [i, language] of ["en-US", "it-IT"].entries()) {
+        const { window } = await loadPage({ language, storage: { serialPortConf: CONF } });
+        for (const [name, args, ...texts] of STEP_FIELDS) {
+            assert.equal(window.PageMessage.stepField(name, args), texts[i], `${name} ${language}`);
+        }
+    }
+});
