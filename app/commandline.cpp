@@ -43,9 +43,13 @@ ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
     return options;
 }
 
+QString usageText() {
+    return QStringLiteral("Usage: pelinor3 [--simulate[=IT|=EN]] [-h|--help] [--version]\n");
+}
+
 QString helpText() {
-    return QStringLiteral(
-               "Usage: pelinor3 [--simulate[=IT|=EN]]\n"
+    return usageText() +
+           QStringLiteral(
                "Configures a TR850 GSM telemetry unit connected over USB or RS-232.\n"
                "\n"
                "  --simulate, --simulate=IT  talk to a simulated TR850 instead of a real one\n"
@@ -63,7 +67,12 @@ QString helpText() {
                "Without --simulate the tool finds a TR850 on USB by its USB identifiers; for an\n"
                "RS-232 line choose the port in the port settings dialog. Qt's own options\n"
                "(-platform, -style, ...) are accepted as well.\n")
-        .arg(QLatin1String(UnitConfiguration::kFactoryPassword));
+               .arg(QLatin1String(UnitConfiguration::kFactoryPassword));
+}
+
+QString refusalText(const QString &refusal) {
+    return QStringLiteral("pelinor3: ") + refusal + QLatin1Char('\n') + usageText() +
+           QStringLiteral("Try 'pelinor3 --help' for more.\n");
 }
 
 QString versionText() {

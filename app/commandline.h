@@ -22,5 +22,9 @@ struct ProgramOptions {
     static ProgramOptions fromArguments(const QStringList &arguments);
 };
 
+// The one line of the options, which starts the help and follows a refusal.
+QString usageText();
 QString helpText();
+// What stderr says when the command line is refused.
+QString refusalText(const QString &refusal);
 QString versionText();

@@ -66,7 +66,7 @@ int answer(const ProgramOptions &options) {
         QTextStream(stdout) << versionText();
         return 0;
     case ProgramOptions::Request::Refused:
-        QTextStream(stderr) << "pelinor3: " << options.refusal << "\nTry 'pelinor3 --help'.\n";
+        QTextStream(stderr) << refusalText(options.refusal);
         return 2;
     case ProgramOptions::Request::Run:
         break;

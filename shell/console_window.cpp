@@ -2,8 +2,11 @@
 
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWebFrame>
 
 namespace {
@@ -34,8 +37,30 @@ void Tr850Console::toggle() {
         emit closed();
     } else {
         show();
+        placeOnMainScreen();
         emit opened();
     }
+}
+
+void Tr850Console::placeInside(QWidget *window) {
+    mainWindow = window;
+}
+
+void Tr850Console::placeOnMainScreen() {
+    if (!mainWindow)
+        return;
+    QScreen *screen = QGuiApplication::screenAt(mainWindow->frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (placed && QGuiApplication::screenAt(frameGeometry().center()) == screen)
+        return;
+    const QRect where =
+        WindowPlacement::console(mainWindow->frameGeometry(), screen->availableGeometry());
+    // Shown first, so that the window system has framed the window: the frame is part of
+    // the place.
+    resize(where.size() - (frameGeometry().size() - size()));
+    move(where.topLeft());
+    placed = true;
 }
 
 void Tr850Console::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {

@@ -24,8 +24,11 @@ public:
     // their own.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
-    // Shows the window when hidden, hides it when shown.
+    // Shows the window when hidden, hides it when shown. It opens inside the window given to
+    // placeInside, on that window's screen: the first time, and whenever it was left on
+    // another screen.
     void toggle();
+    void placeInside(QWidget *window);
     // The main window's page has switched language; the console page follows.
     void changeLang(const QString &lang);
 
@@ -41,7 +44,11 @@ private slots:
     void addJSObjects();
 
 private:
+    void placeOnMainScreen();
+
     MasterThread *serialWorker;
+    QPointer<QWidget> mainWindow;
+    bool placed = false;
     std::shared_ptr<FileDialogs> dialogs;
     std::unique_ptr<QWebPageCustom> webPage;
     QPointer<SerialBridge> pageSerial;

@@ -7,19 +7,13 @@
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
 #include "shellsettings.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWebFrame>
 #include <QWebSettings>
-
-namespace {
-constexpr int kWindowWidthPx = 1100;
-constexpr int kWindowHeightPx = 820;
-// The console stands to the right of the main window, as tall as it.
-constexpr int kConsoleOffsetXPx = 1126;
-constexpr int kConsoleWidthPx = 512;
-constexpr int kConsoleHeightPx = kWindowHeightPx;
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl)
     : MainWindow(parent, startUrl, std::make_shared<SystemPortEnumerator>()) {}
@@ -39,11 +33,19 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), dialogs);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
+    // The page's title names the unit once its configuration is read.
+    connect(this, &QWebView::titleChanged, this, &MainWindow::showTitle);
     load(ShellSettings().showTutorialOnStart() ? tutorialUrl : startUrl);
-    resize(kWindowWidthPx, kWindowHeightPx);
-    move(0, 0);
-    consoleWindow->move(mapToGlobal(pos()) + QPoint(kConsoleOffsetXPx, 0));
-    consoleWindow->resize(kConsoleWidthPx, kConsoleHeightPx);
+    const QRect placed = WindowPlacement::mainWindow(
+        QGuiApplication::primaryScreen()->availableGeometry(), ShellSettings().mainWindowSize());
+    resize(placed.size());
+    move(placed.topLeft());
+    consoleWindow->placeInside(this);
+}
+
+void MainWindow::showTitle(const QString &title) {
+    setWindowTitle(title);
+    consoleWindow->setWindowTitle(title + QStringLiteral(" \u2013 Console"));
 }
 
 MainWindow::~MainWindow() {
@@ -53,6 +55,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    ShellSettings().setMainWindowSize(size());
     consoleWindow->close();
     QWebView::closeEvent(event);
 }

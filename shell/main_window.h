@@ -34,6 +34,7 @@ protected:
 
 private slots:
     void addJSObjects();
+    void showTitle(const QString &title);
 
 private:
     std::unique_ptr<MasterThread> serialWorker;

@@ -9,6 +9,7 @@ const QString ShellSettings::kFactoryPassword = QStringLiteral("1234");
 namespace {
 const QString kTutorialKey = QStringLiteral("showTutorialOnStart");
 const QString kPasswordKey = QStringLiteral("defaultPassword");
+const QString kMainWindowSizeKey = QStringLiteral("mainWindowSize");
 } // namespace
 
 bool ShellSettings::showTutorialOnStart() const {
@@ -24,4 +25,12 @@ void ShellSettings::setShowTutorialOnStart(bool show) {
 
 QString ShellSettings::defaultPassword() const {
     return QSettings(kOrganisation, kApplication).value(kPasswordKey, kFactoryPassword).toString();
+}
+
+QSize ShellSettings::mainWindowSize() const {
+    return QSettings(kOrganisation, kApplication).value(kMainWindowSizeKey).toSize();
+}
+
+void ShellSettings::setMainWindowSize(const QSize &size) {
+    QSettings(kOrganisation, kApplication).setValue(kMainWindowSizeKey, size);
 }

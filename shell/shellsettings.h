@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // The program's own settings, kept by QSettings in the user's settings store (the pages keep
@@ -15,4 +16,7 @@ public:
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
     QString defaultPassword() const;
+    // The main window's size when it was last closed; invalid when none is stored.
+    QSize mainWindowSize() const;
+    void setMainWindowSize(const QSize &size);
 };

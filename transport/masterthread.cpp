@@ -1,6 +1,7 @@
 #include "masterthread.h"
 
 #include "diagnostics.h"
+#include "linkfailure.h"
 #include "portio.h"
 #include "protocoltimings.h"
 #include "replycollector.h"
@@ -308,7 +309,11 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         // A port that is gone shows in the status before the failure reaches the pages.
         lookAtPorts();
         const QString name = getPortNameBySystemLocation(exchange.portName);
-        if (heldByAnotherProgram(*port))
+        const bool held = heldByAnotherProgram(*port);
+        emit outcomes.failure(
+            LinkFailure::portNotOpened(settings.isUSB, exchange.portName, port->error(), held)
+                .record());
+        if (held)
             emit outcomes.error(QStringLiteral("The port %1 is in use by another program")
                                     .arg(name.isEmpty() ? exchange.portName : name));
         else
@@ -328,8 +333,9 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     if (reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
         lookAtPorts();
-        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.")
-                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        emit outcomes.failure(LinkFailure::noAnswer(exchange.portName, time).record());
+        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.").arg(time));
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 // What the worker reports about its exchanges, each outcome as one text: declared once, here,
 // for the worker, which emits them from its own thread, and for the pages' `serial` objects,
@@ -19,6 +20,9 @@ signals:
     void sending(const QString &s);
     void progress(const QString &s);
     void signalSetPortName(const QString &s);
+    // Why the exchange reached no unit ({ code, parameters }, see LinkFailure), emitted just
+    // before the error or timeout it explains.
+    void failure(const QVariantMap &failure);
     // Text the unit sent outside any reply (after one had ended), read before the next
     // request is written.
     void unitText(const QString &s);

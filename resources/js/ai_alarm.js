@@ -20,6 +20,11 @@ var AnalogAlarm = {
         out.i18n();
         var n = localStorage.getItem(StorageKeys.currentAi);
         var ab = localStorage.getItem(StorageKeys.currentAB);
+        // The threshold is in the input's own unit.
+        var input = model.ais.find(function (a) {
+            return a.n == n;
+        });
+        $("#valoreUnit").text(input === undefined || input.um === undefined ? "" : String(input.um));
         var alarm = model.allarmiAi.find(function (a) {
             return a.n == n && a.AB == ab;
         });

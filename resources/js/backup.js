@@ -214,7 +214,7 @@ var BackupPage = {
     // Sent as every save is: the unit's configuration is read back and compared.
     apply: function () {
         var plan = BackupPage._plan;
-        PageMessage.save(plan.names, plan.args)
+        PageMessage.save(plan.names, plan.args, BackupPage._clone ? "alert_cloned" : "alert_restored")
             .done(function () {
                 BackupPage._doneWithUpgradeBackup();
                 $("#backupReview").hide();

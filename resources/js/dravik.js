@@ -42,7 +42,8 @@ var Dravik = {
     },
 
     // The file input keeps working (zero width, not hidden) behind a read-only text box
-    // that shows the full path the native file dialog left in QWebPageCustomFilePath.
+    // for the file the native file dialog chose; the dialog left its full path in
+    // QWebPageCustomFilePath.
     prepareFileInput: function (input) {
         var file = $(input);
         var id = file.attr("id");
@@ -56,13 +57,26 @@ var Dravik = {
             event.preventDefault();
             input.click();
         });
+        // The box shows the file's name; the full path is its tooltip and what Dravik.filePath gives.
         file.on("change", function () {
             var path = window.QWebPageCustomFilePath;
-            text.val(typeof path === "string" ? path : input.value);
+            path = typeof path === "string" ? path : input.value;
+            text.val(Dravik.fileName(path)).attr("title", path).data("path", path);
         });
         if (file.hasClass("withSubmitBtn")) {
             Dravik.prepareFileSubmit(file.parent().children("input[type=submit]").first());
         }
+    },
+
+    // The path chosen through the file input with this id, "" before any.
+    filePath: function (id) {
+        var path = $(document.getElementById(id + "fakefileTxt")).data("path");
+        return typeof path === "string" ? path : "";
+    },
+
+    // The last part of a path, whichever separator the system uses.
+    fileName: function (path) {
+        return String(path).replace(/^.*[\\/]/, "");
     },
 
     prepareFileSubmit: function (submit) {

@@ -12,7 +12,7 @@ var FactoryReset = {
 
     confirm: function () {
         $("#modalDefault").modal("hide");
-        PageMessage.follow(TR850._default());
+        PageMessage.follow(TR850._default(), "alert_factory_reset");
     }
 };
 

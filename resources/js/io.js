@@ -42,10 +42,12 @@ var IoOverview = {
     },
 
     // A quick command's effect shows at once: once the unit took it, the table is read
-    // again from the unit. A failed one changes nothing.
+    // again from the unit, the command's success alert staying. A failed one changes nothing.
     quick: function (promise) {
-        PageMessage.follow(promise);
-        promise.done(IoOverview.refresh);
+        PageMessage.follow(promise, "alert_done");
+        promise.done(function () {
+            IoOverview.refresh(true);
+        });
         return promise;
     },
 
@@ -76,11 +78,19 @@ var IoOverview = {
         });
     },
 
-    // A failed reading leaves the table as it was, and says why.
-    refresh: function () {
+    // A failed reading leaves the table as it was, and says why. After a command, a reading
+    // that succeeds leaves the command's alert.
+    refresh: function (afterCommand) {
+        var release = afterCommand === true ? SL.holdCommAlerts() : function () {};
         var reading = TR850.loadConfiguration();
         PageMessage.follow(reading);
-        reading.done(IoOverview.build);
+        reading.done(IoOverview.build)
+            .done(function () {
+                release();
+            })
+            .fail(function () {
+                release(SL.lastExchangeFailed() ? false : undefined);
+            });
     },
 
     build: function () {

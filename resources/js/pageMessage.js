@@ -24,19 +24,32 @@ var PageMessage = {
     _loadMessage: null,
     _shownDifferences: 10,
 
+    // With the alerts, over the top of the page (SL.showAlert); on a page without them, above
+    // its forms.
     box: function () {
         var box = $("#pageError");
         if (box.length === 0) {
             box = $("<div id='pageError' class='alert alert-error'></div>").hide();
-            $("#content-page").prepend(box);
+            var area = $("#pageAlerts");
+            if (area.length > 0) {
+                area.append(box);
+            } else {
+                $("#content-page").prepend(box);
+            }
         }
         return box;
     },
 
-    // An earlier success alert no longer tells how the last save went.
+    // An earlier success alert no longer tells how the last save went; the error alert of
+    // the same outcome stays.
     show: function (text) {
         $("#command_sent_ok").hide();
-        PageMessage.box().text(text).show();
+        var box = PageMessage.box().text(text);
+        if ($("#pageAlerts").length > 0 && $("#command_sent_error").css("display") === "none") {
+            SL.showAlert(box);
+        } else {
+            box.show();
+        }
     },
 
     hide: function () {
@@ -49,13 +62,23 @@ var PageMessage = {
         PageMessage.show(SL.unitUnplugged() ? i18n.t("unit_unplugged") : PageMessage._failureText(failures));
     },
 
-    // A command that is not verified starts: the last message goes; this one's failure will show.
-    follow: function (promise) {
+    // A command that is not verified starts: the last message goes; this one's failure will
+    // show, or its success as the translation key successKey says.
+    follow: function (promise, successKey) {
         PageMessage.hide();
-        promise.fail(PageMessage.showFailures);
+        var release = SL.holdCommAlerts();
+        promise
+            .done(function () {
+                release(true, successKey);
+            })
+            .fail(function (failures) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                PageMessage.showFailures(failures);
+            });
     },
 
-    save: function (names, args) {
+    // successKey: the translation key of the success alert, "alert_saved_checked" unless given.
+    save: function (names, args, successKey) {
         var outcome = $.Deferred();
         // A save still being checked keeps the alerts and the box for its own outcome.
         if (PageMessage._saving) {
@@ -71,13 +94,18 @@ var PageMessage = {
         var release = SL.holdCommAlerts();
         var finish = function (ok, message) {
             PageMessage._saving = false;
-            release(ok);
+            SL.showStep("");
+            release(ok, successKey || "alert_saved_checked");
             if (message !== undefined) {
                 PageMessage.show(message);
             }
         };
         TR850.batch(names, args)
+            .progress(function (done) {
+                PageMessage._showStep(names, args, done === undefined ? 0 : parseInt(done, 10));
+            })
             .done(function () {
+                SL.showStep(i18n.t("save_step_check"));
                 var expected = JSON.parse(JSON.stringify(TR850.tr850));
                 TR850.checkSave(names, args, expected)
                     .done(function (check) {
@@ -132,6 +160,88 @@ var PageMessage = {
             TR850.dropModel();
         }
         finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
+    },
+
+    // "3 of 12: User +39340..." under the busy spinner: the step about to go, after `done`
+    // steps went.
+    _showStep: function (names, args, done) {
+        if (done < names.length) {
+            SL.showStep(i18n.t("save_step", { k: done + 1, n: names.length, field: PageMessage.stepField(names[done], args[done] || []) }));
+        }
+    },
+
+    // What a save's operation writes, in the page's words: the label of its field, or of the
+    // record it writes with that record's number.
+    stepField: function (name, args) {
+        var step = PageMessage._steps[name];
+        if (step === undefined) {
+            return name;
+        }
+        var record = step.length > 1 ? step[1].apply(null, args) : undefined;
+        return i18n.t(step[0]) + (record === undefined || record === null || record === "" ? "" : " " + record);
+    },
+
+    // Per operation: its label's translation key, and the record it writes from its arguments.
+    _steps: {
+        setNome: ["name"],
+        setNumero: ["phone_number"],
+        setCentro: ["service_center"],
+        setAllarmi: ["alarms"],
+        setConferma: ["send_config_messages"],
+        setAbilitaTutti: ["enable_all"],
+        setStatoBoot: ["send_boot_status"],
+        setSoloModem: ["only_modem"],
+        setResetAllarmi: ["send_alarms_periodically"],
+        eseguicomando: ["execute_command"],
+        setport: ["serial_port", function (portName) {
+            return String(portName).indexOf("232") >= 0 ? "RS-232" : "RS-485";
+        }],
+        addUser: ["user", function (user) {
+            return user.numero;
+        }],
+        deleteUser: ["delete", function (numOrName) {
+            return numOrName;
+        }],
+        setRing: ["ring_mode", function (user) {
+            return user.numero;
+        }],
+        setSquillo: ["ring_mode", function (ring) {
+            return ring.numero;
+        }],
+        termostato: ["thermostat", function (n) {
+            return n;
+        }],
+        messterm: ["send_sms", function (n) {
+            return n;
+        }],
+        confAi: ["analog_input", function (input) {
+            return input.n;
+        }],
+        setterm: ["thermostat", function (term) {
+            return term.n;
+        }],
+        allarmeai: ["analog_input_alarm", function (alarm) {
+            return alarm.n + " " + alarm.AB;
+        }],
+        confDi: ["digital_input", function (input) {
+            return input.n;
+        }],
+        contatore: ["counter", function (counter) {
+            return counter.n;
+        }],
+        allarmeDi: ["digital_input_alarm", function (alarm) {
+            return alarm.n + " " + alarm.HL;
+        }],
+        confDo: ["digital_output", function (output) {
+            return output.n;
+        }],
+        addExpansion: ["add_expansion", function (expansion) {
+            return expansion.indirizzo;
+        }],
+        deleteAllExpansions: ["delete_all_expansions"],
+        km740setcfg: ["expansions", function (expansion) {
+            return expansion.indirizzo;
+        }]
     },
 
     _dropped: function (reason) {

@@ -103,6 +103,7 @@ var SL = {
         serial.progress.connect(SL._signalProgress);
         serial.timeout.connect(SL._signalTimeout);
         serial.error.connect(SL._signalError);
+        serial.failure.connect(SL._signalFailure);
         serial.signalSetPortName.connect(SL._signalSetPortName);
     },
 
@@ -112,7 +113,8 @@ var SL = {
         SL._addNavBarItems();
         var conf = SL.getPortConf();
         $("#content-page").append(SL._buildDialog(conf));
-        $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''></div>");
+        $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''>" +
+            "<div id='serial_busy_step'></div></div>");
         // The list is filled whenever the dialog opens, never on a page load: each filling
         // enumerates the system's ports, which costs a page load more than the rest of it.
         SL._bindConnectionType();
@@ -178,16 +180,16 @@ var SL = {
     },
 
     // Holds the alerts back while several exchanges make one outcome. Returns the function
-    // that lets them go again and shows that outcome: true the success alert, false the
-    // error alert, nothing neither. Held already, they stay with the outer hold, which
-    // shows the outcome of the whole.
+    // that lets them go again and shows that outcome: true the success alert, with the text
+    // of the translation key given (what succeeded), false the error alert, nothing neither.
+    // Held already, they stay with the outer hold, which shows the outcome of the whole.
     holdCommAlerts: function () {
         if (localStorage.getItem(StorageKeys.disableCommAlert) !== null) {
             return function () {};
         }
         SL.disableCommAlert();
         var held = true;
-        var release = function (ok) {
+        var release = function (ok, successKey) {
             if (!held) {
                 return;
             }
@@ -195,7 +197,7 @@ var SL = {
             SL._heldAlertsRelease = null;
             SL.enableCommAlert();
             if (ok === true || ok === false) {
-                SL._showCommAlert(ok);
+                SL._showCommAlert(ok, successKey);
             }
         };
         SL._heldAlertsRelease = release;
@@ -219,10 +221,54 @@ var SL = {
         return SL._d !== undefined && SL._d.state() === "rejected";
     },
 
-    // Shows the success or the error alert, on pages that have them.
-    _showCommAlert: function (ok) {
-        $("#command_sent_ok").toggle(ok);
-        $("#command_sent_error").toggle(!ok);
+    // Shows the success alert, saying what succeeded (a translation key; a reply to a single
+    // command by default), or the error alert, on pages that have them. An outcome replaces
+    // whatever the alerts showed before.
+    _showCommAlert: function (ok, successKey) {
+        var alert = $(ok ? "#command_sent_ok" : "#command_sent_error");
+        if (alert.length === 0) {
+            return;
+        }
+        if (ok) {
+            var key = successKey || "command_sent_ok";
+            alert.children("span").attr("data-i18n", key).text(i18n.t(key));
+        }
+        SL.showAlert(alert);
+    },
+
+    // The alerts sit over the top of the page, below the top bar and across the page's
+    // content, so that the form stays where it was; one shows at a time, the latest. A click
+    // on the page's message box closes it as the close button does the alerts'.
+    _alertArea: function () {
+        var area = $("#pageAlerts");
+        if (area.length === 0) {
+            area = $("<div id='pageAlerts'></div>").appendTo("body");
+            area.on("click", "#pageError", function () {
+                $(this).hide();
+            });
+        }
+        return area;
+    },
+
+    showAlert: function (alert) {
+        var area = SL._alertArea();
+        var column = $("#content-page");
+        var bar = $(".navbar-fixed-top");
+        area.css({
+            top: (bar.length > 0 ? bar.outerHeight() : 0) + SL._alertMarginPx,
+            left: column.length > 0 ? column.offset().left - $(window).scrollLeft() : SL._alertMarginPx,
+            width: column.length > 0 ? column.width() : $(window).width() - 2 * SL._alertMarginPx
+        });
+        area.children().not(alert).hide();
+        alert.show();
+    },
+
+    _alertMarginPx: 8,
+
+    // The busy overlay's line under its spinner: what the exchanges under way do, or
+    // nothing ("").
+    showStep: function (text) {
+        $("#serial_busy_step").text(text);
     },
 
     // Both windows' pages receive every signal of the worker, and the worker runs their
@@ -250,15 +296,39 @@ var SL = {
     _signalTimeout: function (s) {
         SL._followSignal(false);
         if (SL._ownExchange()) {
-            SL._d.reject(s);
+            SL._d.reject(SL._failureText(s));
         }
     },
 
     _signalError: function (s) {
         SL._followSignal(false);
         if (SL._ownExchange()) {
-            SL._d.reject(s);
+            SL._d.reject(SL._failureText(s));
         }
+    },
+
+    // Why this page's exchange reached no unit, as the worker said just before its error or
+    // timeout: { code, parameters }, or null.
+    _failure: null,
+
+    _signalFailure: function (failure) {
+        if (SL._ownExchange()) {
+            SL._failure = failure;
+        }
+    },
+
+    // The worker's text is English and names the port library's code; the failure it told
+    // before says the same in words, in the page's language, the code kept. A failure the
+    // table does not know leaves the worker's text.
+    _failureText: function (text) {
+        var failure = SL._failure;
+        SL._failure = null;
+        if (failure === null || typeof failure !== "object" || typeof failure.code !== "string") {
+            return text;
+        }
+        var key = "link_" + failure.code;
+        var words = i18n.t(key, $.extend({}, failure.parameters));
+        return words === key ? text : words;
     },
 
     // The alert follows the signal before the exchange settles, so that the exchange's own
@@ -284,6 +354,7 @@ var SL = {
         var image = busy.children("img");
         busy.css({ width: "100%", height: $(document).height() });
         image.css("top", $(window).scrollTop() + $(window).height() / 2 - image.height() / 2);
+        $("#serial_busy_step").css("top", $(window).scrollTop() + $(window).height() / 2 + image.height());
     },
 
     _hideSpinner: function () {
@@ -502,7 +573,7 @@ var SL = {
     _addAlerts: function () {
         var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
         var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
-        $("#content-page").prepend(ok, error);
+        SL._alertArea().prepend(ok, error);
         serial.sending.connect(function () {
             ok.hide();
             error.hide();

@@ -1,4 +1,4 @@
-// Tutorial page: five steps with a pager. Steps 1 and 2 explain the top bar and the menu, and
+// Tutorial page: five steps with a pager, Finish on the last. Steps 1 and 2 explain the top bar and the menu, and
 // dim everything else. Loading the page switches the start-up tutorial off.
 
 var Tutorial = {
@@ -77,10 +77,13 @@ var Tutorial = {
         Tutorial.dimmed = dim;
     },
 
-    // The disabled look only: the step limits are what stop the movement.
+    // The disabled look only: the step limits are what stop the movement. On the last step
+    // Finish stands where Next was and leads to the general page.
     updatePager: function () {
+        var last = Tutorial.step === Tutorial.lastStep;
         $("#tutorial_prev").parent().toggleClass("disabled", Tutorial.step === 0);
-        $("#tutorial_next").parent().toggleClass("disabled", Tutorial.step === Tutorial.lastStep);
+        $("#tutorial_next").parent().toggleClass("disabled", last).toggle(!last);
+        $("#tutorial_finish").parent().toggle(last);
     }
 };
 

@@ -68,7 +68,7 @@ var Upgrade = {
         var release = SL.holdCommAlerts();
         return TR850.readConfiguration()
             .done(function (model) {
-                release(outcome === undefined ? undefined : outcome(model));
+                release(outcome === undefined ? undefined : outcome(model), "alert_upgraded");
             })
             .fail(function () {
                 release();
@@ -77,9 +77,11 @@ var Upgrade = {
 
     // `backup` the name of the backup taken ("" none), `before` the version read ("" none).
     _upgrade: function (backup, before) {
-        TR850.upgradeFw($("#file_mhxfakefileTxt").val())
+        var release = SL.holdCommAlerts();
+        TR850.upgradeFw(Dravik.filePath("file_mhx"))
             .progress(Upgrade.showProgress)
             .done(function (text) {
+                release(true, "alert_firmware_sent");
                 Upgrade.showStatus(text);
                 if (backup !== "") {
                     Upgrade._restorable = backup;
@@ -87,7 +89,10 @@ var Upgrade = {
                 }
                 Upgrade._awaitUnit(before);
             })
-            .fail(Upgrade.showStatus);
+            .fail(function (text) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                Upgrade.showStatus(text);
+            });
     },
 
     _showBackupRow: function (shown) {
@@ -159,26 +164,36 @@ var Upgrade = {
         }
     },
 
-    // A status text, the separator and a fraction from 0 to 1.
+    // The worker's last progress step: while it waits before it restarts the unit, the page
+    // says what for.
+    _endStep: "End",
+
+    // A status text, the separator and a fraction from 0 to 1, shown as a percentage too.
     showProgress: function (text) {
         var at = text.indexOf(Upgrade._separator);
         if (at < 0) {
             Upgrade.showStatus(text);
             return;
         }
-        Upgrade.showStatus(text.substring(0, at));
+        var step = text.substring(0, at);
+        Upgrade.showStatus(step);
         var fraction = parseFloat(text.substring(at + Upgrade._separator.length));
         if (!isNaN(fraction)) {
-            $("#upgradeStatusBar .bar").css("width", Math.round(fraction * 100) + "%");
+            var percent = Math.round(fraction * 100) + "%";
+            $("#upgradeStatusBar .bar").css("width", percent);
+            $("#upgradeStatusPercent").text(percent);
         }
+        $("#upgradeStatusWait").toggle(step === Upgrade._endStep);
     },
 
     // Native texts the page has words for, by their translation key.
     _nativeTexts: { "Firmware upgrade stopped": "upgrade_stopped" },
 
-    // Other native texts are shown as they come, untranslated; the bar keeps its width.
+    // Other native texts are shown as they come, untranslated; the bar and its percentage keep
+    // their width.
     showStatus: function (text) {
         $("#upgradeStatusRow").show();
+        $("#upgradeStatusWait").hide();
         $("#upgradeStatus").text(Upgrade._nativeTexts.hasOwnProperty(text) ? i18n.t(Upgrade._nativeTexts[text]) : text);
     }
 };

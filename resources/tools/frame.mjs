@@ -21,7 +21,7 @@ export const FIXED_SCRIPTS = {
 export const LANGUAGES = [
     ['en', 'English'],
     ['it', 'Italiano'],
-    ['de', 'Deutsche'],
+    ['de', 'Deutsch'],
 ];
 
 // The five entries of the left menu: [menu name, page, English text].

@@ -111,6 +111,7 @@ private slots:
         QVERIFY(!harness->isVisible("#pageError"));
         QCOMPARE(harness->text("#backupOutcome"),
                  harness->js("i18n.t('backup_restored')").toString());
+        QCOMPARE(harness->text("#command_sent_ok span"), QString("Restored and checked"));
         harness->screenshot("backup_restored");
 
         // The unit now holds the backup: restoring it again has nothing to send, and says so.
@@ -207,6 +208,7 @@ private slots:
         harness->screenshot("backup_clone_it");
         QCOMPARE(sentBy("#applyBackup"), QStringList({"CENTRO 1234 +39111", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QCOMPARE(harness->text("#command_sent_ok span"), QString("Clonato e verificato"));
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
 
         QCOMPARE(sentBy("#cloneBackup"), QStringList{"DEVCONF $$$$"});

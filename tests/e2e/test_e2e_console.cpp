@@ -276,8 +276,10 @@ private slots:
         QVERIFY(console->click("#consoleRunFile"));
         QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
         const QString failed = console->js("$('#consoleStatus').text()").toString();
-        QVERIFY2(failed.startsWith("Il file di comandi si è fermato alla riga 1 (OFF 1): Wait read "
-                                   "response timeout"),
+        // Why, in the console's language too.
+        QVERIFY2(failed.startsWith("Il file di comandi si è fermato alla riga 1 (OFF 1): Nessuna "
+                                   "risposta su " +
+                                   harness->unit().portPath() + " alle "),
                  qPrintable(failed));
         QCOMPARE(harness->takeCommands(), QStringList{"OFF 1"});
 
@@ -342,7 +344,8 @@ private slots:
         QVERIFY(successes.value("0").toString().contains("[NOME]"));
         QVERIFY(successes.value("1").toString().contains("[NUMERO]"));
         QCOMPARE(failures.keys(), QStringList{"2"});
-        QVERIFY(failures.value("2").toString().startsWith("Wait read response timeout"));
+        QVERIFY2(failures.value("2").toString().startsWith("No answer on "),
+                 qPrintable(failures.value("2").toString()));
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
         QCOMPARE(harness->js("TR850.tr850.resetAllarmi.onoff").toString(),

@@ -76,6 +76,13 @@ private slots:
         QVERIFY(!harness->isVisible("#resetAllarmiPeriod"));
         // Sent, then checked against the unit's configuration: it took everything. Each
         // exchange ends at the unit's completion text, long before its reply window.
+        // The busy overlay tells each step as it goes; the alert sits over the page, which
+        // does not move.
+        harness->js(
+            "window.steps = [];"
+            "new MutationObserver(function () { steps.push($('#serial_busy_step').text()); })"
+            ".observe($('#serial_busy_step')[0], { childList: true, characterData: true });"
+            "window.formTop = $('#nome').offset().top;");
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(saveBasic(), expected);
@@ -83,6 +90,12 @@ private slots:
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(harness->js("$('#command_sent_ok').is(':visible')").toBool());
         QVERIFY(!harness->isVisible("#pageError"));
+        QCOMPARE(harness->text("#command_sent_ok span"), QString("Saved and checked"));
+        QVERIFY(harness->js("$('#nome').offset().top === formTop").toBool());
+        QCOMPARE(
+            harness->js("steps.filter(function (s) { return s !== ''; })").toStringList(),
+            QStringList({"1 of 3: Name", "2 of 3: Phone number", "3 of 3: Send alarm periodically",
+                         "Reading the unit back to check the save"}));
         harness->screenshot(QString("general_basic_saved_%1").arg(language));
 
         // The unit took it, and its next dump agrees with the page and the model.
@@ -182,6 +195,7 @@ private slots:
         QCOMPARE(harness->sentBy([&] { harness->click("#saveRs232"); }),
                  QStringList({"SETPORT 1234 232 115200 O 8 1", "DEVCONF $$$$"}));
         QCOMPARE(harness->unit().configuration().rs232.baudrate, QString("5"));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
         harness->screenshot("general_advanced_en");
 
         // A single command that fails says why on the page; nothing is checked.
@@ -190,7 +204,16 @@ private slots:
         QCOMPARE(harness->sentBy([&] { harness->click("#saveRs485"); }),
                  QStringList{"SETPORT 1234 485 38400 E 8 2"});
         QVERIFY(harness->isVisible("#pageError"));
-        QVERIFY2(harness->text("#pageError").startsWith("Wait read response timeout"),
+        // The error replaced the earlier success alert, over the page.
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QVERIFY(harness->isVisible("#command_sent_error"));
+        QVERIFY(harness
+                    ->js("$('#pageAlerts').css('position') === 'fixed' && "
+                         "$('#pageError').parent().is('#pageAlerts')")
+                    .toBool());
+        // In words, with the port the worker waited on.
+        QVERIFY2(harness->text("#pageError")
+                     .startsWith("No answer on " + harness->unit().portPath() + " at "),
                  qPrintable(harness->text("#pageError")));
     }
 

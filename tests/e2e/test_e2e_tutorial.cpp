@@ -81,19 +81,20 @@ private slots:
             QCOMPARE(opacities(), highlight.at(step));
             harness->screenshot(QString("tutorial_step%1").arg(step));
         }
-        QVERIFY(harness->click("#tutorial_next"));
-        QCOMPARE(shownStep(), 4);
-        QVERIFY(harness
-                    ->js("$('#tutorial_next').parent().hasClass('disabled') && "
-                         "!$('#tutorial_prev').parent().hasClass('disabled')")
-                    .toBool());
+        // On the last step Finish stands where Next was.
+        QVERIFY(!harness->isVisible("#tutorial_next") && harness->isVisible("#tutorial_finish"));
+        QVERIFY(!harness->js("$('#tutorial_prev').parent().hasClass('disabled')").toBool());
         // The pictures of step 3 are in the bundle.
         QVERIFY(harness->click("#tutorial_prev"));
         QCOMPARE(shownStep(), 3);
+        QVERIFY(harness->isVisible("#tutorial_next") && !harness->isVisible("#tutorial_finish"));
         QVERIFY(harness
                     ->js("$('#step3 img').filter(function () { return this.naturalWidth > 0; })"
                          ".length === 3")
                     .toBool());
+        QVERIFY(harness->click("#tutorial_next"));
+        QVERIFY(harness->navigate([&] { harness->click("#tutorial_finish"); }));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/general_basic.html"));
     }
 
     void languageSwitchKeepsTheStepAndReachesTheConsole() {

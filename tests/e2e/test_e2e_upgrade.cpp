@@ -60,8 +60,12 @@ class TestUpgradePage : public QObject {
             QTest::keyClick(name, Qt::Key_Return);
         });
         QVERIFY(harness->click("#file_mhxfakefileBtn"));
-        QVERIFY(QTest::qWaitFor([&] { return harness->value("#file_mhxfakefileTxt") == path; },
-                                kConditionLimitMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return harness->js("Dravik.filePath('file_mhx')").toString() == path &&
+                       harness->value("#file_mhxfakefileTxt") == QFileInfo(path).fileName();
+            },
+            kConditionLimitMs));
     }
     // The bar eases to a new width: a screenshot waits until it shows the width it was given.
     bool barSettled() {

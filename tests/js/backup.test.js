@@ -121,6 +121,7 @@ test("a restore names what only the unit holds, removes it only when asked, and 
     assert.deepEqual(kept.sent(), ["DEVCONF $$$$", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
     assert.equal(kept.$("#backupOutcome").text(),
         "The unit holds everything in the file. Only on the unit, not in the file: User +0004, User +0004 · Digital output 2 · Ring mode");
+    assert.equal(kept.$("#command_sent_ok span").text(), "Restored and checked");
 
     const removed = await restoreTab(withoutAdmin);
     removed.$("#removeUnitOnly").prop("checked", true).trigger("change");

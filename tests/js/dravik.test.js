@@ -227,7 +227,7 @@ test("every option of the right list is selected before the page's own submit ha
     assert.deepEqual(selectedSeen, [true]);
 });
 
-test("a file input gets a text box and a button, and the box shows the native path", async () => {
+test("a file input gets a text box and a button; the box shows the file's name, the page gets the native path", async () => {
     const markup = `<form><div><input type="file" id="fw" class="withSubmitBtn"><input type="submit" id="go" value="Upgrade"></div></form>`;
     const { window, $ } = await page(markup);
     assert.equal($("#fwfakefileTxt").prop("readOnly"), true);
@@ -242,7 +242,13 @@ test("a file input gets a text box and a button, and the box shows the native pa
     assert.equal(opened, 1);
     window.QWebPageCustomFilePath = "C:\\fw\\it's new.mhx";
     $("#fw").trigger("change");
-    assert.equal($("#fwfakefileTxt").val(), "C:\\fw\\it's new.mhx");
+    assert.equal($("#fwfakefileTxt").val(), "it's new.mhx");
+    assert.equal($("#fwfakefileTxt").attr("title"), "C:\\fw\\it's new.mhx");
+    assert.equal(window.Dravik.filePath("fw"), "C:\\fw\\it's new.mhx");
+    window.QWebPageCustomFilePath = "/home/tech/firmware/tr850 2.2.mhx";
+    $("#fw").trigger("change");
+    assert.equal($("#fwfakefileTxt").val(), "tr850 2.2.mhx");
+    assert.equal(window.Dravik.filePath("fw"), "/home/tech/firmware/tr850 2.2.mhx");
     let submitted = 0;
     $("#go").on("click", (event) => {
         event.preventDefault();

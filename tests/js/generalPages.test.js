@@ -141,3 +141,10 @@ test("advanced page: a port form sends its port only when a selector differs fro
     await page.idle();
     assert.deepEqual(page.sent(), ["SETPORT 1234 485 115200 O 7 1", "DEVCONF $$$$"]);
 });
+
+test("the window's title names the unit whose configuration the page holds", async () => {
+    const page = await openPage("general_basic.html", { model: model((m) => Object.assign(m, { nome: "HOME.1" })) });
+    assert.equal(page.window.document.title, "Pelinor 3 \u2013 HOME.1");
+    page.window.TR850.dropModel();
+    assert.equal(page.window.document.title, "Pelinor 3");
+});

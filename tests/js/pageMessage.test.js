@@ -222,3 +222,64 @@ test("a stored model that is no model is dropped on every page, which says to re
         }
     }
 });
+
+// A save of several steps tells under the busy spinner which one runs ("k of n" and its
+// field), then the read-back, in the page's language; the alert then says what succeeded.
+const STEPS = [
+    { language: "en-US", steps: ["1 of 3: Name", "2 of 3: Phone number", "3 of 3: Service center", "Reading the unit back to check the save"],
+        ok: "Saved and checked" },
+    { language: "it-IT", steps: ["1 di 3: Nome", "2 di 3: Numero di telefono", "3 di 3: Centro servizi", "Rilettura dell'unità per verificare il salvataggio"],
+        ok: "Salvato e verificato" },
+    { language: "de-DE", steps: ["1 von 3: Name", "2 von 3: Telefonnummer", "3 von 3: Service-Center", "Gerät wird erneut gelesen, um das Speichern zu prüfen"],
+        ok: "Gespeichert und geprüft" },
+];
+
+for (const { language, steps, ok } of STEPS) {
+    test(`a save of several steps shows "k of n" and the step's field (${language})`, async () => {
+        const page = await loadPage({ language, storage: { serialPortConf: CONF, tr850: JSON.stringify(FULL_MODEL) } });
+        const { $, serial, window } = page;
+        const step = () => $("#serial_busy_step").text();
+        $("#nome").val("NEW_NAME");
+        $("#numero").val("+5");
+        $("#centro").val("+39");
+        $("#formBasic").trigger("submit");
+        const seen = [step()];
+        for (let i = 0; i < 3; i++) {
+            serial.response.emit(DONE);
+            seen.push(step());
+        }
+        assert.deepEqual(seen, steps);
+        serial.response.emit(reply([IDENTITY.replace("TESTUNIT'+0001", "NEW_NAME'+5").replace("'+0002'", "'+39'"), ...FULL_BODY.slice(1)], "\r\n"));
+        assert.equal(step(), "");
+        assert.equal(window.TR850.tr850.centro, "+39");
+        assert.equal($("#command_sent_ok").css("display"), "block", $("#pageError").text());
+        assert.equal($("#command_sent_ok span").text(), ok);
+    });
+}
+
+// The field a save's step names, one row per kind of operation: its page's label, then the
+// record it writes.
+const STEP_FIELDS = [
+    ["setNome", ["X"], "Name", "Nome"],
+    ["setResetAllarmi", ["ON", "60"], "Send alarm periodically", "Invia allarmi periodicamente"],
+    ["setport", ["rs485", {}], "Serial port RS-485", "Porta seriale RS-485"],
+    ["addUser", [{ numero: "+39340", nome: "MARIO" }], "User +39340", "Utente +39340"],
+    ["deleteUser", ["+39340"], "Delete +39340", "Elimina +39340"],
+    ["setSquillo", [{ n: "1", numero: "+39340", modo: "1" }], "Ring mode +39340", "Modalità squillo +39340"],
+    ["setterm", [{ n: "3" }], "Thermostat 3", "Termostato 3"],
+    ["allarmeai", [{ n: "1", AB: "B" }], "Analog input alarm 1 B", "Allarme ingresso analogico 1 B"],
+    ["contatore", [{ n: "2" }], "Counter 2", "Contatore 2"],
+    ["confDo", [{ n: "4" }], "Digital output 4", "Uscita digitale 4"],
+    ["addExpansion", [{ tipo: "7", indirizzo: "12" }], "Add expansion 12", "Aggiungi espansione 12"],
+    ["deleteAllExpansions", [], "Delete all expansions", "Elimina tutte le espansioni"],
+    ["anOperationOfLater", [], "anOperationOfLater", "anOperationOfLater"],
+];
+
+test("a save's step is named by its page's label and record, in the page's language", async () => {
+    for (const [i, language] of ["en-US", "it-IT"].entries()) {
+        const { window } = await loadPage({ language, storage: { serialPortConf: CONF } });
+        for (const [name, args, ...texts] of STEP_FIELDS) {
+            assert.equal(window.PageMessage.stepField(name, args), texts[i], `${name} ${language}`);
+        }
+    }
+});

@@ -67,6 +67,70 @@ for (const { signal, text, state } of SETTLING) {
     });
 }
 
+// What the worker says about an exchange that reached no unit, and the text the exchange
+// then fails with, in each language: the port library's code stays in it.
+const FAILURES = [
+    { signal: "error", text: "Can't open , error code 11", failure: { code: "usb_unit_missing", parameters: { port: "", code: 11 } },
+        en: "No TR850 found on USB: check the cable and that the unit is powered (error code 11).",
+        it: "Nessun TR850 trovato su USB: controllare il cavo e che l'unità sia alimentata (codice di errore 11).",
+        de: "Kein TR850 an USB gefunden: Kabel prüfen und ob das Gerät eingeschaltet ist (Fehlercode 11)." },
+    { signal: "timeout", text: "Wait read response timeout 16:07:50.", failure: { code: "no_answer", parameters: { port: "/dev/ttyUSB0", time: "16:07:50" } },
+        en: "No answer on /dev/ttyUSB0 at 16:07:50: check the cable, the unit's power and the port settings.",
+        it: "Nessuna risposta su /dev/ttyUSB0 alle 16:07:50: controllare il cavo, l'alimentazione dell'unità e le impostazioni della porta.",
+        de: "Keine Antwort auf /dev/ttyUSB0 um 16:07:50: Kabel, Stromversorgung des Geräts und Port-Einstellungen prüfen." },
+    { signal: "error", text: "Can't open , error code 1", failure: { code: "port_missing", parameters: { port: "/dev/ttyS1", code: 1 } },
+        en: "/dev/ttyS1 is not there: check the cable, or choose another port in the port settings (error code 1).",
+        it: "/dev/ttyS1 non c'è: controllare il cavo o scegliere un'altra porta nelle impostazioni della porta (codice di errore 1).",
+        de: "/dev/ttyS1 ist nicht vorhanden: Kabel prüfen oder in den Port-Einstellungen einen anderen Port wählen (Fehlercode 1)." },
+    { signal: "error", text: "Can't open ttyS1, error code 2", failure: { code: "port_denied", parameters: { port: "/dev/ttyS1", code: 2 } },
+        en: "No permission to open /dev/ttyS1: Diagnose connection in the port settings tells how to get it (error code 2).",
+        it: "Nessun permesso per aprire /dev/ttyS1: Diagnosi della connessione nelle impostazioni della porta spiega come ottenerlo (codice di errore 2).",
+        de: "Keine Berechtigung, /dev/ttyS1 zu öffnen: Verbindung prüfen in den Port-Einstellungen sagt, wie man sie erhält (Fehlercode 2)." },
+    { signal: "error", text: "The port ttyS1 is in use by another program", failure: { code: "port_in_use", parameters: { port: "/dev/ttyS1", code: 2 } },
+        en: "/dev/ttyS1 is in use by another program: close it and try again (error code 2).",
+        it: "/dev/ttyS1 è in uso da un altro programma: chiuderlo e riprovare (codice di errore 2).",
+        de: "/dev/ttyS1 wird von einem anderen Programm benutzt: es schließen und erneut versuchen (Fehlercode 2)." },
+    { signal: "error", text: "Can't open , error code 3", failure: { code: "no_port_chosen", parameters: { port: "", code: 3 } },
+        en: "No port is chosen for the serial line: choose one in the port settings (error code 3).",
+        it: "Nessuna porta scelta per la linea seriale: sceglierne una nelle impostazioni della porta (codice di errore 3).",
+        de: "Für die serielle Leitung ist kein Port gewählt: einen in den Port-Einstellungen wählen (Fehlercode 3)." },
+    { signal: "error", text: "Can't open ttyS1, error code 3", failure: { code: "port_not_opened", parameters: { port: "/dev/ttyS1", code: 3 } },
+        en: "/dev/ttyS1 does not open (error code 3).", it: "/dev/ttyS1 non si apre (codice di errore 3).", de: "/dev/ttyS1 lässt sich nicht öffnen (Fehlercode 3)." },
+    { signal: "error", text: "Can't open ttyS1, error code 12", failure: { code: "a_code_of_a_later_worker", parameters: { code: 12 } },
+        en: "Can't open ttyS1, error code 12", it: "Can't open ttyS1, error code 12", de: "Can't open ttyS1, error code 12" },
+    { signal: "timeout", text: "Wait read response timeout 16:07:50.", failure: undefined,
+        en: "Wait read response timeout 16:07:50.", it: "Wait read response timeout 16:07:50.", de: "Wait read response timeout 16:07:50." },
+];
+
+for (const { signal, text, failure, ...languages } of FAILURES) {
+    test(`a ${signal} told as ${failure ? failure.code : "nothing"} fails the exchange in the page's language`, async () => {
+        for (const [language, expected] of Object.entries(languages)) {
+            const { window, serial } = await loadPage({ language, storage: { serialPortConf: STORED } });
+            const seen = watch(window.SL.send("A"));
+            if (failure !== undefined) {
+                serial.failure.emit(failure);
+            }
+            serial[signal].emit(text);
+            assert.deepEqual([seen.state, seen.value], ["rejected", expected], language);
+            // The failure belongs to its exchange: the next one fails with its own text.
+            const next = watch(window.SL.send("B"));
+            serial.timeout.emit("Wait read response timeout 16:08:00.");
+            assert.equal(next.value, "Wait read response timeout 16:08:00.", language);
+        }
+    });
+}
+
+test("a failure of the other window's exchange is not this page's", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    serial.transaction("/dev/ttyS1", 5000, "from the console");
+    const seen = watch(window.SL.send("A"));
+    serial.failure.emit({ code: "no_answer", parameters: { port: "/dev/ttyS1", time: "10:00:00" } });
+    serial.timeout.emit("Wait read response timeout 10:00:00.");
+    assert.equal(seen.state, "pending");
+    serial.timeout.emit("Wait read response timeout 10:00:03.");
+    assert.equal(seen.value, "Wait read response timeout 10:00:03.");
+});
+
 test("progress notifies the pending exchange without settling it", async () => {
     const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
     const seen = watch(window.SL.send("_upgrade_fw /tmp/a.mhx"));

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { CookieJar } = require("jsdom");
-const { bundle, readBundled, pageScripts, loadPage } = require("./harness");
+const { ROOT, bundle, readBundled, pageScripts, loadPage } = require("./harness");
 
 // The table's keys in their agreed order.
 const KEYS = `general name phone_number service_center alarms send_alarms_periodically
@@ -56,7 +56,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     backup_file_not_json backup_file_other_format backup_file_version_damaged backup_file_newer
     backup_file_no_unit backup_file_unsendable backup_counter_missing backup_unknown_user value_not_list
     value_missing value_not_text backup_control_character backup_apostrophe backup_page_marker backup_out_of_range
-    backup_value_refused value_not_record value_without_key`.split(/\s+/);
+    backup_value_refused value_not_record value_without_key finish link_usb_unit_missing link_no_port_chosen
+    link_port_missing link_port_denied link_port_in_use link_port_not_opened link_no_answer save_step
+    save_step_check alert_saved_checked alert_read alert_restored alert_cloned alert_done alert_factory_reset
+    alert_firmware_sent alert_upgraded upgrade_end_wait minutes`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -100,8 +103,12 @@ const TEXTS = [
     ["message", "Message", "Messaggio", "SMS"],
     ["sender", "Sender", "Mittente", "Absender"],
     ["console_time", "Time", "Ora", "Zeit"],
-    ["command_sent_error", "Comunication error", "Errore di comunicazione", "Kommunikationsfehler"],
+    ["command_sent_error", "Communication error", "Errore di comunicazione", "Kommunikationsfehler"],
     ["ai3", "Analog input 3", "Ingresso analogico 3", "Analogeingang 3"],
+    ["read_only", "Read-only", "Sola lettura", "Nur lesen"],
+    ["factory_reset_question", "This operation will erase all the data in the system. Are you sure you want to continue?",
+        "Questa operazione cancellerà la configurazione del TR850, continuare?",
+        "Diese Operation wird alle im System vorhandenen Data löschen, weitergehen?"],
 ];
 
 test("texts that other parts of the tool rely on", async () => {

@@ -64,7 +64,7 @@ const PROGRESS = [
 ];
 
 for (const { text, status, bar } of PROGRESS) {
-    test(`progress "${text}" shows "${status}" and a bar of ${bar}`, async () => {
+    test(`progress "${text}" shows "${status}", a bar of ${bar} and its percentage`, async () => {
         const page = await upgradePage();
         page.choose("/fw/tr850.mhx");
         page.upgrade();
@@ -72,8 +72,25 @@ for (const { text, status, bar } of PROGRESS) {
         assert.equal(page.rowShown(), true);
         assert.equal(page.status(), status);
         assert.equal(page.bar(), bar);
+        assert.equal(page.$("#upgradeStatusPercent").text(), bar);
+        // After the last line the worker waits before it restarts the unit: the page says why.
+        assert.equal(page.$("#upgradeStatusWait").css("display") !== "none", status === "End");
     });
 }
+
+test("the wait before the restart is told in the page's language and ends with the restart", async () => {
+    const page = await loadPage({ page: "upgrade.html", language: "it-IT", storage: { serialPortConf: STORED } });
+    page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+    page.$("#file_mhx").trigger("change");
+    page.$("#upgrade")[0].click();
+    page.serial.timeout.emit("Wait read response timeout");
+    page.serial.progress.emit("End______1");
+    assert.equal(page.$("#upgradeStatusWait").text(),
+        "Tutto il firmware è arrivato all'unità: ora lo memorizza, poi viene riavviata. Ci vuole qualche secondo.");
+    page.serial.response.emit("Rebooting");
+    assert.equal(page.$("#upgradeStatusWait").css("display"), "none");
+    assert.equal(page.$("#command_sent_ok span").text(), "Firmware inviato: l'unità si riavvia");
+});
 
 const FINALS = [
     { signal: "response", text: "Rebooting", alert: "#command_sent_ok" },

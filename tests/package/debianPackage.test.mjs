@@ -172,10 +172,13 @@ test('installed program: --version prints the package version', () => {
     assert.equal(result.stdout, `${NAME} ${VERSION}\n`);
 });
 
-test('installed program: an unknown option is refused with a pointer to --help', () => {
-    const result = installedProgram(['--simulate=FR']);
-    assert.equal(result.status, 2);
-    assert.match(result.stderr, /pelinor3: the simulated unit's firmware is IT or EN, not FR\nTry 'pelinor3 --help'/);
+test('installed program: an unknown option is refused with the usage and a pointer to --help', () => {
+    for (const [argument, refusal] of [['--simulate=FR', "the simulated unit's firmware is IT or EN, not FR"], ['--bogus', 'unknown option --bogus']]) {
+        const result = installedProgram([argument]);
+        assert.equal(result.status, 2, argument);
+        assert.equal(result.stdout, '', argument);
+        assert.match(result.stderr, new RegExp(`^pelinor3: ${refusal}\nUsage: pelinor3 \[--simulate\[=IT\|=EN\]\] .*\nTry 'pelinor3 --help' for more\.\n$`), argument);
+    }
 });
 
 // Resolves with the first match of `pattern` in what `stream` delivers, or rejects after `ms`.

@@ -2,9 +2,13 @@
 #include "masterthread.h"
 #include "pageharness.h"
 #include "shellsettings.h"
+#include "simulatedportenumerator.h"
 #include "testsupport.h"
+#include "windowplacement.h"
 
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSettings>
 
 namespace {
@@ -270,13 +274,81 @@ private slots:
         QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
     }
 
-    void windowHasItsSize() {
-        openWindow();
-        QCOMPARE(harness->window().size(), QSize(1100, 820));
-        QCOMPARE(harness->window().pos(), QPoint(0, 0));
-        QCOMPARE(harness->window().console()->size(), QSize(512, 820));
-        QCOMPARE(harness->window().console()->pos(), QPoint(1126, 0));
-        QVERIFY(!harness->window().console()->isVisible());
+    // Where the windows open, for screens of several sizes: the main window fits, the console
+    // opens inside it on its screen.
+    void placesTheWindows_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("remembered");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::addColumn<QRect>("console");
+        const QRect laptop(0, 27, 1366, 741); // 1366 x 768 under a 27-pixel panel
+        QTest::newRow("laptop") << laptop << QSize() << QRect(0, 27, 1100, 701)
+                                << QRect(0, 27, 1100, 731) << QRect(588, 67, 512, 691);
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1050) << QSize() << QRect(0, 0, 1100, 820)
+                                 << QRect(0, 0, 1100, 850) << QRect(588, 40, 512, 810);
+        QTest::newRow("remembered size") << laptop << QSize(1000, 600) << QRect(0, 27, 1000, 600)
+                                         << QRect(300, 100, 1000, 630) << QRect(788, 140, 512, 590);
+        QTest::newRow("remembered on a larger screen")
+            << laptop << QSize(1600, 900) << QRect(0, 27, 1366, 701) << QRect(0, 27, 1366, 731)
+            << QRect(854, 67, 512, 691);
+        QTest::newRow("second screen, main window partly below it")
+            << QRect(1920, 0, 1366, 768) << QSize() << QRect(1920, 0, 1100, 728)
+            << QRect(2000, 200, 1100, 758) << QRect(2588, 50, 512, 718);
+        QTest::newRow("main window narrower than the console")
+            << laptop << QSize(400, 600) << QRect(0, 27, 400, 600) << QRect(0, 27, 400, 630)
+            << QRect(0, 67, 400, 590);
+    }
+    void placesTheWindows() {
+        QFETCH(QRect, available);
+        QFETCH(QSize, remembered);
+        QFETCH(QRect, main);
+        QFETCH(QRect, mainFrame);
+        QFETCH(QRect, console);
+        QCOMPARE(WindowPlacement::mainWindow(available, remembered), main);
+        QCOMPARE(WindowPlacement::console(mainFrame, available), console);
+    }
+
+    // The main window fits the screen it opens on and opens again at the size it was closed
+    // at; the console opens inside it; both titles follow the page's.
+    void windowsFitTheScreenAndKeepTheirSize() {
+        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
+            .remove("mainWindowSize");
+        auto ports = std::make_shared<SimulatedPortEnumerator>();
+        auto window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(QRect(window->pos(), window->size())));
+        QCOMPARE(QRect(window->pos(), window->size()),
+                 WindowPlacement::mainWindow(screen, QSize()));
+        window->show();
+        QVERIFY(waitForLoad(window.get()));
+        QCOMPARE(window->windowTitle(), QString("Pelinor 3"));
+        QCOMPARE(window->console()->windowTitle(), QString("Pelinor 3 \u2013 Console"));
+        evaluate(window.get(), "document.title = 'Pelinor 3 \u2013 TESTUNIT'");
+        QCOMPARE(window->windowTitle(), QString("Pelinor 3 \u2013 TESTUNIT"));
+        QCOMPARE(window->console()->windowTitle(),
+                 QString("Pelinor 3 \u2013 TESTUNIT \u2013 Console"));
+
+        window->console()->toggle();
+        QVERIFY2(window->frameGeometry().contains(window->console()->frameGeometry()),
+                 qPrintable(QString("%1 %2 %3 %4 in %5 %6 %7 %8")
+                                .arg(window->console()->frameGeometry().x())
+                                .arg(window->console()->frameGeometry().y())
+                                .arg(window->console()->frameGeometry().width())
+                                .arg(window->console()->frameGeometry().height())
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+        QVERIFY(screen.contains(window->console()->frameGeometry()));
+
+        window->resize(700, 500);
+        QVERIFY(window->close());
+        QCOMPARE(ShellSettings().mainWindowSize(), QSize(700, 500));
+        window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
+        QCOMPARE(window->size(), QSize(700, 500));
+        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
+            .remove("mainWindowSize");
     }
 
     // The console page's `mainWindow` is the console window, with its language signal, its

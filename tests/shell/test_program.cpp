@@ -61,6 +61,15 @@ private slots:
         QCOMPARE(options.refusal, refusal);
     }
 
+    // A refused command line is told with the usage, as --help starts.
+    void refusalShowsTheUsage() {
+        QCOMPARE(refusalText("unknown option --bogus"),
+                 QString("pelinor3: unknown option --bogus\n"
+                         "Usage: pelinor3 [--simulate[=IT|=EN]] [-h|--help] [--version]\n"
+                         "Try 'pelinor3 --help' for more.\n"));
+        QVERIFY(helpText().startsWith(usageText()));
+    }
+
     // With --simulate a page reaches the simulated unit in the default USB mode, no set-up.
     void pageTalksToTheSimulatedUnit() {
         ProgramOptions options;

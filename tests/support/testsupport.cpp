@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "qwebpagecustom.h"
 #include "shellsettings.h"
+#include "windowplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +58,9 @@ void skipTutorialOnStart() {
 std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const PortEnumerator> ports) {
     auto window = std::make_unique<MainWindow>(
         nullptr, QUrl(QStringLiteral("qrc:/general_basic.html")), std::move(ports));
+    // The offscreen screen is smaller than the pages' own size, to which the window would fit
+    // itself: the pages are tested, clicked and photographed at their own size.
+    window->resize(WindowPlacement::kPreferredMainSize);
     window->show();
     if (!waitForLoad(window.get()))
         return nullptr;

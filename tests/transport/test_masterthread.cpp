@@ -1,4 +1,5 @@
 #include "dumpwriter.h"
+#include "linkfailure.h"
 #include "masterthread.h"
 #include "replycollector.h"
 #include "simulatedportenumerator.h"
@@ -30,9 +31,19 @@ public:
         record(worker->events(), &SerialSignals::error, "error");
         record(worker->events(), &SerialSignals::signalSetPortName, "port");
         record(worker->events(), &SerialSignals::unitText, "unit");
+        connect(worker->events(), &SerialSignals::failure, this,
+                [this](const QVariantMap &failure) { failures << failure; });
     }
 
     QStringList events;
+    // The failure records, apart from the texts: each comes just before its error or timeout.
+    QList<QVariantMap> failures;
+    QString failureCode() const {
+        return failures.isEmpty() ? QString() : failures.last().value("code").toString();
+    }
+    QVariantMap failureParameters() const {
+        return failures.isEmpty() ? QVariantMap() : failures.last().value("parameters").toMap();
+    }
 
     int finals() const {
         int count = 0;
@@ -458,6 +469,11 @@ private slots:
         QVERIFY(QRegularExpression("^timeout:Wait read response timeout \\d\\d:\\d\\d:\\d\\d\\.$")
                     .match(recorder->last())
                     .hasMatch());
+        QCOMPARE(recorder->failureCode(), QString("no_answer"));
+        QCOMPARE(recorder->failureParameters().value("port").toString(), unit->portPath());
+        QCOMPARE("timeout:Wait read response timeout " +
+                     recorder->failureParameters().value("time").toString() + ".",
+                 recorder->last());
         // No closing escape after a time-out: the next frame follows the first directly.
         unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
         worker->transaction(QString(), 5000, "NEXT");
@@ -479,6 +495,11 @@ private slots:
                      .match(recorder->last())
                      .hasMatch(),
                  qPrintable(recorder->last()));
+        // In words: no unit on USB, with the same error code.
+        QCOMPARE(recorder->failureCode(), QString("usb_unit_missing"));
+        QCOMPARE("error:Can't open , error code " +
+                     recorder->failureParameters().value("code").toString(),
+                 recorder->last());
     }
 
     void failsOnAPortThatDoesNotExistThenRecovers() {
@@ -488,6 +509,10 @@ private slots:
         QVERIFY(recorder->waitForFinals(2));
         QVERIFY2(recorder->events.at(0).startsWith("error:Can't open , error code "),
                  qPrintable(recorder->events.at(0)));
+        QCOMPARE(recorder->failures.size(), 1);
+        QCOMPARE(recorder->failures.at(0).value("code").toString(), QString("port_missing"));
+        QCOMPARE(recorder->failures.at(0).value("parameters").toMap().value("port").toString(),
+                 QString("/dev/tr850-no-such-port"));
         QCOMPARE(recorder->events.at(1), QString("sending:STATO"));
         QVERIFY(recorder->last().startsWith("response:"));
     }
@@ -507,6 +532,8 @@ private slots:
         QCOMPARE(secondRecorder.last(), "error:The port " + unit->portDescription().portName +
                                             " is in use by another program");
         QVERIFY(secondRecorder.events.filter(QRegularExpression("^sending:")).isEmpty());
+        QCOMPARE(secondRecorder.failureCode(), QString("port_in_use"));
+        QCOMPARE(secondRecorder.failureParameters().value("port").toString(), unit->portPath());
         QCOMPARE(unit->receivedBytes(), receivedBefore);
 
         worker->transaction(unit->portPath(), 5000, "OFF 1");
@@ -515,6 +542,40 @@ private slots:
         QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
         QVERIFY(unit->receivedBytes().contains("commandOFF 1\r\n"));
         QVERIFY(!unit->receivedBytes().contains("ON 1"));
+    }
+
+    // Why a port did not open, as the pages are told it.
+    void namesWhyThePortDidNotOpen_data() {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no unit on USB")
+            << true << "" << int(QSerialPort::UnknownError) << false << "usb_unit_missing";
+        QTest::newRow("no port chosen")
+            << false << "" << int(QSerialPort::DeviceNotFoundError) << false << "no_port_chosen";
+        QTest::newRow("held by another program")
+            << false << "/dev/ttyS0" << int(QSerialPort::PermissionError) << true << "port_in_use";
+        QTest::newRow("gone") << true << "/dev/ttyACM0" << int(QSerialPort::DeviceNotFoundError)
+                              << false << "port_missing";
+        QTest::newRow("no permission")
+            << false << "/dev/ttyS0" << int(QSerialPort::PermissionError) << false << "port_denied";
+        QTest::newRow("anything else")
+            << false << "/dev/ttyS0" << int(QSerialPort::OpenError) << false << "port_not_opened";
+    }
+    void namesWhyThePortDidNotOpen() {
+        QFETCH(bool, usb);
+        QFETCH(QString, location);
+        QFETCH(int, error);
+        QFETCH(bool, held);
+        QFETCH(QString, code);
+        const QVariantMap record =
+            LinkFailure::portNotOpened(usb, location, QSerialPort::SerialPortError(error), held)
+                .record();
+        QCOMPARE(record.value("code").toString(), code);
+        QCOMPARE(record.value("parameters").toMap(),
+                 QVariantMap({{"port", location}, {"code", uint(error)}}));
     }
 
     void runsQueuedTransactionsInOrder() {

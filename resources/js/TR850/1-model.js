@@ -133,6 +133,13 @@ var TR850 = {
 
     _storeModel: function () {
         localStorage.setItem(StorageKeys.tr850, JSON.stringify(TR850.tr850));
+        TR850._showUnitName();
+    },
+
+    // The windows' titles name the unit whose configuration the page holds.
+    _showUnitName: function () {
+        var name = TR850.tr850 !== null && TR850.tr850.nome ? String(TR850.tr850.nome) : "";
+        document.title = name === "" ? "Pelinor 3" : "Pelinor 3 \u2013 " + name;
     },
 
     // Why the last _load found no model the pages can use, or null.
@@ -162,6 +169,7 @@ var TR850 = {
             return false;
         }
         TR850.tr850 = model;
+        TR850._showUnitName();
         var password = sessionStorage.getItem(StorageKeys.password);
         TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
@@ -240,6 +248,7 @@ var TR850 = {
         localStorage.removeItem(StorageKeys.tr850);
         localStorage.removeItem(StorageKeys.lastRead);
         TR850.tr850 = TR850._initialModel();
+        TR850._showUnitName();
     },
 
     getLastFilePath: function () {

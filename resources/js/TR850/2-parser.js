@@ -16,7 +16,7 @@ $.extend(TR850, {
         TR850.readConfiguration()
             .done(function (model, reply) {
                 var problem = TR850._takeModel(model);
-                release(problem === null ? true : undefined);
+                release(problem === null ? true : undefined, "alert_read");
                 if (problem !== null) {
                     d.reject(problem);
                     return;
