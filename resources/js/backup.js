@@ -21,6 +21,14 @@ var BackupPage = {
         $("#copyIdentity, #removeUnitOnly").on("change", BackupPage.review);
         $("#applyBackup").on("click", BackupPage.apply);
         $("#cancelBackup").on("click", BackupPage.close);
+        $("#editOffline").on("click", function () {
+            BackupPage.close();
+            Offline.editFile();
+        });
+        $("#newOffline").on("click", function () {
+            BackupPage.close();
+            Offline.newConfiguration($("#offlineLanguage").val());
+        });
         // The stored model is told at once, before the backup is taken: only a reading of
         // the unit after that shows its restore.
         TR850.init().progress(BackupPage._unitRead);

@@ -46,8 +46,8 @@ const PILLS = {
 
 const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/storageKeys.js", "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
 const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
-    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js"],
+    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js", "js/backupFile.js", "js/offline.js"],
+    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/pageMessage.js", "js/backupFile.js", "js/offline.js"],
     tutorial: LIBRARIES,
 };
 

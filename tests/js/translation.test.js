@@ -45,7 +45,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     diag_brltty_installed diag_brltty_absent diag_fix_plug_unit diag_fix_choose_port diag_fix_join_group
     diag_fix_log_in_again diag_fix_grant_access diag_fix_close_program diag_fix_remove_lock diag_fix_look_as_root
     diag_fix_install_rule diag_fix_stop_modemmanager diag_fix_remove_brltty
-    serial_line serial_line_value`.split(/\s+/);
+    serial_line serial_line_value
+    offline offline_desc offline_edit_file offline_new offline_firmware_language offline_new_name offline_save
+    offline_save_as offline_leave offline_saved offline_discard offline_unsaved_title offline_unsaved_question
+    offline_not_loaded offline_no_upgrade offline_no_factory_reset offline_leave_first`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -42,8 +42,9 @@ private slots:
         QTest::newRow("other firmware")
             << QStringList{"--simulate=FR"} << Request::Refused << false << false
             << "the simulated unit's firmware is IT or EN, not FR";
-        QTest::newRow("a file") << QStringList{"unit.cfg"} << Request::Refused << false << false
-                                << "unexpected argument unit.cfg: the tool opens no files";
+        QTest::newRow("a file")
+            << QStringList{"unit.cfg"} << Request::Refused << false << false
+            << "unexpected argument unit.cfg: a file to edit offline goes after --offline";
         QTest::newRow("refused before help") << QStringList{"--bogus", "--help"} << Request::Refused
                                              << false << false << "unknown option --bogus";
     }
@@ -58,6 +59,35 @@ private slots:
         QCOMPARE(options.request, request);
         QCOMPARE(options.simulate, simulate);
         QCOMPARE(options.simulateEnglish, english);
+        QCOMPARE(options.refusal, refusal);
+    }
+
+    void readsTheFileToEditOffline_data() {
+        using Request = ProgramOptions::Request;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("file after")
+            << QStringList{"--offline", "site.json"} << Request::Run << "site.json" << QString();
+        QTest::newRow("file joined")
+            << QStringList{"--offline=site.json"} << Request::Run << "site.json" << QString();
+        QTest::newRow("with a simulated unit") << QStringList{"--offline", "a b.json", "--simulate"}
+                                               << Request::Run << "a b.json" << QString();
+        QTest::newRow("no file") << QStringList{"--offline"} << Request::Refused << QString()
+                                 << "--offline needs the backup file to edit";
+        QTest::newRow("empty file") << QStringList{"--offline="} << Request::Refused << QString()
+                                    << "--offline needs the backup file to edit";
+    }
+    void readsTheFileToEditOffline() {
+        QFETCH(QStringList, arguments);
+        QFETCH(ProgramOptions::Request, request);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        const ProgramOptions options =
+            ProgramOptions::fromArguments(QStringList{"pelinor3"} + arguments);
+        QCOMPARE(options.request, request);
+        QCOMPARE(options.offlineFile, file);
         QCOMPARE(options.refusal, refusal);
     }
 
