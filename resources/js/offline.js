@@ -302,7 +302,13 @@ var Offline = {
             $("#mainContent").prepend(banner);
             $("body").append(Offline._dialog());
         }
-        $("#offlineFileName").text(Offline._fileName());
+        // A new configuration's name follows the page's language; a file's is the file's.
+        var name = $("#offlineFileName").text(Offline._fileName());
+        if (mainWindow.offlineFile) {
+            name.removeAttr("data-i18n");
+        } else {
+            name.attr("data-i18n", "offline_new_name");
+        }
     },
 
     _dialog: function () {

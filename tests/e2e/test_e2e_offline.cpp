@@ -130,6 +130,7 @@ private slots:
 
     void aFileEditedOfflineIsSavedAndRestoredOntoAUnit() {
         openBackupTab({}, "site.json");
+        QVERIFY(harness->chooseLanguage("it"));
         const QJsonObject original = backupIn(folder.filePath("site.json"));
         editOffline("site.json");
         harness->screenshot("offline_backup_it");
@@ -147,7 +148,6 @@ private slots:
         harness->screenshot("offline_general_it");
         QVERIFY(harness->chooseLanguage("en"));
         harness->screenshot("offline_general_en");
-        QVERIFY(harness->chooseLanguage("it"));
         QVERIFY(harness->open("users.html"));
         harness->js("localStorage.setItem(StorageKeys.currentUserNumber, '+393402222222')");
         QVERIFY(harness->open("user.html"));
@@ -209,7 +209,7 @@ private slots:
 
         QVERIFY(harness->click("#offlineLeave"));
         QVERIFY(harness->waitForDialog("#offlineUnsavedModal"));
-        harness->screenshot("offline_unsaved_it");
+        harness->screenshot("offline_unsaved_en");
         QVERIFY(harness->click("#offlineUnsavedCancel"));
         QVERIFY(harness->waitForDialogClosed("#offlineUnsavedModal"));
         QVERIFY(offline().active());
@@ -275,6 +275,15 @@ private slots:
             QVERIFY(!offline().active());
             QVERIFY(!harness->isVisible("#offlineBanner"));
         }
+        // The command line's file is checked alike when the first page takes it.
+        offline().setStartFile(folder.filePath("cut.json"));
+        QVERIFY(harness->reload());
+        QVERIFY(harness->waitFor("$('#pageError').text().indexOf('The file is cut short') >= 0"));
+        QVERIFY(!offline().active());
+        offline().setStartFile(folder.filePath("good.json"));
+        QVERIFY(harness->reload());
+        QVERIFY(harness->waitFor("$('#offlineBanner').is(':visible')"));
+        QCOMPARE(harness->text("#offlineFileName"), QString("good.json"));
         QCOMPARE(harness->takeCommands(), QStringList());
     }
 
@@ -302,6 +311,7 @@ private slots:
         harness->screenshot("offline_factory_reset_en");
         QVERIFY(harness->chooseLanguage("it"));
         harness->screenshot("offline_factory_reset_it");
+        QCOMPARE(harness->text("#offlineFileName"), QString("Nuova configurazione"));
 
         dialogs->answer = folder.filePath("new.json");
         QVERIFY(harness->click("#offlineSave"));

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "masterthread.h"
+#include "offlineediting.h"
 #include "program.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
@@ -115,6 +116,26 @@ private slots:
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
         saveScreenshot(window, "simulate_start");
+    }
+
+    // With --offline FILE the first page opens the file offline, or says why it cannot.
+    void theFirstPageOpensTheFileToEditOffline() {
+        skipTutorialOnStart();
+        ProgramOptions options;
+        options.offlineFile = QStringLiteral("/nonexistent/site.json");
+        Program program(options);
+        QString errorText;
+        QVERIFY2(program.start(&errorText), qPrintable(errorText));
+        MainWindow *window = program.window();
+        QVERIFY(waitForLoad(window));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return evaluate(window, "$('#pageError').text()")
+                    .toString()
+                    .contains("The file /nonexistent/site.json could not be read");
+            },
+            kConditionLimitMs));
+        QVERIFY(!window->offlineEditing()->active());
     }
 
     // With --simulate the unit goes through the power cycle by itself: a whole upgrade runs.
