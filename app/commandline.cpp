@@ -5,6 +5,7 @@
 namespace {
 
 const QString kSimulate = QStringLiteral("--simulate");
+const QString kOffline = QStringLiteral("--offline");
 
 QString refusalOf(const QString &argument) {
     if (argument.startsWith(kSimulate + QLatin1Char('=')))
@@ -12,14 +13,17 @@ QString refusalOf(const QString &argument) {
             .arg(argument.mid(kSimulate.size() + 1));
     if (argument.startsWith(QLatin1Char('-')))
         return QStringLiteral("unknown option %1").arg(argument);
-    return QStringLiteral("unexpected argument %1: the tool opens no files").arg(argument);
+    return QStringLiteral("unexpected argument %1: a file to edit offline goes after --offline")
+        .arg(argument);
 }
 
 } // namespace
 
 ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
     ProgramOptions options;
-    for (const QString &argument : arguments.mid(1)) {
+    const QStringList given = arguments.mid(1);
+    for (int i = 0; i < given.size(); ++i) {
+        const QString &argument = given.at(i);
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.request = Request::Help;
             return options;
@@ -34,6 +38,14 @@ ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
         } else if (argument == kSimulate + QLatin1String("=EN")) {
             options.simulate = true;
             options.simulateEnglish = true;
+        } else if (argument == kOffline || argument.startsWith(kOffline + QLatin1Char('='))) {
+            options.offlineFile =
+                argument == kOffline ? given.value(++i) : argument.mid(kOffline.size() + 1);
+            if (options.offlineFile.isEmpty()) {
+                options.request = Request::Refused;
+                options.refusal = QStringLiteral("--offline needs the backup file to edit");
+                return options;
+            }
         } else {
             options.request = Request::Refused;
             options.refusal = refusalOf(argument);
@@ -44,7 +56,8 @@ ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
 }
 
 QString usageText() {
-    return QStringLiteral("Usage: pelinor3 [--simulate[=IT|=EN]] [-h|--help] [--version]\n");
+    return QStringLiteral(
+        "Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\n");
 }
 
 QString helpText() {
@@ -54,6 +67,7 @@ QString helpText() {
                "\n"
                "  --simulate, --simulate=IT  talk to a simulated TR850 instead of a real one\n"
                "  --simulate=EN              the same, with the unit's English firmware\n"
+               "  --offline FILE             edit the backup FILE offline, without a unit\n"
                "  -h, --help                 print this help and exit\n"
                "  --version                  print the version and exit\n"
                "\n"
@@ -63,6 +77,11 @@ QString helpText() {
                "runs. It shows up as a USB unit, so the tool finds it with no set-up, and its\n"
                "password is the factory one, %1. At start the tool prints the pseudo-terminal\n"
                "the simulated unit listens on.\n"
+               "\n"
+               "With --offline the pages work on a stand-in unit inside the tool, brought to the\n"
+               "configuration of FILE (a backup saved on the Backup tab); nothing reaches a unit\n"
+               "on the cable. The banner's Save to file writes the edited configuration back to\n"
+               "FILE; Restore on the Backup tab applies it to a unit later.\n"
                "\n"
                "Without --simulate the tool finds a TR850 on USB by its USB identifiers; for an\n"
                "RS-232 line choose the port in the port settings dialog. Qt's own options\n"

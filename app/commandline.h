@@ -5,7 +5,9 @@
 
 // What the command line asks for. "--simulate" makes the tool talk to a simulated unit started
 // inside it, listed with the unit's USB identifiers; "--simulate=EN" gives that unit English
-// firmware, Italian being the default. "--help" and "--version" answer and end the program.
+// firmware, Italian being the default. "--offline FILE" opens a backup file for editing
+// offline, on a stand-in unit inside the tool. "--help" and "--version" answer and end the
+// program.
 // Qt's own options (-platform, -style, ...) are taken by the application object, before these
 // are read; anything else is refused.
 struct ProgramOptions {
@@ -14,6 +16,8 @@ struct ProgramOptions {
     Request request = Request::Run;
     bool simulate = false;
     bool simulateEnglish = false;
+    // The backup file to edit offline, or empty.
+    QString offlineFile;
     // Why the command line was refused, for the user.
     QString refusal;
 

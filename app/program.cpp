@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "masterthread.h"
+#include "offlineediting.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
 #include "upgrade/bootloaderdownload.h"
@@ -32,6 +33,8 @@ bool Program::start(QString *errorText) {
         nullptr, QUrl(QString::fromLatin1(kStartUrl), QUrl::TolerantMode), ports);
     if (unit)
         powerCycleOnRequest(*mainWindow->worker(), *unit);
+    if (!options.offlineFile.isEmpty())
+        mainWindow->offlineEditing()->setStartFile(options.offlineFile);
     return true;
 }
 

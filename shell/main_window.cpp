@@ -4,6 +4,7 @@
 #include "enginememory.h"
 #include "filedialogs.h"
 #include "masterthread.h"
+#include "offlineediting.h"
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
 #include "shellsettings.h"
@@ -29,6 +30,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     EngineMemory::configure();
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
+    offline = std::make_unique<OfflineEditing>(serialWorker.get());
     // The console comes before this window's first page, whose `mainWindow` reaches it.
     consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), dialogs);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
@@ -54,7 +56,18 @@ MainWindow::~MainWindow() {
     webPage.reset();
 }
 
+// Offline with changes not saved to the file, the page asks first (and closes the window
+// through closeWithoutSaving when the user says so).
 void MainWindow::closeEvent(QCloseEvent *event) {
+    if (offline->active() && !offline->closeConfirmed() &&
+        page()
+            ->mainFrame()
+            ->evaluateJavaScript(
+                QStringLiteral("typeof Offline !== 'undefined' && Offline.askBeforeClosing()"))
+            .toBool()) {
+        event->ignore();
+        return;
+    }
     ShellSettings().setMainWindowSize(size());
     consoleWindow->close();
     QWebView::closeEvent(event);
@@ -65,7 +78,8 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
-    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, this);
+    pageWindow =
+        new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(), this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);

@@ -8,6 +8,7 @@
 class FileDialogs;
 class MasterThread;
 class MainWindowBridge;
+class OfflineEditing;
 class PortEnumerator;
 class QWebPageCustom;
 class SerialBridge;
@@ -28,6 +29,8 @@ public:
     // The dialogs through which pages save and open files; tests put in their own.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
     Tr850Console *console() const { return consoleWindow.get(); }
+    // Offline editing: the stand-in unit the pages may work on instead of a real one.
+    OfflineEditing *offlineEditing() const { return offline.get(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -38,6 +41,8 @@ private slots:
 
 private:
     std::unique_ptr<MasterThread> serialWorker;
+    // After the worker, which it switches back to the serial ports as it goes.
+    std::unique_ptr<OfflineEditing> offline;
     // Declared after the worker: it goes first, with the page objects that use the worker.
     std::unique_ptr<Tr850Console> consoleWindow;
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));

@@ -5,12 +5,15 @@
 #include "console_window.h"
 #include "filedialogs.h"
 #include "masterthread.h"
+#include "offlineediting.h"
 #include "requestmask.h"
 #include "textfiles.h"
 #include "upgradebackups.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
 
 SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *parent)
     : SerialSignals(parent), worker(worker) {
@@ -93,9 +96,10 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
 }
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                                   std::shared_ptr<bool> runStartTaken, QObject *parent)
+                                   std::shared_ptr<bool> runStartTaken,
+                                   OfflineEditing *offlineEditing, QObject *parent)
     : QObject(parent), console(console), dialogs(std::move(dialogs)),
-      runStartTaken(std::move(runStartTaken)) {
+      runStartTaken(std::move(runStartTaken)), offlineEditing(offlineEditing) {
     connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
     connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
 }
@@ -139,6 +143,54 @@ QVariantMap MainWindowBridge::openUpgradeBackup(const QString &name) {
 
 void MainWindowBridge::copyToClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
+}
+
+QVariantMap MainWindowBridge::openOfflineFile() {
+    return offlineEditing->open(*dialogs);
+}
+
+QVariantMap MainWindowBridge::takeOfflineStartFile() {
+    return offlineEditing->takeStartFile();
+}
+
+QVariantMap MainWindowBridge::startOffline(const QString &language, bool onFile,
+                                           const QVariantMap &hardware) {
+    return offlineEditing->start(language, onFile, hardware);
+}
+
+void MainWindowBridge::leaveOffline() {
+    offlineEditing->leave();
+}
+
+QVariantMap MainWindowBridge::saveOfflineFile(const QString &text) {
+    return offlineEditing->save(text);
+}
+
+QVariantMap MainWindowBridge::saveOfflineFileAs(const QString &suggestedName, const QString &text) {
+    return offlineEditing->saveAs(*dialogs, suggestedName, text);
+}
+
+// Later, so that the page's handler has returned before its window goes.
+void MainWindowBridge::closeWithoutSaving() {
+    offlineEditing->confirmClose();
+    if (auto *window = qobject_cast<QWidget *>(parent()))
+        QTimer::singleShot(0, window, &QWidget::close);
+}
+
+bool MainWindowBridge::offline() const {
+    return offlineEditing->active();
+}
+
+QString MainWindowBridge::offlineFile() const {
+    return offlineEditing->file();
+}
+
+QString MainWindowBridge::offlineRecord() const {
+    return offlineEditing->record();
+}
+
+void MainWindowBridge::setOfflineRecord(const QString &text) {
+    offlineEditing->setRecord(text);
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {

@@ -11,6 +11,7 @@
 
 class FileDialogs;
 class MasterThread;
+class OfflineEditing;
 class Tr850Console;
 
 // What a page sees as `serial`: the worker's script contract and nothing else (not the
@@ -70,11 +71,16 @@ class MainWindowBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showTutorialOnStart READ showTutorialOnStart WRITE setShowTutorialOnStart)
     Q_PROPERTY(QString defaultPassword READ defaultPassword)
+    Q_PROPERTY(bool offline READ offline)
+    Q_PROPERTY(QString offlineFile READ offlineFile)
+    Q_PROPERTY(QString offlineRecord READ offlineRecord WRITE setOfflineRecord)
 
 public:
-    // runStartTaken is the window's: whether a page of this run has taken its start.
+    // runStartTaken is the window's: whether a page of this run has taken its start. The
+    // offline editing is the window's too, and outlives the object.
     MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                     std::shared_ptr<bool> runStartTaken, QObject *parent = nullptr);
+                     std::shared_ptr<bool> runStartTaken, OfflineEditing *offlineEditing,
+                     QObject *parent = nullptr);
     // Tests put in dialogs of their own while a page is shown.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
@@ -96,9 +102,29 @@ public:
     // The engine lets no page script write the clipboard; a page's Copy button does it here.
     Q_INVOKABLE void copyToClipboard(const QString &text);
 
+    // Offline editing (OfflineEditing): the file to edit, chosen in the open dialog or named
+    // on the command line (once), each as { path, text, error }; the stand-in unit started
+    // on it with its hardware, or on none, in a firmware language: { error, password }; and
+    // stopped.
+    Q_INVOKABLE QVariantMap openOfflineFile();
+    Q_INVOKABLE QVariantMap takeOfflineStartFile();
+    Q_INVOKABLE QVariantMap startOffline(const QString &language, bool onFile,
+                                         const QVariantMap &hardware);
+    Q_INVOKABLE void leaveOffline();
+    // The configuration written to the file being edited, or to one chosen in the save
+    // dialog, which is edited from then on: { path, error }.
+    Q_INVOKABLE QVariantMap saveOfflineFile(const QString &text);
+    Q_INVOKABLE QVariantMap saveOfflineFileAs(const QString &suggestedName, const QString &text);
+    // The user chose to close the window without saving: it closes.
+    Q_INVOKABLE void closeWithoutSaving();
+
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
     QString defaultPassword() const;
+    bool offline() const;
+    QString offlineFile() const;
+    QString offlineRecord() const;
+    void setOfflineRecord(const QString &text);
 
 signals:
     void consoleClosed();
@@ -108,6 +134,7 @@ private:
     QPointer<Tr850Console> console;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken;
+    OfflineEditing *offlineEditing;
     ShellSettings settings;
 };
 

@@ -89,8 +89,10 @@ int MasterThread::transaction(const QString &portName, int waitTimeout, const QS
     qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
     discovery.look();
     QMutexLocker lock(&mutex);
-    Exchange exchange{++lastExchange, portName, waitTimeout, request};
-    if (isUSB) {
+    Exchange exchange{++lastExchange, portName, waitTimeout, request, offlineUnit};
+    if (offlineUnit) {
+        exchange.portName = offlineUnit->port().systemLocation;
+    } else if (isUSB) {
         exchange.portName = watchedUnitPort();
         emit outcomes.signalSetPortName(exchange.portName);
     }
@@ -153,24 +155,62 @@ MasterThread::LineSettings MasterThread::lineSettings() const {
     return LineSettings{baudRate, parity, dataBits, stopBits, isUSB, fullReplyWindow};
 }
 
+void MasterThread::workOffline(std::shared_ptr<InProcessUnit> unit) {
+    {
+        QMutexLocker lock(&mutex);
+        offlineUnit = std::move(unit);
+    }
+    publishStatus();
+}
+
+void MasterThread::workOnline() {
+    {
+        QMutexLocker lock(&mutex);
+        offlineUnit.reset();
+    }
+    publishStatus();
+}
+
+bool MasterThread::isOffline() const {
+    QMutexLocker lock(&mutex);
+    return offlineUnit != nullptr;
+}
+
+QList<PortDescription> MasterThread::portDescriptions() const {
+    {
+        QMutexLocker lock(&mutex);
+        if (offlineUnit)
+            return {offlineUnit->port()};
+    }
+    return discovery.ports();
+}
+
 QVariantList MasterThread::availablePorts() const {
     QVariantList result;
-    for (const QString &location : discovery.availablePorts())
-        result << location;
+    for (const PortDescription &port : portDescriptions())
+        result << port.systemLocation;
     return result;
 }
 
 QVariantList MasterThread::portList() const {
     QVariantList result;
-    for (const PortDescription &port : discovery.ports())
+    for (const PortDescription &port : portDescriptions())
         result << portRecord(port);
     return result;
 }
 
 QString MasterThread::getPortNameBySystemLocation(const QString &systemLocation) const {
+    {
+        QMutexLocker lock(&mutex);
+        if (offlineUnit)
+            return offlineUnit->port().systemLocation == systemLocation
+                       ? offlineUnit->port().portName
+                       : QString();
+    }
     return discovery.portNameBySystemLocation(systemLocation);
 }
 
+// The mutex is not held here: transaction() calls this under it.
 QString MasterThread::getPortByVendorIdProductId(int vendorId, int productId) const {
     return discovery.systemLocationByIds(vendorId, productId);
 }
@@ -194,12 +234,17 @@ void MasterThread::lookAtPorts() {
 void MasterThread::publishStatus() {
     bool usb;
     QString linePort;
+    std::shared_ptr<InProcessUnit> offline;
     {
         QMutexLocker lock(&mutex);
         usb = isUSB;
         linePort = serialLinePort;
+        offline = offlineUnit;
     }
-    const UnitSighting sighting = sightUnit(discovery.watchedPorts(), usb, linePort);
+    // While offline the unit in the tool is the only one, whatever is plugged in.
+    const UnitSighting sighting =
+        offline ? sightUnit({offline->port()}, false, offline->port().systemLocation)
+                : sightUnit(discovery.watchedPorts(), usb, linePort);
     static const char *const states[] = {"absent", "present", "bootloader"};
     QVariantMap next;
     {
@@ -254,7 +299,9 @@ void MasterThread::run() {
         letTheEscapeSettle();
         emit exchangeStarted(exchange.number);
         setExchangeRunning(true);
-        if (exchange.request.startsWith(kUpgradePrefix)) {
+        if (exchange.unit) {
+            exchangeInProcess(exchange);
+        } else if (exchange.request.startsWith(kUpgradePrefix)) {
             qCDebug(lcSerial) << "_upgrade_fw";
             firmwarePath = exchange.request.mid(kUpgradePrefix.size());
             upgradeFirmware(exchange, settings);
@@ -343,6 +390,27 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     // letTheEscapeSettle).
     writeToPort(QByteArray(1, kEscapeByte));
     escapeSent.start();
+    emit outcomes.response(textUpToNul(reply));
+}
+
+// The in-process unit answers at once and whole: its reply ends the exchange as the
+// unit's would. No firmware goes to it. A serial port still open from before is let go.
+void MasterThread::exchangeInProcess(const Exchange &exchange) {
+    if (port->isOpen()) {
+        handOnLateText();
+        port->close();
+    }
+    if (exchange.request.startsWith(kUpgradePrefix)) {
+        emit outcomes.error(QStringLiteral("No firmware upgrade while working offline"));
+        return;
+    }
+    emit outcomes.sending(maskPassword(exchange.request));
+    const QByteArray reply = exchange.unit->answer(exchange.request);
+    if (reply.isEmpty()) {
+        emit outcomes.timeout(QStringLiteral("Wait read response timeout %1.")
+                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        return;
+    }
     emit outcomes.response(textUpToNul(reply));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inprocessunit.h"
 #include "portdiscovery.h"
 #include "protocoltimings.h"
 #include "replycollector.h"
@@ -34,8 +35,9 @@ public:
     ~MasterThread() override;
 
     QVariantList availablePorts() const;
-    // The ports present now, with their USB identifiers and descriptions.
-    QList<PortDescription> portDescriptions() const { return discovery.ports(); }
+    // The ports present now, with their USB identifiers and descriptions; while offline, the
+    // in-process unit's alone.
+    QList<PortDescription> portDescriptions() const;
     // The ports present now, each as portRecord gives it.
     QVariantList portList() const;
     void configurePort(const QString &baudRate, const QString &parity, const QString &dataBits,
@@ -53,6 +55,14 @@ public:
     // Where the unit is now: { state, port, location }, state being "absent", "present",
     // "busy" (an exchange is running) or "bootloader"; port the name the user sees.
     QVariantMap unitStatus() const;
+
+    // Offline: every exchange asked for from now on goes to `unit`, whatever port the pages
+    // name, and the port list holds it alone; no serial port is opened for them. Exchanges
+    // asked for before keep the port they were asked for.
+    void workOffline(std::shared_ptr<InProcessUnit> unit);
+    // Back to the serial ports, for the exchanges asked for from now on.
+    void workOnline();
+    bool isOffline() const;
 
     // The line settings the next exchange will use.
     struct LineSettings {
@@ -91,6 +101,7 @@ private:
         QString portName;
         int waitTimeout = 0;
         QString request;
+        std::shared_ptr<InProcessUnit> unit; // set while offline: the port is not used
     };
     enum class Next { Exchange, Look, Quit };
     Next takeNextExchange(Exchange &exchange, LineSettings &settings, qint64 sinceLookMs);
@@ -104,6 +115,7 @@ private:
                    const QString &stopBits, bool isUSB);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
+    void exchangeInProcess(const Exchange &exchange);
     QByteArray collectReply(const ProtocolTimings &timings, ReplyEnd end);
     void handOnLateText();
     void letTheEscapeSettle();
@@ -132,6 +144,7 @@ private:
     const quint16 bootProductIdA = kBootProductIdA;
 
     PortDiscovery discovery;
+    std::shared_ptr<InProcessUnit> offlineUnit; // guarded by mutex
     SerialSignals outcomes;
     mutable QMutex statusMutex;
     QVariantMap status;           // guarded by statusMutex

@@ -22,6 +22,14 @@ var BackupPage = {
         $("#applyBackup").on("click", BackupPage.apply);
         $("#cancelBackup").on("click", BackupPage.close);
         $("#backupDiff tbody").on("click", "a[data-keep]", BackupPage._openGroup);
+        $("#editOffline").on("click", function () {
+            BackupPage.close();
+            Offline.editFile();
+        });
+        $("#newOffline").on("click", function () {
+            BackupPage.close();
+            Offline.newConfiguration($("#offlineLanguage").val());
+        });
         // The stored model is told at once, before the backup is taken: only a reading of
         // the unit after that shows its restore.
         TR850.init().progress(BackupPage._unitRead);

@@ -431,6 +431,14 @@ var BackupFile = {
                 var count = before !== undefined && before.modo == "1" && before.inizio !== undefined ? before.inizio : "0";
                 send("contatore", [{ n: di.n, inizio: count, invio: di.invio, fine_conteggio: di.fine_conteggio, out: di.out }]);
             }
+            // Whether the counter counts is kept too; only its own commands change it, and a
+            // new counter stands still.
+            var running = { 0: "stop", 1: "start" }[String(di.enable)];
+            var counting = before !== undefined && before.modo == "1" ? String(before.enable) : "0";
+            if (di.modo == "1" && running !== undefined && counting !== String(di.enable)) {
+                row("dis[" + di.n + "].enable", before === undefined ? undefined : before.enable, di.enable);
+                send(running, [di.n]);
+            }
         });
         var unitDos = byKey(unit.dos, ["n"]);
         $.each(file.dos, function (i, d) {

@@ -5,7 +5,7 @@
 var ConsolePage = {
     unitSender: "TR850",
     toolSender: "Pelinor 3",
-    scrollMs: 600,
+    scrollPauseMs: 100,
     // The most rows kept: older ones go, so that a long session does not grow without end.
     maxRows: 2000,
     // The most commands a command file may hold.
@@ -317,9 +317,19 @@ var ConsolePage = {
         $("#consoleRowsDropped").css("display", "");
     },
 
-    // The locale's time of day up to its first blank (so without an AM or PM after it).
+    _second: null,
+    _secondText: "",
+
+    // The locale's time of day up to its first blank (so without an AM or PM after it). The
+    // locale's formatting is slow next to the rest of a row: it runs once a second.
     timeOfDay: function () {
-        return new Date().toLocaleTimeString().split(/\s/)[0];
+        var now = new Date();
+        var second = Math.floor(now.getTime() / 1000);
+        if (second !== ConsolePage._second) {
+            ConsolePage._second = second;
+            ConsolePage._secondText = now.toLocaleTimeString().split(/\s/)[0];
+        }
+        return ConsolePage._secondText;
     },
 
     log: function (sender, text) {
@@ -334,7 +344,22 @@ var ConsolePage = {
         }
         var table = $("#serialLogsTable").append(row);
         ConsolePage.dropOldRows(table[0]);
-        $("html, body").stop().animate({ scrollTop: $(document).height() }, ConsolePage.scrollMs);
+        ConsolePage.followLastRow();
+    },
+
+    _scrollDue: null,
+
+    // The log shows its last row. Rows come in bursts (a batch logs two for every exchange)
+    // and each scroll lays the whole log out: the scroll waits scrollPauseMs for the rest of
+    // the burst, then goes to the end at once.
+    followLastRow: function () {
+        if (ConsolePage._scrollDue !== null) {
+            return;
+        }
+        ConsolePage._scrollDue = setTimeout(function () {
+            ConsolePage._scrollDue = null;
+            window.scrollTo(0, $(document).height());
+        }, ConsolePage.scrollPauseMs);
     }
 };
 

@@ -346,15 +346,12 @@ var SL = {
         localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(conf));
     },
 
+    // The overlay is fixed over the window (dravik.css): showing it reads nothing of the
+    // page's layout, which would lay the page out for every exchange of a batch.
+    // The overlay is fixed over the window (dravik.css): showing it reads nothing of the
+    // page's layout, which would lay the page out for every exchange of a batch.
     _showSpinner: function () {
-        var busy = $("#serial_busy");
-        if (busy.length === 0) {
-            return;
-        }
-        var image = busy.children("img");
-        busy.css({ width: "100%", height: $(document).height() });
-        image.css("top", $(window).scrollTop() + $(window).height() / 2 - image.height() / 2);
-        $("#serial_busy_step").css("top", $(window).scrollTop() + $(window).height() / 2 + image.height());
+        $("#serial_busy").css({ width: "100%", height: "100%" });
     },
 
     _hideSpinner: function () {

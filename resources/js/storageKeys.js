@@ -37,5 +37,8 @@ var StorageKeys = {
     currentExpansionSlaveID: "currentExpansionSlaveID",
     currentExpansionType: "currentExpansionType",
     // The name of the backup the upgrade page took, which the Backup tab offers to put back.
-    upgradeBackup: "upgradeBackup"
+    upgradeBackup: "upgradeBackup",
+    // The unit's password while the pages work offline on a stand-in unit, in session storage
+    // only: it is the pages' password again when they leave.
+    passwordBeforeOffline: "passwordBeforeOffline"
 };

@@ -10,9 +10,11 @@ import { LIBRARY_SCRIPTS } from './libraries.cjs';
 const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/storageKeys.js', 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
 
 // The scripts every page of a frame loads, in this order, before its own.
+const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/backupFile.js',
+    'js/offline.js', 'js/unitStatus.js'];
 export const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/unitStatus.js'],
-    console: [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/unitStatus.js'],
+    main: CONFIGURATION_SCRIPTS,
+    console: CONFIGURATION_SCRIPTS,
     tutorial: LIBRARIES,
 };
 

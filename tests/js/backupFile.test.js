@@ -155,6 +155,20 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
     assert.equal(plan.args[4][0].invio, 3);
 });
 
+test("the plan starts or stops a counter as the file has it, a new counter standing still", async () => {
+    const { B, plain } = await loadBackup();
+    const unit = copy(FULL_MODEL);
+    const file = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+    const counter = file.dis.find((d) => d.modo == "1");
+    const running = counter.enable === "1" ? "0" : "1";
+    counter.enable = running;
+    file.dis[0] = { n: "1", etichetta: "DOOR", modo: "1", mnem0: "Open", mnem1: "Closed", invio: 5, fine_conteggio: "10", out: "1", enable: "1" };
+    const plan = plain(B.plan(unit, file, false));
+    assert.deepEqual(plan.names, ["confDi", "contatore", "start", running === "1" ? "start" : "stop"]);
+    assert.deepEqual(plan.args.slice(2), [["1"], [counter.n]]);
+    assert.ok(plan.rows.some((row) => row.field === "dis[" + counter.n + "].enable"));
+});
+
 // Values the plan would send are held to the rules of the pages that send them; a value the
 // unit already holds is not sent and not checked.
 const PAGE_RULES = [

@@ -59,7 +59,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     backup_value_refused value_not_record value_without_key finish link_usb_unit_missing link_no_port_chosen
     link_port_missing link_port_denied link_port_in_use link_port_not_opened link_no_answer save_step
     save_step_check alert_saved_checked alert_read alert_restored alert_cloned alert_done alert_factory_reset
-    alert_firmware_sent alert_upgraded upgrade_end_wait minutes`.split(/\s+/);
+    alert_firmware_sent alert_upgraded upgrade_end_wait minutes offline offline_desc offline_edit_file offline_new
+    offline_firmware_language offline_new_name offline_save offline_save_as offline_leave offline_saved
+    offline_discard offline_unsaved_title offline_unsaved_question offline_not_loaded offline_no_upgrade
+    offline_no_factory_reset offline_leave_first offline_no_language`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "masterthread.h"
+#include "offlineediting.h"
 #include "program.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
@@ -42,8 +43,9 @@ private slots:
         QTest::newRow("other firmware")
             << QStringList{"--simulate=FR"} << Request::Refused << false << false
             << "the simulated unit's firmware is IT or EN, not FR";
-        QTest::newRow("a file") << QStringList{"unit.cfg"} << Request::Refused << false << false
-                                << "unexpected argument unit.cfg: the tool opens no files";
+        QTest::newRow("a file")
+            << QStringList{"unit.cfg"} << Request::Refused << false << false
+            << "unexpected argument unit.cfg: a file to edit offline goes after --offline";
         QTest::newRow("refused before help") << QStringList{"--bogus", "--help"} << Request::Refused
                                              << false << false << "unknown option --bogus";
     }
@@ -65,9 +67,38 @@ private slots:
     void refusalShowsTheUsage() {
         QCOMPARE(refusalText("unknown option --bogus"),
                  QString("pelinor3: unknown option --bogus\n"
-                         "Usage: pelinor3 [--simulate[=IT|=EN]] [-h|--help] [--version]\n"
+                         "Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\n"
                          "Try 'pelinor3 --help' for more.\n"));
         QVERIFY(helpText().startsWith(usageText()));
+    }
+
+    void readsTheFileToEditOffline_data() {
+        using Request = ProgramOptions::Request;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("file after")
+            << QStringList{"--offline", "site.json"} << Request::Run << "site.json" << QString();
+        QTest::newRow("file joined")
+            << QStringList{"--offline=site.json"} << Request::Run << "site.json" << QString();
+        QTest::newRow("with a simulated unit") << QStringList{"--offline", "a b.json", "--simulate"}
+                                               << Request::Run << "a b.json" << QString();
+        QTest::newRow("no file") << QStringList{"--offline"} << Request::Refused << QString()
+                                 << "--offline needs the backup file to edit";
+        QTest::newRow("empty file") << QStringList{"--offline="} << Request::Refused << QString()
+                                    << "--offline needs the backup file to edit";
+    }
+    void readsTheFileToEditOffline() {
+        QFETCH(QStringList, arguments);
+        QFETCH(ProgramOptions::Request, request);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        const ProgramOptions options =
+            ProgramOptions::fromArguments(QStringList{"pelinor3"} + arguments);
+        QCOMPARE(options.request, request);
+        QCOMPARE(options.offlineFile, file);
+        QCOMPARE(options.refusal, refusal);
     }
 
     // With --simulate a page reaches the simulated unit in the default USB mode, no set-up.
@@ -94,6 +125,26 @@ private slots:
                  QStringList({"signalSetPortName " + program.simulatedUnit()->portPath(),
                               "sending ON 1", "response COMANDO [ON] ESEGUITO"}));
         saveScreenshot(window, "simulate_start");
+    }
+
+    // With --offline FILE the first page opens the file offline, or says why it cannot.
+    void theFirstPageOpensTheFileToEditOffline() {
+        skipTutorialOnStart();
+        ProgramOptions options;
+        options.offlineFile = QStringLiteral("/nonexistent/site.json");
+        Program program(options);
+        QString errorText;
+        QVERIFY2(program.start(&errorText), qPrintable(errorText));
+        MainWindow *window = program.window();
+        QVERIFY(waitForLoad(window));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return evaluate(window, "$('#pageError').text()")
+                    .toString()
+                    .contains("The file /nonexistent/site.json could not be read");
+            },
+            kConditionLimitMs));
+        QVERIFY(!window->offlineEditing()->active());
     }
 
     // With --simulate the unit goes through the power cycle by itself: a whole upgrade runs.

@@ -99,7 +99,13 @@ $.extend(TR850, {
                 modo: di.modo == "0" || di.modo == "1" ? di.modo : "2"
             }))];
         },
-        contatore: function (cont) {
+        start: function (n) {
+            return [TR850._recordWrite("dis", { n: n }, { enable: "1" })];
+        },
+        stop: function (n) {
+            return [TR850._recordWrite("dis", { n: n }, { enable: "0" })];
+        },
+                contatore: function (cont) {
             return [TR850._recordWrite("dis", { n: cont.n }, TR850._pick(cont, ["fine_conteggio", "out"], {
                 modo: "1", invio: Number(cont.invio)
             }))];

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class FileDialogs;
+class MasterThread;
+class OfflineUnit;
+
+// Offline editing: the stand-in unit that the pages work on instead of a unit on the cable,
+// and the file its configuration came from and goes back to. While it runs, the worker works
+// on it alone (MasterThread::workOffline), so nothing reaches a real unit. Pages never name
+// the file: it is the one last chosen here (or given on the command line), and Save as
+// changes it.
+class OfflineEditing {
+public:
+    explicit OfflineEditing(MasterThread *worker);
+    ~OfflineEditing();
+
+    // The file the command line names: the first page that asks opens it offline.
+    void setStartFile(const QString &path) { startFile = path; }
+    // The command line's file, read, once: { path, text, error }, path empty when there is
+    // none (or no more).
+    QVariantMap takeStartFile();
+    // Asks which file to edit and reads it: { path, text, error }, path empty when cancelled.
+    QVariantMap open(FileDialogs &dialogs);
+
+    // Starts the stand-in unit with the firmware language ("IT" or "EN") and the file's
+    // hardware (OfflineUnit), on the file last opened or, without `onFile`, on none (a new
+    // configuration, from the factory state): { error, password }, error empty on success.
+    QVariantMap start(const QString &language, bool onFile, const QVariantMap &hardware = {});
+    // Stops the stand-in unit: the pages work on the serial ports again.
+    void leave();
+    bool active() const { return unit != nullptr; }
+    QString file() const { return active() ? editedFile : QString(); }
+
+    // Writes the text to the file being edited, whole or not at all: { path, error }.
+    QVariantMap save(const QString &text);
+    // Asks where to write (as the backups' save dialog does) and writes there; that file is
+    // the one being edited from then on. { path, error }, path empty when cancelled.
+    QVariantMap saveAs(FileDialogs &dialogs, const QString &suggestedName, const QString &text);
+
+    // What the pages keep of the session (its file's identity, what was saved last), as they
+    // wrote it; emptied when the session ends.
+    QString record() const { return pageRecord; }
+    void setRecord(const QString &text) { pageRecord = text; }
+
+    // Closing the window with unsaved changes asks first; once the user said so it closes.
+    bool closeConfirmed() const { return closeAnyway; }
+    void confirmClose() { closeAnyway = true; }
+
+    std::shared_ptr<OfflineUnit> offlineUnit() const { return unit; }
+
+private:
+    MasterThread *worker;
+    std::shared_ptr<OfflineUnit> unit;
+    QString startFile;
+    QString openedFile;
+    QString editedFile;
+    QString pageRecord;
+    bool closeAnyway = false;
+};
