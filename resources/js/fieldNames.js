@@ -256,8 +256,16 @@ var FieldNames = {
         return FieldNames.describe(path).parts.join(FieldNames._separator);
     },
 
+    // Fields that one control of a page shows (a switch and its period) are named once.
     names: function (paths) {
-        return $.map(paths, FieldNames.name);
+        var named = [];
+        $.each(paths, function (i, path) {
+            var name = FieldNames.name(path);
+            if (named.indexOf(name) < 0) {
+                named.push(name);
+            }
+        });
+        return named;
     },
 
     // A value of the field as its page shows it; `model` holds the records that numbers

@@ -69,3 +69,12 @@ for (const [index, language] of LANGUAGES.entries()) {
         }
     });
 }
+
+test("a message names the fields one control shows once, and counts those past the first ten", async () => {
+    const { window } = await loadPage({ language: "it-IT", scripts: pageScripts("general_basic.html", "js/pageMessage.js") });
+    assert.deepEqual(Array.from(window.FieldNames.names(["resetAllarmi.onoff", "resetAllarmi.period", "nome"])),
+        ["Invia allarmi periodicamente", "Nome"]);
+    const outputs = Array.from({ length: 12 }, (_, i) => `dos[${i + 1}].etichetta`);
+    assert.equal(window.PageMessage._fieldList(["resetAllarmi.onoff", "resetAllarmi.period", ...outputs]),
+        ["Invia allarmi periodicamente", ...outputs.slice(0, 9).map((_, i) => `Uscita digitale ${i + 1} · Nome`)].join(", ") + " e altri 3");
+});
