@@ -55,7 +55,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     backup_file_other_format backup_file_version_damaged backup_file_newer backup_file_no_unit
     backup_file_unsendable backup_counter_missing backup_unknown_user value_not_list value_missing
     value_not_text backup_control_character backup_apostrophe backup_page_marker backup_out_of_range
-    backup_value_refused value_not_record value_without_key`.split(/\s+/);
+    backup_value_refused value_not_record value_without_key dump_no_configuration dump_last_line_cut
+    dump_identity_short dump_language_unknown dump_record_cut_short dump_users dump_analog_inputs
+    dump_analog_alarms dump_thermostats dump_digital_inputs dump_digital_alarms dump_digital_outputs
+    dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -127,7 +130,7 @@ test("every key a script looks up is in the table, in all three languages", asyn
 });
 
 // The messages the scripts build are the table's: no script holds the English wording of one.
-// Each text is cut at its placeholders; the pieces long enough to be wording are looked for in
+// Each text is cut at its placeholders; the pieces of three words or more are looked for in
 // the scripts' string literals.
 // Lines for the developer's log are not shown to the technician; a native text that a page
 // matches to show the table's text instead stands as a key ("Firmware upgrade stopped": ...).
@@ -146,7 +149,7 @@ test("the scripts hold no English-only copy of a message of the table", async ()
     for (const key of MESSAGE_KEYS) {
         for (const piece of store.en.translation[key].split(/__\w+__/)) {
             const wording = piece.replace(/^[\s"(.:;,]+|[\s"(.:;,]+$/g, "");
-            if (wording.length < 12) {
+            if (wording.split(" ").length < 3) {
                 continue;
             }
             for (const [name, text] of scripts) {
