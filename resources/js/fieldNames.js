@@ -141,6 +141,7 @@ var FieldNames = {
         return fields;
     },
 
+    // A record as the messages name it: "Digital output 2", "Digital input alarm 1 High".
     _titleOf: function (step) {
         var record = FieldNames._records[step.name];
         if (record.text !== undefined) {
@@ -150,8 +151,13 @@ var FieldNames = {
         if (step.name === "espansioni") {
             return FieldNames._module(fields.tipo, fields.indirizzo);
         }
-        var tail = step.key === undefined ? [] : step.name === "allarmiDi" ? [fields.n, i18n.t(fields.HL === "L" ? "low" : "high")] : [step.key];
-        return [i18n.t(record.title)].concat(tail).join(" ");
+        var title = [i18n.t(record.title)];
+        if (step.name === "allarmiDi") {
+            title.push(fields.n, i18n.t(fields.HL === "L" ? "low" : "high"));
+        } else if (step.key !== undefined) {
+            title.push(step.key);
+        }
+        return title.join(" ");
     },
 
     // A module as the expansions page lists it: its type's name and its address.
@@ -160,11 +166,11 @@ var FieldNames = {
         return (name === undefined ? String(tipo) : name) + " (" + indirizzo + ")";
     },
 
-    // Where a field is shown and what it is called there: { group, parts, label } where group
-    // is { title, page, keep } (keep: the local storage the page takes, by StorageKeys
-    // member), parts the record titles and the label, and label the label alone (for a whole
-    // record, the label of the value that stands for it), in the interface language. The rings of an
-    // output are shown on the user's page.
+    // Where a field is shown and what it is called there, in the interface language:
+    // { group, parts, label } where group is { title, page, keep } (keep: the local storage
+    // the page takes, by StorageKeys member), parts the record titles and the label, and label
+    // the label alone (for a whole record, the label of the value that stands for it). The
+    // rings of an output are shown on the user's page.
     describe: function (path) {
         var steps = FieldNames._steps(path);
         var first = steps[0];
@@ -256,8 +262,16 @@ var FieldNames = {
         return FieldNames.describe(path).parts.join(FieldNames._separator);
     },
 
+    // Fields that one control of a page shows (a switch and its period) are named once.
     names: function (paths) {
-        return $.map(paths, FieldNames.name);
+        var named = [];
+        $.each(paths, function (i, path) {
+            var name = FieldNames.name(path);
+            if (named.indexOf(name) < 0) {
+                named.push(name);
+            }
+        });
+        return named;
     },
 
     // A value of the field as its page shows it; `model` holds the records that numbers

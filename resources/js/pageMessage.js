@@ -284,8 +284,9 @@ var PageMessage = {
 
     // Fields by their pages' names, as many as the box shows.
     _fieldList: function (fields) {
-        var shown = FieldNames.names(fields.slice(0, PageMessage._shownDifferences)).join(", ");
-        var more = fields.length - PageMessage._shownDifferences;
+        var names = FieldNames.names(fields);
+        var shown = names.slice(0, PageMessage._shownDifferences).join(", ");
+        var more = names.length - PageMessage._shownDifferences;
         return more > 0 ? i18n.t("fields_and_more", { fields: shown, n: more }) : shown;
     },
 

@@ -399,9 +399,8 @@ private slots:
         QCOMPARE(saveBasic(), QStringList({"NOME 1234 CASA_3", "RESETALLARMI 1234 ON 600",
                                            "CONFERMA 1234 OFF", "DEVCONF $$$$"}));
         QCOMPARE(harness->text("#pageError"),
-                 QString("The unit did not take: Send alarm periodically, Send alarm periodically. "
-                         "Check the unit password in the port settings. The page shows the unit's "
-                         "values."));
+                 QString("The unit did not take: Send alarm periodically. Check the unit password "
+                         "in the port settings. The page shows the unit's values."));
         QCOMPARE(harness->value("#nome"), QString("CASA_3"));
         QVERIFY(!harness->js("$('#resetAllarmi').prop('checked')").toBool());
         QVERIFY(!harness->js("$('#conferma').prop('checked')").toBool());

@@ -4,7 +4,8 @@
 // three languages: one row per kind of field.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { loadPage, pageScripts } = require("./harness");
+const { JSDOM } = require("jsdom");
+const { loadPage, pageScripts, readBundled } = require("./harness");
 
 const MODEL = {
     utenti: [{ numero: "+393401234567", nome: "MARIO" }],
@@ -69,3 +70,56 @@ for (const [index, language] of LANGUAGES.entries()) {
         }
     });
 }
+
+test("a message names the fields one control shows once, and counts those past the first ten", async () => {
+    const { window } = await loadPage({ language: "it-IT", scripts: pageScripts("general_basic.html", "js/pageMessage.js") });
+    assert.deepEqual(Array.from(window.FieldNames.names(["resetAllarmi.onoff", "resetAllarmi.period", "nome"])),
+        ["Invia allarmi periodicamente", "Nome"]);
+    const outputs = Array.from({ length: 12 }, (_, i) => `dos[${i + 1}].etichetta`);
+    assert.equal(window.PageMessage._fieldList(["resetAllarmi.onoff", "resetAllarmi.period", ...outputs]),
+        ["Invia allarmi periodicamente", ...outputs.slice(0, 9).map((_, i) => `Uscita digitale ${i + 1} · Nome`)].join(", ") + " e altri 3");
+});
+
+// The table follows the pages: each field's label key is its page's label, and the words it
+// shows for a value are those of the page's list.
+const PAGE_FIELDS = {
+    "general_basic.html": { nome: "nome", numero: "numero", centro: "centro", allarmi: "allarmi", resetAllarmi: "resetAllarmi.onoff",
+        conferma: "conferma" },
+    "general_advanced.html": { abilitaTutti: "abilitaTutti", statoBoot: "statoBoot", soloModem: "soloModem",
+        eseguiComando_n: "eseguiComando.n", eseguiComando_HL: "eseguiComando.HL", eseguiComando_utente: "eseguiComando.utente",
+        eseguiComando_comando: "eseguiComando.comando", rs232_baudrate: "rs232.baudrate", "rs232_parità": "rs232.parità",
+        rs485_bit_dati: "rs485.bit_dati", rs485_bit_stop: "rs485.bit_stop" },
+    "user.html": { nome: "utenti.nome", numero: "utenti.numero", allarmi: "utenti.allarmi", livello: "utenti.livello",
+        availableInputs: "utenti.abilitazioni", squillo_modo: "dos.squilli.modo", ring: "utenti.ring" },
+    "ai.html": { etichetta: "ais.etichetta", confTermostato: "termostato.termostato", soglia: "termostato.soglia", out: "termostato.out",
+        ingresso: "termostato.ingresso", min: "ais.min", max: "ais.max", um: "ais.um", decimali: "ais.decimali" },
+    "ai_alarm.html": { valore: "allarmiAi.valore", HL: "allarmiAi.HL", ritardo: "allarmiAi.ritardo", out: "allarmiAi.out",
+        modo: "allarmiAi.modo", messaggio: "allarmiAi.messaggio" },
+    "di.html": { etichetta: "dis.etichetta", modo: "dis.modo", mnem0: "dis.mnem0", mnem1: "dis.mnem1", inizio: "dis.inizio",
+        fine_conteggio: "dis.fine_conteggio", invio: "dis.invio", out: "dis.out" },
+    "di_alarm.html": { ritardo: "allarmiDi.ritardo", messaggio: "allarmiDi.messaggio" },
+    "do.html": { etichetta: "dos.etichetta", modo: "dos.modo", mnem0: "dos.mnem0", mnem1: "dos.mnem1", ritardo: "dos.ritardo",
+        impulso: "dos.impulso" },
+};
+
+test("the table's labels and value words are those of the pages", async (t) => {
+    const { window } = await loadPage({ scripts: pageScripts("general_basic.html", "js/fieldNames.js") });
+    const fields = window.FieldNames._fields;
+    for (const [page, ids] of Object.entries(PAGE_FIELDS)) {
+        const { document } = new JSDOM(readBundled(page)).window;
+        for (const [id, path] of Object.entries(ids)) {
+            await t.test(`${page} ${id}`, () => {
+                const entry = fields[path.replace(/^rs(232|485)\./, "port.")];
+                assert.ok(entry, path);
+                const label = document.querySelector(`label[for="${id}"]`);
+                assert.equal(entry.label, label.getAttribute("data-i18n"), path);
+                const select = document.getElementById(id);
+                if (typeof entry.show === "object" && select.tagName === "SELECT") {
+                    for (const option of select.options) {
+                        assert.equal(entry.show[option.value], option.getAttribute("data-i18n"), `${path} ${option.value}`);
+                    }
+                }
+            });
+        }
+    }
+});

@@ -212,12 +212,18 @@ const LOADS = [
     { name: "a dump cut inside a record", signal: "response", text: reply(FULL_BODY, CRLF).slice(0, 300), state: "rejected", model: "unchanged",
         message: "The configuration arrived incomplete; the one read before is kept (record 1 of the digital inputs is cut short)." },
     { name: "a time-out", signal: "timeout", text: "Timeout", state: "rejected", model: "unchanged", message: "Timeout" },
+    { name: "a dump cut inside a record, in Italian", language: "it-IT", signal: "response", text: reply(FULL_BODY, CRLF).slice(0, 300),
+        state: "rejected", model: "unchanged", message: "La configurazione è arrivata incompleta; resta quella letta in precedenza "
+            + "(il record 1 della sezione ingressi digitali è troncato)." },
+    { name: "an error text, in German", language: "de-DE", signal: "response", text: "ERRORE SINTASSI\r\n", state: "rejected",
+        model: "unchanged", message: "Die Konfiguration kam unvollständig an; die zuvor gelesene bleibt erhalten "
+            + "(die erste Zeile, „ERRORE SINTASSI“, enthält 1 der 13 Felder der Gerätekennung)." },
 ];
 
-for (const { name, signal, text, state, model, message } of LOADS) {
+for (const { name, language, signal, text, state, model, message } of LOADS) {
     test(`loadConfiguration with ${name}`, async () => {
         const stored = { nome: "OLD", versione: { lang: "EN" }, utenti: [] };
-        const page = await loadModel({ storage: { tr850: JSON.stringify(stored) } });
+        const page = await loadModel({ language, storage: { tr850: JSON.stringify(stored) } });
         const { T, serial, window, plain, sent } = page;
         T.tr850 = JSON.parse(JSON.stringify(stored));
         const seen = watch(T.loadConfiguration());

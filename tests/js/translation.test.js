@@ -62,7 +62,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     alert_firmware_sent alert_upgraded upgrade_end_wait minutes offline offline_desc offline_edit_file offline_new
     offline_firmware_language offline_new_name offline_save offline_save_as offline_leave offline_saved
     offline_discard offline_unsaved_title offline_unsaved_question offline_not_loaded offline_no_upgrade
-    offline_no_factory_reset offline_leave_first offline_no_language`.split(/\s+/);
+    offline_no_factory_reset offline_leave_first offline_no_language dump_no_configuration dump_last_line_cut
+    dump_identity_short dump_language_unknown dump_record_cut_short dump_users dump_analog_inputs
+    dump_analog_alarms dump_thermostats dump_digital_inputs dump_digital_alarms dump_digital_outputs
+    dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -138,7 +141,7 @@ test("every key a script looks up is in the table, in all three languages", asyn
 });
 
 // The messages the scripts build are the table's: no script holds the English wording of one.
-// Each text is cut at its placeholders; the pieces long enough to be wording are looked for in
+// Each text is cut at its placeholders; the pieces of three words or more are looked for in
 // the scripts' string literals.
 // Lines for the developer's log are not shown to the technician; a native text that a page
 // matches to show the table's text instead stands as a key ("Firmware upgrade stopped": ...).
@@ -157,7 +160,7 @@ test("the scripts hold no English-only copy of a message of the table", async ()
     for (const key of MESSAGE_KEYS) {
         for (const piece of store.en.translation[key].split(/__\w+__/)) {
             const wording = piece.replace(/^[\s"(.:;,]+|[\s"(.:;,]+$/g, "");
-            if (wording.length < 12) {
+            if (wording.split(" ").length < 3) {
                 continue;
             }
             for (const [name, text] of scripts) {

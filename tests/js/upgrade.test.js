@@ -122,6 +122,18 @@ test("a failure before any progress shows its text", async () => {
     assert.equal(page.bar(), "0%");
 });
 
+// Native texts show as they come, but for those the page has words for in every language.
+for (const [language, shown] of [["en-US", "Firmware upgrade stopped"], ["it-IT", "Aggiornamento del firmware interrotto"],
+    ["de-DE", "Firmware-Aktualisierung abgebrochen"]]) {
+    test(`a stopped upgrade says so in ${language}`, async () => {
+        const page = await upgradePage();
+        page.$(`#lang_${language.slice(0, 2)}`).trigger("click");
+        page.upgrade();
+        page.serial.error.emit("Firmware upgrade stopped");
+        assert.equal(page.status(), shown);
+    });
+}
+
 test("a second click while the upgrade runs shows the link's refusal and sends nothing", async () => {
     const page = await upgradePage();
     page.choose("/fw/tr850.mhx");

@@ -89,7 +89,7 @@ $.extend(TR850, {
         var lines = TR850._replyLines(dump, TR850._echo);
         var model = TR850._initialModel();
         if (lines.length === 0) {
-            return { model: model, problem: "no configuration in the reply" };
+            return { model: model, problem: i18n.t("dump_no_configuration") };
         }
         var identity = lines[0].split("'");
         var problem = TR850._identityProblem(lines[0], identity);
@@ -106,19 +106,18 @@ $.extend(TR850, {
             next = end;
         }
         if (problem === null && !TR850._endsWithBreak(dump)) {
-            problem = "its last line stops before its line break";
+            problem = i18n.t("dump_last_line_cut");
         }
         return { model: model, problem: problem };
     },
 
     _identityProblem: function (line, fields) {
         if (fields.length < TR850._identityFields) {
-            return "the first line, \"" + TR850._excerpt(line) + "\", holds " + fields.length + " of the "
-                + TR850._identityFields + " fields of the unit's identity";
+            return i18n.t("dump_identity_short", { line: TR850._excerpt(line), n: fields.length, all: TR850._identityFields });
         }
         var language = fields[2].split(" ")[1];
         if (TR850._languages.indexOf(language) < 0) {
-            return "the firmware language \"" + TR850._excerpt(String(language)) + "\" is neither IT nor EN";
+            return i18n.t("dump_language_unknown", { language: TR850._excerpt(String(language)) });
         }
         return null;
     },
@@ -288,22 +287,22 @@ $.extend(TR850, {
         model.segnale = fields[12];
     },
 
-    // Per section tag: its name in messages; the number of fields that makes a record line
+    // Per section tag: the key of its name in messages; the number of fields that makes a record line
     // complete, so that a record broken by a page is joined with the next line; the fewest
     // fields a whole record has (a counter input has more); how a record goes into the model.
     _sections: {
-        "0:": { name: "users", complete: 7, least: 6, read: "_readUtente" },
-        "1:": { name: "analog inputs", complete: 7, least: 7, read: "_readAi" },
-        "2:": { name: "analog alarms", complete: 8, least: 8, read: "_readAllarmeAi" },
-        "3:": { name: "thermostats", complete: 10, least: 9, read: "_readTermostato" },
-        "1:3:": { name: "thermostats", complete: 10, least: 9, read: "_readTermostato" },
-        "4:": { name: "digital inputs", complete: 6, least: 6, leastCounter: 11, read: "_readDi", lastNotEmpty: true },
-        "5:": { name: "digital alarms", complete: 4, least: 4, read: "_readAllarmeDi" },
-        "6:": { name: "digital outputs", complete: 6, least: 6, read: "_readDo" },
-        "7:": { name: "expansions", complete: 2, least: 2, read: "_readEspansione" },
-        "8:": { name: "execute command", least: 4 },
-        "9:": { name: "serial ports", complete: 5, least: 5, read: "_readPort" },
-        "10:": { name: "ring assignments", complete: 3, least: 3, read: "_readSquillo" }
+        "0:": { name: "dump_users", complete: 7, least: 6, read: "_readUtente" },
+        "1:": { name: "dump_analog_inputs", complete: 7, least: 7, read: "_readAi" },
+        "2:": { name: "dump_analog_alarms", complete: 8, least: 8, read: "_readAllarmeAi" },
+        "3:": { name: "dump_thermostats", complete: 10, least: 9, read: "_readTermostato" },
+        "1:3:": { name: "dump_thermostats", complete: 10, least: 9, read: "_readTermostato" },
+        "4:": { name: "dump_digital_inputs", complete: 6, least: 6, leastCounter: 11, read: "_readDi", lastNotEmpty: true },
+        "5:": { name: "dump_digital_alarms", complete: 4, least: 4, read: "_readAllarmeDi" },
+        "6:": { name: "dump_digital_outputs", complete: 6, least: 6, read: "_readDo" },
+        "7:": { name: "dump_expansions", complete: 2, least: 2, read: "_readEspansione" },
+        "8:": { name: "dump_execute_command", least: 4 },
+        "9:": { name: "dump_serial_ports", complete: 5, least: 5, read: "_readPort" },
+        "10:": { name: "dump_ring_assignments", complete: 3, least: 3, read: "_readSquillo" }
     },
 
     // Reads one section into the context's model; gives null, or why a record is not whole.
@@ -353,7 +352,7 @@ $.extend(TR850, {
         if (fields.length >= least && !emptyLast) {
             return null;
         }
-        return "record " + (n + 1) + " of the " + section.name + " is cut short";
+        return i18n.t("dump_record_cut_short", { n: n + 1, section: i18n.t(section.name) });
     },
 
     _readUtente: function (context, f) {
