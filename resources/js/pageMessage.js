@@ -122,15 +122,13 @@ var PageMessage = {
     },
 
     // The unit went away in the middle: nothing more is sent, so that no other failure follows
-    // this one. What it holds is known only once it is read again, which its return brings.
+    // this one. The model holds the steps the unit confirmed; the read that its return brings
+    // tells the rest.
     _unplugged: function (successes, count, finish) {
         var taken = 0;
         $.each(successes, function () {
             taken += 1;
         });
-        if (taken > 0) {
-            TR850.dropModel();
-        }
         finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
     },
 
