@@ -6,9 +6,10 @@
 
 namespace {
 
-// How soon the top bar follows a unit plugged in or out: the worker looks at the ports
-// once a second.
+// How soon the top bar follows a unit plugged in or out, the worker looking at the ports once
+// a second; the tests look more often, to be quick.
 constexpr int kStatusFollowsMs = 2000;
+constexpr int kWatchIntervalMs = 200;
 
 const QString kNewUser = QStringLiteral("+39333555");
 
@@ -38,6 +39,9 @@ class TestConnection : public QObject {
 private slots:
     void initTestCase() {
         useShortProtocolTimings(1000, 50);
+        ProtocolTimings timings = protocolTimings();
+        timings.portWatchIntervalMs = kWatchIntervalMs;
+        setProtocolTimingsForTesting(timings);
         harness = std::make_unique<PageHarness>();
         QVERIFY(harness->start());
         QVERIFY(harness->connect());

@@ -10,21 +10,23 @@ const { FULL_MODEL } = require("./fixtures/tr850");
 const USB = JSON.stringify({ portName: "/dev/ttyACM0", isUSB: true });
 const LINE = JSON.stringify({ portName: "/dev/ttyS1", isUSB: false });
 
-for (const { state, icon, text, named } of [
+const STATES = [
     { state: "present", icon: "icon-ok-circle", text: "Unit connected", named: true },
     { state: "busy", icon: "icon-refresh", text: "Busy", named: true },
     { state: "absent", icon: "icon-remove-circle", text: "No unit", named: false },
     { state: "bootloader", icon: "icon-download-alt", text: "In bootloader", named: false },
-]) {
-    test(`${state}: its icon and text, and the unit's name and firmware when it can answer`, async () => {
-        const { $, serial } = await loadPage({ storage: { serialPortConf: USB, tr850: JSON.stringify(FULL_MODEL) } });
+];
+
+test("each state has its icon and text, with the unit's name and firmware when it can answer", async () => {
+    const { $, serial } = await loadPage({ storage: { serialPortConf: USB, tr850: JSON.stringify(FULL_MODEL) } });
+    const unit = ` · ${FULL_MODEL.nome} · fw ${FULL_MODEL.versione.fw}`;
+    for (const { state, icon, text, named } of STATES) {
         serial.setStatus(state);
-        assert.ok($("#unitStatus").hasClass(`unitStatus-${state}`));
-        assert.ok($("#unitStatus i").hasClass(icon));
-        const unit = ` · ${FULL_MODEL.nome} · fw ${FULL_MODEL.versione.fw}`;
+        assert.ok($("#unitStatus").hasClass(`unitStatus-${state}`), state);
+        assert.ok($("#unitStatus i").hasClass(icon), state);
         assert.equal($("#unitStatus a").text().trim(), text + (named ? unit : ""));
-    });
-}
+    }
+});
 
 test("the tooltip names the port and the last read, or why there is no port", async () => {
     const { window, serial } = await loadPage({ storage: { serialPortConf: USB } });
