@@ -3,9 +3,11 @@
 // ports listed next to the simulated unit's (only the unit's with --unit-only). Nothing is
 // done for kIdleSeconds while the event loop runs; prints the process's CPU seconds per wall
 // second, the GUI thread's apart from the other threads' (the worker's watch among them).
+// With --watch-rarely the worker looks at the ports once a day instead, for comparison.
 #include "benchharness.h"
 #include "masterthread.h"
 #include "measure.h"
+#include "protocoltimings.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 namespace {
 constexpr int kIdleSeconds = 10;
 constexpr int kSettleMs = 2000; // the read's and the loads' after-effects die down
+constexpr int kRareWatchIntervalMs = 24 * 3600 * 1000;
 
 // Runs the event loop undisturbed, as the program's own does.
 void idle(int ms) {
@@ -32,6 +35,12 @@ int main(int argc, char *argv[]) {
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const bool watchRarely = app.arguments().contains(QStringLiteral("--watch-rarely"));
+    if (watchRarely) {
+        ProtocolTimings timings = protocolTimings();
+        timings.portWatchIntervalMs = kRareWatchIntervalMs;
+        setProtocolTimingsForTesting(timings);
+    }
 
     const std::unique_ptr<PageHarness> harness = connectedBenchHarness(app.arguments());
     if (!harness || !harness->open(QStringLiteral("general_basic.html"))) {
@@ -51,9 +60,11 @@ int main(int argc, char *argv[]) {
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
     const double gui = threadCpuSeconds() - guiBefore;
-    out << QStringLiteral("idle for %1 s with the port watch running (%2 system serial ports "
-                          "listed besides the simulated unit; %3 status changes):\n")
+    out << QStringLiteral("idle for %1 s with the port watch %2 (%3 system serial ports "
+                          "listed besides the simulated unit; %4 status changes):\n")
                .arg(seconds, 0, 'f', 1)
+               .arg(watchRarely ? QStringLiteral("looking once a day")
+                                : QStringLiteral("looking every %1 ms").arg(kPortWatchIntervalMs))
                .arg(listsSystemPorts(app.arguments()) ? SystemPortEnumerator().ports().size() : 0)
                .arg(statusChanges);
     out << QStringLiteral("  process %1 CPU s per s (GUI thread %2, other threads %3)\n")
