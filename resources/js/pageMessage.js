@@ -45,8 +45,13 @@ var PageMessage = {
 
     // A single operation rejects with its message, a batch with its failures (step index
     // to message).
+    // A unit unplugged is told by the error alert alone.
     showFailures: function (failures) {
-        PageMessage.show(SL.unitUnplugged() ? i18n.t("unit_unplugged") : PageMessage._failureText(failures));
+        if (SL.unitUnplugged()) {
+            PageMessage.hide();
+            return;
+        }
+        PageMessage.show(PageMessage._failureText(failures));
     },
 
     // A command that is not verified starts: the last message goes; this one's failure will show.
@@ -84,9 +89,10 @@ var PageMessage = {
                         PageMessage._checked(check, finish, outcome);
                     })
                     .fail(function (reason) {
-                        var message = SL.unitUnplugged() ? i18n.t("unit_unplugged_check", { count: names.length })
+                        var unplugged = SL.unitUnplugged();
+                        var message = unplugged ? i18n.t("unit_unplugged_check", { count: names.length })
                             : "The unit answered, but its configuration could not be read back to check the save: " + reason;
-                        finish(SL.lastExchangeFailed() ? false : undefined, message);
+                        finish(SL.lastExchangeFailed() && !unplugged ? false : undefined, message);
                         outcome.reject(message);
                     });
             })
@@ -129,7 +135,7 @@ var PageMessage = {
         $.each(successes, function () {
             taken += 1;
         });
-        finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
+        finish(undefined, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
     },
 
     _unitShown: "The page shows the unit's values.",
@@ -193,8 +199,9 @@ var PageMessage = {
 // Why the configuration could not be read when the port dialog was confirmed, or why the
 // stored one was dropped; told until a reading of the unit succeeds.
 $(TR850).on("loadfailed", function (event, message) {
+    // The error alert tells a unit unplugged; a read that failed for it says nothing more.
     if (SL.unitUnplugged()) {
-        message = i18n.t("unit_unplugged");
+        return;
     }
     PageMessage.show(message);
     PageMessage._loadMessage = message;

@@ -220,8 +220,12 @@ var SL = {
     },
 
     // Shows the success or the error alert, on pages that have them.
+    // An exchange that failed because the unit was unplugged says so in plain words.
     _showCommAlert: function (ok) {
         $("#command_sent_ok").toggle(ok);
+        if (!ok) {
+            $("#command_sent_error span").text(i18n.t(SL.unitUnplugged() ? "unit_unplugged" : "command_sent_error"));
+        }
         $("#command_sent_error").toggle(!ok);
     },
 

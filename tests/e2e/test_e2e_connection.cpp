@@ -175,7 +175,7 @@ private slots:
                                 "others were not taken. Plug it in again: it is read again, and "
                                 "the form keeps what was typed.";
         QCOMPARE(harness->text("#pageError"), message);
-        QVERIFY(harness->isVisible("#command_sent_error"));
+        QVERIFY(!harness->isVisible("#command_sent_error"));
         harness->screenshot("user_save_unplugged_en");
 
         unit.useFirmware();

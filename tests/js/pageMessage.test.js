@@ -244,7 +244,22 @@ for (const { name, failAt, message } of [
         serial.timeout.emit("Wait read response timeout 12:00:00.");
         assert.equal(serial.sent().length, sentBefore, "nothing more is sent");
         assert.equal($("#pageError").text(), message);
-        assert.ok($("#command_sent_error").css("display") !== "none");
+        assert.ok($("#command_sent_error").css("display") === "none", "no other error shows");
         assert.equal(window.localStorage.getItem("disableCommAlert"), null);
     });
 }
+
+test("a single command that fails because the unit was unplugged is told by the error alert alone", async () => {
+    const usb = JSON.stringify({ portName: "/dev/ttyACM0", isUSB: true });
+    const { $, serial, window } = await loadPage({ storage: { serialPortConf: usb, tr850: JSON.stringify(FULL_MODEL) } });
+    window.PageMessage.follow(window.SL.send("ON 1"));
+    serial.setStatus("absent");
+    serial.error.emit("Can't open , error code 1");
+    assert.equal($("#command_sent_error").text().replace("×", ""), "The unit was unplugged. Plug it in again: it is read again.");
+    assert.ok($("#command_sent_error").css("display") !== "none");
+    assert.ok($("#pageError").css("display") === "none");
+    window.SL.send("ON 1");
+    serial.setStatus("present");
+    serial.error.emit("Can't open /dev/ttyACM0, error code 2");
+    assert.equal($("#command_sent_error").text().replace("×", ""), "Comunication error");
+});
