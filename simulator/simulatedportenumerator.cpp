@@ -1,11 +1,16 @@
 #include "simulatedportenumerator.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThread>
 
 SimulatedPortEnumerator::SimulatedPortEnumerator(std::shared_ptr<const PortEnumerator> system)
     : system(std::move(system)) {}
 
 QList<PortDescription> SimulatedPortEnumerator::ports() const {
+    if (QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++mainThreadCalls;
     QList<PortDescription> result = system ? system->ports() : QList<PortDescription>();
     QMutexLocker lock(&mutex);
     return result + listed;

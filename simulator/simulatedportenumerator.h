@@ -3,6 +3,7 @@
 #include "portenumerator.h"
 
 #include <QMutex>
+#include <atomic>
 #include <memory>
 
 // The system's ports (when given) followed by ports that we list ourselves: the simulated
@@ -15,6 +16,8 @@ public:
     // Changes with every port added or removed here, and with the system's own mark; empty
     // when the system's ports have none.
     QByteArray changeMark() const override;
+    // How many listings were asked of this list on the application's main thread.
+    int mainThreadListings() const { return mainThreadCalls; }
     void addPort(const PortDescription &port);
     void removePort(const QString &systemLocation);
 
@@ -23,4 +26,5 @@ private:
     mutable QMutex mutex;
     QList<PortDescription> listed;
     quint64 generation = 0;
+    mutable std::atomic<int> mainThreadCalls{0};
 };

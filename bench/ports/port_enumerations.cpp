@@ -1,7 +1,9 @@
-// How many times the system's serial ports are enumerated per page load, in the real main
-// window (offscreen) with eight ports listed: a first start (no stored port configuration, so
-// the port dialog opens), then each page with a stored configuration, then a press of the
-// wrench. Also prints what one enumeration of this machine's own ports costs. Run by hand.
+// How many times the system's serial ports are enumerated on the GUI thread per page load, in
+// the real main window (offscreen) with eight ports listed: a first start (no stored port
+// configuration, so the port dialog opens), then each page with a stored configuration, then
+// a press of the wrench. The worker's watch of the ports runs on its own thread and is
+// counted apart, over the whole run. Also prints what one enumeration of this machine's own
+// ports costs, and one look at whether they changed. Run by hand.
 #include "main_window.h"
 #include "simulatedportenumerator.h"
 #include "testsupport.h"
@@ -9,22 +11,28 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QThread>
 #include <atomic>
 
 namespace {
 constexpr int kListedPorts = 8;
 constexpr int kSystemRuns = 20;
 
-// Counts the enumerations asked of the ports it passes on.
+// Counts the enumerations asked of the ports it passes on: on the GUI thread, and on others.
 class CountingPortEnumerator : public PortEnumerator {
 public:
     explicit CountingPortEnumerator(std::shared_ptr<const PortEnumerator> inner)
         : inner(std::move(inner)) {}
     QList<PortDescription> ports() const override {
-        ++count;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++count;
+        else
+            ++otherThreads;
         return inner->ports();
     }
+    QByteArray changeMark() const override { return inner->changeMark(); }
     mutable std::atomic<int> count{0};
+    mutable std::atomic<int> otherThreads{0};
 
 private:
     std::shared_ptr<const PortEnumerator> inner;
@@ -75,6 +83,11 @@ int main(int argc, char *argv[]) {
     out << "one enumeration of this machine's " << systemPorts
         << " ports: " << QString::number(double(clock.nsecsElapsed()) / kSystemRuns / 1e6, 'f', 2)
         << " ms\n";
+    clock.restart();
+    for (int run = 0; run < kSystemRuns; ++run)
+        SystemPortEnumerator().changeMark();
+    out << "one look at whether they changed: "
+        << QString::number(double(clock.nsecsElapsed()) / kSystemRuns / 1e6, 'f', 4) << " ms\n";
 
     auto listed = std::make_shared<SimulatedPortEnumerator>();
     for (int i = 0; i < kListedPorts; ++i)
@@ -94,8 +107,8 @@ int main(int argc, char *argv[]) {
         &window,
         QStringLiteral("localStorage.setItem('serialPortConf', JSON.stringify(SL.getPortConf()))"));
 
-    for (const char *page :
-         {"general_basic.html", "general_advanced.html", "info.html", "factory_reset.html"}) {
+    for (const char *page : {"general_basic.html", "general_advanced.html", "info.html",
+                             "factory_reset.html", "io.html", "users.html"}) {
         counting->count = 0;
         window.load(QUrl(QStringLiteral("qrc:/") + QLatin1String(page)));
         if (!waitForLoad(&window) || !portDialogBuilt(window)) {
@@ -111,5 +124,6 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     out << "  wrench pressed: " << counting->count << '\n';
+    out << "on the worker's thread over the whole run: " << counting->otherThreads << '\n';
     return 0;
 }

@@ -58,8 +58,13 @@ var PageMessage = {
 
     // A single operation rejects with its message, a batch with its failures (step index
     // to message).
+    // A unit unplugged is told by the error alert alone.
     showFailures: function (failures) {
-        PageMessage.show(SL.unitUnplugged() ? i18n.t("unit_unplugged") : PageMessage._failureText(failures));
+        if (SL.unitUnplugged()) {
+            PageMessage.hide();
+            return;
+        }
+        PageMessage.show(PageMessage._failureText(failures));
     },
 
     // A command that is not verified starts: the last message goes; this one's failure will
@@ -112,9 +117,10 @@ var PageMessage = {
                         PageMessage._checked(check, finish, outcome);
                     })
                     .fail(function (reason) {
-                        var message = SL.unitUnplugged() ? i18n.t("unit_unplugged_check", { count: names.length })
+                        var unplugged = SL.unitUnplugged();
+                        var message = unplugged ? i18n.t("unit_unplugged_check", { count: names.length })
                             : i18n.t("save_not_checked", { reason: reason });
-                        finish(SL.lastExchangeFailed() ? false : undefined, message);
+                        finish(SL.lastExchangeFailed() && !unplugged ? false : undefined, message);
                         outcome.reject(message);
                     });
             })
@@ -150,16 +156,14 @@ var PageMessage = {
     },
 
     // The unit went away in the middle: nothing more is sent, so that no other failure follows
-    // this one. What it holds is known only once it is read again, which its return brings.
+    // this one. The model holds the steps the unit confirmed; the read that its return brings
+    // tells the rest.
     _unplugged: function (successes, count, finish) {
         var taken = 0;
         $.each(successes, function () {
             taken += 1;
         });
-        if (taken > 0) {
-            TR850.dropModel();
-        }
-        finish(false, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
+        finish(undefined, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
     },
 
     // "3 of 12: User +39340..." under the busy spinner: the step about to go, after `done`
@@ -302,8 +306,9 @@ var PageMessage = {
 // Why the configuration could not be read when the port dialog was confirmed, or why the
 // stored one was dropped; told until a reading of the unit succeeds.
 $(TR850).on("loadfailed", function (event, message) {
+    // The error alert tells a unit unplugged; a read that failed for it says nothing more.
     if (SL.unitUnplugged()) {
-        message = i18n.t("unit_unplugged");
+        return;
     }
     PageMessage.show(message);
     PageMessage._loadMessage = message;

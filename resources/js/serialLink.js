@@ -222,17 +222,17 @@ var SL = {
     },
 
     // Shows the success alert, saying what succeeded (a translation key; a reply to a single
-    // command by default), or the error alert, on pages that have them. An outcome replaces
+    // command by default), or the error alert, on pages that have them; an unplugged unit's
+    // error alert says that. An outcome replaces
     // whatever the alerts showed before.
     _showCommAlert: function (ok, successKey) {
         var alert = $(ok ? "#command_sent_ok" : "#command_sent_error");
         if (alert.length === 0) {
             return;
         }
-        if (ok) {
-            var key = successKey || "command_sent_ok";
-            alert.children("span").attr("data-i18n", key).text(i18n.t(key));
-        }
+        // An exchange that failed because the unit was unplugged says so in plain words.
+        var key = ok ? successKey || "command_sent_ok" : SL.unitUnplugged() ? "unit_unplugged" : "command_sent_error";
+        alert.children("span").attr("data-i18n", key).text(i18n.t(key));
         SL.showAlert(alert);
     },
 

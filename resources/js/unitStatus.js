@@ -38,7 +38,9 @@ var UnitStatus = {
         $("#unitStatus i").attr("class", UnitStatus._icons[state] + " icon-white");
         var key = "unit_status_" + state;
         $("#unitStatusText").attr("data-i18n", key).text(i18n.t(key));
-        $("#unitStatusUnit").text(state === "present" || state === "busy" ? UnitStatus._unitText() : "");
+        // The console's narrow bar keeps to the state; its tooltip names the unit.
+        var named = (state === "present" || state === "busy") && !$("body").hasClass("consoleBody");
+        $("#unitStatusUnit").text(named ? UnitStatus._unitText() : "");
     },
 
     // " · name · fw version" of the unit last read, or nothing before a read.
@@ -82,7 +84,7 @@ var UnitStatus = {
         var read = localStorage.getItem(StorageKeys.lastRead);
         var when = read === null ? i18n.t("unit_status_not_read")
             : i18n.t("unit_status_last_read", { time: new Date(read).toLocaleString() });
-        return where + " — " + when;
+        return $.trim(UnitStatus._unitText().replace(/^ · /, "") + " " + where) + " — " + when;
     }
 };
 

@@ -140,12 +140,15 @@ private slots:
         held = true;
         QVERIFY(barSettled());
         QCOMPARE(status(), QString("Download"));
+        // The top bar tells the unit in its bootloader while the download runs.
+        QVERIFY(harness->waitFor("$('#unitStatus').hasClass('unitStatus-bootloader')"));
         harness->screenshot("upgrade_download");
         held = false;
         QVERIFY(rebootingShown());
         QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         QVERIFY(barSettled());
+        QVERIFY(harness->waitFor("$('#unitStatus').hasClass('unitStatus-present')"));
         harness->screenshot("upgrade_done");
         QCOMPARE(bar(), QString("100%"));
         QVERIFY(harness->isVisible("#command_sent_ok"));

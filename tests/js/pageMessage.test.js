@@ -283,3 +283,44 @@ test("a save's step is named by its page's label and record, in the page's langu
         }
     }
 });
+
+// The unit's USB port goes away in the middle of a save: the worker tells the unit absent
+// before the exchange fails. One message names the steps taken; nothing more is sent.
+for (const { name, failAt, message } of [
+    { name: "at the second of three steps", failAt: 1, message: "The unit was unplugged during the save. Steps taken: 1 of 3; the others were not taken. Plug it in again: it is read again, and the form keeps what was typed." },
+    { name: "at the check of the save", failAt: 3, message: "The unit was unplugged after taking all 3 steps of the save, before they could be checked. Plug it in again: it is read again." },
+]) {
+    test(`a unit unplugged ${name} is told once`, async () => {
+        const usb = JSON.stringify({ speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true });
+        const { $, serial, window } = await loadPage({ storage: { serialPortConf: usb, tr850: JSON.stringify(FULL_MODEL) } });
+        $("#nome").val("NEW_NAME");
+        $("#conferma").prop("checked", false);
+        $("#centro").val("+39");
+        $("#formBasic").trigger("submit");
+        for (let step = 0; step < failAt; step++) {
+            serial.response.emit(DONE);
+        }
+        const sentBefore = serial.sent().length;
+        serial.setStatus("absent");
+        serial.timeout.emit("Wait read response timeout 12:00:00.");
+        assert.equal(serial.sent().length, sentBefore, "nothing more is sent");
+        assert.equal($("#pageError").text(), message);
+        assert.ok($("#command_sent_error").css("display") === "none", "no other error shows");
+        assert.equal(window.localStorage.getItem("disableCommAlert"), null);
+    });
+}
+
+test("a single command that fails because the unit was unplugged is told by the error alert alone", async () => {
+    const usb = JSON.stringify({ portName: "/dev/ttyACM0", isUSB: true });
+    const { $, serial, window } = await loadPage({ storage: { serialPortConf: usb, tr850: JSON.stringify(FULL_MODEL) } });
+    window.PageMessage.follow(window.SL.send("ON 1"));
+    serial.setStatus("absent");
+    serial.error.emit("Can't open , error code 1");
+    assert.equal($("#command_sent_error").text().replace("×", ""), "The unit was unplugged. Plug it in again: it is read again.");
+    assert.ok($("#command_sent_error").css("display") !== "none");
+    assert.ok($("#pageError").css("display") === "none");
+    window.SL.send("ON 1");
+    serial.setStatus("present");
+    serial.error.emit("Can't open /dev/ttyACM0, error code 2");
+    assert.equal($("#command_sent_error").text().replace("×", ""), "Communication error");
+});

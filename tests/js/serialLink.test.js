@@ -344,6 +344,57 @@ test("the dialog stays closed when port settings are stored", async () => {
     assert.ok(!$("#serialPortModal").hasClass("in"));
 });
 
+// Settings stored by Skip, or by a Connect that reached no unit, do not close the dialog for
+// good: it opens once a run until an exchange has worked.
+test("with settings stored but no connection that worked, the dialog opens once a run", async () => {
+    const { window, $, serial } = await loadPage({ storage: { serialPortConf: STORED, connectionWorked: null } });
+    assert.ok($("#serialPortModal").hasClass("in"));
+    assert.equal(window.SL._dialogOpensItself(), false, "not again in this run");
+    window.SL.send("STATO");
+    serial.timeout.emit("Wait read response timeout");
+    assert.equal(window.localStorage.getItem("connectionWorked"), null);
+    window.SL.send("STATO");
+    serial.response.emit("OK");
+    assert.equal(window.localStorage.getItem("connectionWorked"), "true");
+    window.sessionStorage.clear();
+    assert.equal(window.SL._dialogOpensItself(), false, "nor in a later run");
+});
+
+// The worker keeps the mode only while the program runs: each page gives it the stored one,
+// and the serial line's port for the unit's status.
+for (const { conf, line } of [
+    { conf: STORED, line: ["setLine", false, "/dev/ttyS1"] },
+    { conf: JSON.stringify({ portName: "/dev/ttyACM0", isUSB: true }), line: ["setLine", true, ""] },
+    { conf: undefined, line: ["setLine", true, ""] },
+]) {
+    test(`a page gives the worker the stored mode: ${JSON.stringify(line)}`, async () => {
+        const { serial } = await loadPage({ storage: conf === undefined ? {} : { serialPortConf: conf } });
+        assert.deepEqual(serial.calls.filter((call) => call[0] === "setLine"), [line]);
+    });
+}
+
+// A unit that appears is read through the page's normal load, once, and only when the
+// settings say USB, the option is on, and the page is not waiting for the unit already.
+for (const { name, conf, busy, reads } of [
+    { name: "USB, option on", conf: { isUSB: true }, busy: false, reads: 1 },
+    { name: "USB, option stored before it existed", conf: { isUSB: true, plugInRead: undefined }, busy: false, reads: 1 },
+    { name: "USB, option off", conf: { isUSB: true, plugInRead: false }, busy: false, reads: 0 },
+    { name: "serial line", conf: { isUSB: false, portName: "/dev/ttyS1" }, busy: false, reads: 0 },
+    { name: "an exchange pending", conf: { isUSB: true }, busy: true, reads: 0 },
+]) {
+    test(`plug-in read: ${name}`, async () => {
+        const record = { speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "", plugInRead: true, ...conf };
+        const { window, serial } = await loadPage({ storage: { serialPortConf: JSON.stringify(record) }, serial: { status: { state: "absent", port: "", location: "" } } });
+        if (busy) {
+            window.SL.send("STATO");
+        }
+        serial.setStatus("present");
+        serial.setStatus("busy");
+        serial.setStatus("present");
+        assert.equal(serial.sent().filter((request) => request.startsWith("DEVCONF")).length, reads);
+    });
+}
+
 test("a page load with stored settings leaves the ports unlisted until the dialog opens", async () => {
     const { $, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
     assert.deepEqual(serial.calls.filter((call) => call[0] === "portList"), []);

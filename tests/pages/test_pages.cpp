@@ -174,12 +174,14 @@ void PagesTest::aNewRunKeepsTheSettingsAndLanguageButNotTheModel() {
     const QString password = QStringLiteral("5718293");
     QVERIFY(harness->waitForDialog(QStringLiteral("#serialPortModal")));
     harness->js(QStringLiteral("$('#tr850password').val('%1');"
-                               "$('#serialPortFullReplyWindow').prop('checked', true);")
+                               "$('#serialPortFullReplyWindow').prop('checked', true);"
+                               "$('#serialPortPlugInRead').prop('checked', false);")
                     .arg(password));
     QVERIFY(harness->connect());
     QCOMPARE(text(QStringLiteral("TR850.password")), password);
     const QString settings = text(QStringLiteral("localStorage.getItem('serialPortConf')"));
     QVERIFY2(settings.contains(QStringLiteral("\"fullReplyWindow\":true")), qPrintable(settings));
+    QVERIFY2(settings.contains(QStringLiteral("\"plugInRead\":false")), qPrintable(settings));
     const QString unitName = text(QStringLiteral("TR850.tr850.nome"));
     QVERIFY(!unitName.isEmpty());
     // The engine writes its storage a moment after the change.
@@ -189,6 +191,10 @@ void PagesTest::aNewRunKeepsTheSettingsAndLanguageButNotTheModel() {
     QVERIFY(harness->restart());
     QVERIFY(!harness->isVisible(QStringLiteral("#serialPortModal")));
     QCOMPARE(text(QStringLiteral("localStorage.getItem('serialPortConf')")), settings);
+    harness->js(QStringLiteral("$('#openSerialPortModal').click()"));
+    QCOMPARE(text(QStringLiteral("$('#serialPortPlugInRead').prop('checked')")),
+             QStringLiteral("false"));
+    harness->js(QStringLiteral("$('#serialPortModal').modal('hide')"));
     QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);
     QVERIFY(harness
                 ->js(QStringLiteral("localStorage.getItem('tr850') === null && "

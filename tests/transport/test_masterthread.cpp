@@ -704,6 +704,16 @@ private slots:
         QVERIFY(unit->plugIn());
         QVERIFY(waitForState("present"));
         QCOMPARE(worker->unitStatus().value("location").toString(), unit->portPath());
+
+        // On a serial line the unit is where the configured port is, when the list has it.
+        worker->setLine(false, "/dev/ttyS7");
+        QVERIFY(waitForState("absent"));
+        PortDescription line;
+        line.systemLocation = "/dev/ttyS7";
+        line.portName = "ttyS7";
+        ports->addPort(line);
+        QVERIFY(waitForState("present"));
+        QCOMPARE(worker->unitStatus().value("port").toString(), QString("ttyS7"));
     }
 
     void takesLargeAndBinaryReplies_data() {
