@@ -135,7 +135,7 @@ var ConsolePage = {
     // A row as a text: time, sender and the message's first line apart by tabs, its further
     // lines below, indented under the message.
     rowText: function (row) {
-        var lines = ConsolePage.messageLines(row.consoleMessage);
+        var lines = ConsolePage.messageLines(row.getAttribute("data-message"));
         var text = row.cells[0].textContent + "\t" + row.cells[1].textContent + "\t" + lines[0] + "\n";
         for (var i = 1; i < lines.length; i++) {
             text += "\t\t" + lines[i] + "\n";
@@ -347,7 +347,9 @@ var ConsolePage = {
             $("<td></td>").text(sender),
             ConsolePage.messageCell(String(text))
         );
-        row[0].consoleMessage = String(text);
+        // Kept in the row, not on its script object: rows with objects of their own would all
+        // stay in the script heap, which every collection of every page walks.
+        row[0].setAttribute("data-message", String(text));
         if (!ConsolePage.matches(row[0])) {
             row[0].style.display = "none";
         }
