@@ -197,6 +197,8 @@ private slots:
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("SITE_9"));
         QCOMPARE(harness->unit().configuration().dos[0].etichetta, QString("PUMP_1"));
+        QCOMPARE(harness->unit().configuration().utenti.last().nome, QString("LUCIA_B"));
+        QVERIFY(!harness->isVisible("#pageError"));
     }
 
     // The densest configuration comes back field for field; leaving and closing with changes
