@@ -207,8 +207,13 @@ QString MainWindowBridge::defaultPassword() const {
 
 ConsoleWindowBridge::ConsoleWindowBridge(Tr850Console *window, std::shared_ptr<FileDialogs> dialogs,
                                          QObject *parent)
-    : QObject(parent), dialogs(std::move(dialogs)) {
+    : QObject(parent), window(window), dialogs(std::move(dialogs)) {
     connect(window, &Tr850Console::langChanged, this, &ConsoleWindowBridge::langChanged);
+    connect(window, &Tr850Console::opened, this, &ConsoleWindowBridge::opened);
+}
+
+bool ConsoleWindowBridge::shown() const {
+    return window && window->isVisible();
 }
 
 void ConsoleWindowBridge::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {

@@ -142,6 +142,8 @@ private:
 // dialogs for the console's log and its command files, and the clipboard.
 class ConsoleWindowBridge : public QObject {
     Q_OBJECT
+    // Whether the console window is shown: a hidden log need not follow its last row.
+    Q_PROPERTY(bool shown READ shown)
 
 public:
     ConsoleWindowBridge(Tr850Console *window, std::shared_ptr<FileDialogs> dialogs,
@@ -155,11 +157,14 @@ public:
     Q_INVOKABLE QVariantMap openTextFile();
     // Puts rows of the log on the clipboard.
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    bool shown() const;
 
 signals:
     void langChanged(const QString &s);
+    void opened();
 
 private:
+    QPointer<Tr850Console> window;
     std::shared_ptr<FileDialogs> dialogs;
 };
 

@@ -1,8 +1,9 @@
 // How long opening a backup file offline takes: from the click on "Edit a file offline" on the
 // Backup tab until the banner shows, the stand-in unit brought to the file's configuration by
 // the restore's commands and read back. For the simulated unit's own configuration and for the
-// densest one (every user, input, output, alarm, expansion and ring in use). Prints medians
-// and the commands each opening sent. Run by hand.
+// densest one (every user, input, output, alarm, expansion and ring in use). Prints the first
+// opening of the run (the console's log still short) and the median of all, and the commands
+// each opening sent. Run by hand.
 #include "offlineediting.h"
 #include "offlineunit.h"
 #include "pageharness.h"
@@ -102,7 +103,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTextStream out(stdout);
-    out << QStringLiteral("medians in ms of %1 openings\n").arg(kOpenings);
+    out << QStringLiteral("ms: the first of %1 openings, and their median\n").arg(kOpenings);
     for (const Scenario &scenario : kScenarios) {
         QList<double> times;
         int commands = 0;
@@ -110,8 +111,9 @@ int main(int argc, char *argv[]) {
             QTextStream(stderr) << "opening " << scenario.name << " offline failed\n";
             return 1;
         }
-        out << QStringLiteral("%1: %2 ms (%3 commands to the stand-in unit)\n")
+        out << QStringLiteral("%1: first %2 ms, median %3 ms (%4 commands to the stand-in unit)\n")
                    .arg(QLatin1String(scenario.name))
+                   .arg(times.first(), 0, 'f', 0)
                    .arg(median(times), 0, 'f', 0)
                    .arg(commands);
         out.flush();

@@ -50,6 +50,9 @@ var ConsolePage = {
         if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.langChanged) {
             mainWindow.langChanged.connect(ConsolePage.changeLanguage);
         }
+        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.opened) {
+            mainWindow.opened.connect(ConsolePage.followLastRow);
+        }
     },
 
     // The main window's page shows no alert for the console's commands. A send refused
@@ -132,7 +135,7 @@ var ConsolePage = {
     // A row as a text: time, sender and the message's first line apart by tabs, its further
     // lines below, indented under the message.
     rowText: function (row) {
-        var lines = ConsolePage.messageLines(row.consoleMessage);
+        var lines = ConsolePage.messageLines(row.getAttribute("data-message"));
         var text = row.cells[0].textContent + "\t" + row.cells[1].textContent + "\t" + lines[0] + "\n";
         for (var i = 1; i < lines.length; i++) {
             text += "\t\t" + lines[i] + "\n";
@@ -185,6 +188,7 @@ var ConsolePage = {
 
     clear: function () {
         $("#serialLogsTable").empty();
+        ConsolePage._rowCount = 0;
         $("#consoleRowsDropped, #consoleStatus").css("display", "none");
     },
 
@@ -307,12 +311,17 @@ var ConsolePage = {
         return cell;
     },
 
+    // The rows in the log, counted here: the table counts them afresh, row by row, whenever
+    // it changed, which a long log would pay on every row.
+    _rowCount: 0,
+
     dropOldRows: function (table) {
-        if (table.rows.length <= ConsolePage.maxRows) {
+        if (ConsolePage._rowCount <= ConsolePage.maxRows) {
             return;
         }
-        while (table.rows.length > ConsolePage.maxRows) {
-            table.deleteRow(0);
+        while (ConsolePage._rowCount > ConsolePage.maxRows) {
+            table.removeChild(table.firstElementChild);
+            ConsolePage._rowCount -= 1;
         }
         $("#consoleRowsDropped").css("display", "");
     },
@@ -338,22 +347,30 @@ var ConsolePage = {
             $("<td></td>").text(sender),
             ConsolePage.messageCell(String(text))
         );
-        row[0].consoleMessage = String(text);
+        // Kept in the row, not on its script object: rows with objects of their own would all
+        // stay in the script heap, which every collection of every page walks.
+        row[0].setAttribute("data-message", String(text));
         if (!ConsolePage.matches(row[0])) {
             row[0].style.display = "none";
         }
         var table = $("#serialLogsTable").append(row);
+        ConsolePage._rowCount += 1;
         ConsolePage.dropOldRows(table[0]);
         ConsolePage.followLastRow();
     },
 
     _scrollDue: null,
 
+    // Only the console window tells whether it is shown; elsewhere the page is.
+    _hidden: function () {
+        return typeof mainWindow !== "undefined" && mainWindow && mainWindow.shown === false;
+    },
+
     // The log shows its last row. Rows come in bursts (a batch logs two for every exchange)
     // and each scroll lays the whole log out: the scroll waits scrollPauseMs for the rest of
-    // the burst, then goes to the end at once.
+    // the burst, then goes to the end at once. A hidden window's log scrolls when it opens.
     followLastRow: function () {
-        if (ConsolePage._scrollDue !== null) {
+        if (ConsolePage._scrollDue !== null || ConsolePage._hidden()) {
             return;
         }
         ConsolePage._scrollDue = setTimeout(function () {

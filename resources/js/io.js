@@ -93,28 +93,35 @@ var IoOverview = {
             });
     },
 
+    // Offline the states are a stand-in unit's, which measures and switches nothing: each
+    // shows as unknown.
     build: function () {
         var model = TR850.tr850;
         var body = $("#tableIo").empty();
+        var state = Offline.active() ? function () {
+            return "---";
+        } : function (value) {
+            return value;
+        };
         $.each(model.ais, function (i, ai) {
-            body.append(IoOverview.row("ai", ai, ai.stato));
+            body.append(IoOverview.row("ai", ai, state(ai.stato)));
         });
         $.each(model.termostato, function (i, t) {
-            body.append(IoOverview.row("termostato", t, IoOverview.orDashes(t.stato), [
+            body.append(IoOverview.row("termostato", t, state(IoOverview.orDashes(t.stato)), [
                 IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")]));
         });
         $.each(model.dos, function (i, d) {
-            body.append(IoOverview.row("do", d, IoOverview.orDashes(d.stato), [
+            body.append(IoOverview.row("do", d, state(IoOverview.orDashes(d.stato)), [
                 IoOverview.button("mnem0").text(IoOverview.text(d.mnem0)), null, IoOverview.button("mnem1").text(IoOverview.text(d.mnem1))]));
         });
         $.each(model.dis, function (i, di) {
             if (di.modo == 1) {
-                body.append(IoOverview.row("di", di, di.stato, [
+                body.append(IoOverview.row("di", di, state(di.stato), [
                     IoOverview.button("start").attr("data-i18n", "start"),
                     IoOverview.keyed(di.enable == 1 ? "start" : "stop"),
                     IoOverview.button("stop").attr("data-i18n", "stop")]));
             } else {
-                body.append(IoOverview.row("di", di, IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0)));
+                body.append(IoOverview.row("di", di, state(IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0))));
             }
         });
         body.i18n();

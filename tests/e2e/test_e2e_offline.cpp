@@ -159,6 +159,16 @@ private slots:
         harness->js("localStorage.setItem(StorageKeys.currentDo, '1')");
         QVERIFY(saveOn("do.html", "$('#etichetta').val('PUMP_1')", "#saveDo"));
         QVERIFY(harness->js("Offline.unsaved()").toBool());
+        // The stand-in unit's states mean nothing: the overview shows none.
+        QVERIFY(harness->open("io.html"));
+        QVERIFY(harness->waitFor("$('#tableIo tr').length > 0"));
+        QCOMPARE(harness
+                     ->js("$('#tableIo tr').filter(function () { return "
+                          "$(this).children().eq(1).text() !== '---'; }).length")
+                     .toInt(),
+                 0);
+        QVERIFY(harness->waitForIdle());
+        harness->screenshot("offline_io_en");
         QCOMPARE(harness->takeCommands(), QStringList());
 
         QVERIFY(harness->click("#offlineSave"));
@@ -187,6 +197,8 @@ private slots:
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("SITE_9"));
         QCOMPARE(harness->unit().configuration().dos[0].etichetta, QString("PUMP_1"));
+        QCOMPARE(harness->unit().configuration().utenti.last().nome, QString("LUCIA_B"));
+        QVERIFY(!harness->isVisible("#pageError"));
     }
 
     // The densest configuration comes back field for field; leaving and closing with changes

@@ -1,6 +1,7 @@
 #include "dumpwriter.h"
 #include "linkfailure.h"
 #include "masterthread.h"
+#include "offlineunit.h"
 #include "replycollector.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
@@ -160,6 +161,33 @@ private slots:
         worker.reset();
         recorder.reset();
         unit.reset();
+    }
+
+    // Offline, every exchange goes to the in-process unit whatever port it names, the port list
+    // holds that unit alone, and the unit on the line receives nothing; an exchange asked for
+    // before keeps its port, and back online the line is used again.
+    void offlineExchangesReachTheInProcessUnitAlone() {
+        worker->transaction(unit->portPath(), 5000, "ON 1");
+        auto offline = std::make_shared<OfflineUnit>(UnitLanguage::English);
+        worker->workOffline(offline);
+        QVERIFY(worker->isOffline());
+        worker->transaction(unit->portPath(), 5000, "NAME 1234 ANYWHERE");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(unit->commands(), QStringList{"ON 1"});
+        QCOMPARE(offline->commands(), QStringList{"NAME 1234 ANYWHERE"});
+        QCOMPARE(offline->configuration().nome, QString("ANYWHERE"));
+        QCOMPARE(recorder->events.mid(recorder->events.size() - 2),
+                 QStringList({"sending:NAME **** ANYWHERE", "response:\n COMMAND [NAME] OK\n"}));
+        QCOMPARE(worker->portList().size(), 1);
+        QCOMPARE(worker->portList().first().toMap().value("location").toString(),
+                 QString(OfflineUnit::kPortLocation));
+
+        worker->workOnline();
+        QVERIFY(!worker->isOffline());
+        QCOMPARE(worker->portDescriptions().first().systemLocation, unit->portPath());
+        worker->transaction(unit->portPath(), 5000, "ON 2");
+        QVERIFY(recorder->waitForFinals(3));
+        QCOMPARE(unit->commands(), QStringList({"ON 1", "ON 2"}));
     }
 
     void writesTheFrameAndEndsWithEscape_data() {
