@@ -49,7 +49,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     finish
     link_usb_unit_missing link_no_port_chosen link_port_missing link_port_denied link_port_in_use link_port_not_opened link_no_answer
     save_step save_step_check alert_saved_checked alert_read alert_restored alert_cloned alert_done alert_factory_reset alert_firmware_sent alert_upgraded upgrade_end_wait
-    minutes`.split(/\s+/);
+    minutes
+    link_upgrade_sync_failed link_upgrade_escape_not_written link_upgrade_download_not_written link_upgrade_line_not_written link_upgrade_restart_not_written link_upgrade_stopped link_upgrade_line_refused link_upgrade_no_file link_upgrade_file_not_opened link_upgrade_image_refused`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
