@@ -38,12 +38,25 @@ void Tr850Console::toggle() {
     } else {
         show();
         placeOnMainScreen();
+        showTitle();
         emit opened();
     }
 }
 
 void Tr850Console::placeInside(QWidget *window) {
     mainWindow = window;
+}
+
+// A hidden window is given no title: retitling the hidden view holds up the event loop the
+// pages and the unit's port share, at every model the main window's page stores.
+void Tr850Console::setMainTitle(const QString &title) {
+    mainTitle = title;
+    if (isVisible())
+        showTitle();
+}
+
+void Tr850Console::showTitle() {
+    setWindowTitle(mainTitle + QStringLiteral(" \u2013 Console"));
 }
 
 void Tr850Console::placeOnMainScreen() {

@@ -29,6 +29,8 @@ public:
     // another screen.
     void toggle();
     void placeInside(QWidget *window);
+    // The main window's title, which the console's own names; taken on while it is shown.
+    void setMainTitle(const QString &title);
     // The main window's page has switched language; the console page follows.
     void changeLang(const QString &lang);
 
@@ -45,10 +47,12 @@ private slots:
 
 private:
     void placeOnMainScreen();
+    void showTitle();
 
     MasterThread *serialWorker;
     QPointer<QWidget> mainWindow;
     bool placed = false;
+    QString mainTitle;
     std::shared_ptr<FileDialogs> dialogs;
     std::unique_ptr<QWebPageCustom> webPage;
     QPointer<SerialBridge> pageSerial;

@@ -47,7 +47,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
 
 void MainWindow::showTitle(const QString &title) {
     setWindowTitle(title);
-    consoleWindow->setWindowTitle(title + QStringLiteral(" \u2013 Console"));
+    consoleWindow->setMainTitle(title);
 }
 
 MainWindow::~MainWindow() {

@@ -487,13 +487,15 @@ void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings 
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
-    FirmwareUpgrade::Reports reports{[this](const QString &s) { emit outcomes.progress(s); },
-                                     [this](const QString &s) { emit outcomes.response(s); },
-                                     [this](const QString &s) { emit outcomes.error(s); },
-                                     [this] {
-                                         QMutexLocker lock(&mutex);
-                                         return quit;
-                                     }};
+    FirmwareUpgrade::Reports reports{
+        [this](const QString &s) { emit outcomes.progress(s); },
+        [this](const QString &s) { emit outcomes.response(s); },
+        [this](const QString &s) { emit outcomes.error(s); },
+        [this] {
+            QMutexLocker lock(&mutex);
+            return quit;
+        },
+        [this](const QVariantMap &failure) { emit outcomes.failure(failure); }};
     FirmwareUpgrade(*port, discovery, identities, std::move(reports))
         .run(firmwarePath, exchange.portName, settings.isUSB);
 }

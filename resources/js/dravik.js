@@ -160,15 +160,17 @@ var Dravik = {
     },
 
     // A character the filter refuses is not dropped without a word: the field says which
-    // one it refused until it takes the next one.
+    // one it refused until it takes the next one, after the field's unit if it has one.
     noteRefusedKey: function (input, character) {
-        var note = $(input).next(".keyRefused");
+        var unit = $(input).next(".fieldUnit");
+        var anchor = unit.length > 0 ? unit : $(input);
+        var note = anchor.next(".keyRefused");
         if (character === null) {
             note.remove();
             return;
         }
         if (note.length === 0) {
-            note = $("<span class='help-inline keyRefused text-error'></span>").insertAfter(input);
+            note = $("<span class='help-inline keyRefused text-error'></span>").insertAfter(anchor);
         }
         note.text(i18n.t("key_refused", { character: character }));
     },

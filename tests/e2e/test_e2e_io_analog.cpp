@@ -70,7 +70,7 @@ private slots:
         h->js("$('#soglia').val('')");
         QVERIFY(h->type("#soglia", "-2.55"));
         QCOMPARE(h->value("#soglia"), QString("-2.5"));
-        QVERIFY(h->isVisible("#soglia + .keyRefused"));
+        QVERIFY(h->isVisible("#soglia + .fieldUnit + .keyRefused"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
                  checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 -25 4 4"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));

@@ -186,7 +186,9 @@ private slots:
 
         openUpgradePage();
         const QList<QPair<QString, QString>> attempts{
-            {QString(), "Can't open file"}, {image.fileName(), "Image refused: line 2: checksum"}};
+            {QString(), "No firmware file is chosen: choose one with Select file."},
+            {image.fileName(),
+             "The firmware file " + image.fileName() + " is refused: line 2: checksum."}};
         for (const auto &[path, error] : attempts) {
             if (!path.isEmpty())
                 choose(path);

@@ -24,8 +24,17 @@ for (const { page: name, storage, field, units } of UNITS) {
     test(`${name}: ${field} shows its unit beside it`, async () => {
         for (const [i, language] of ["en-US", "it-IT", "de-DE"].entries()) {
             const { $ } = await openPage(name, { storage, language });
-            const unit = $(`#${field}`).nextAll(".help-inline, #segnaleScale").first();
+            const unit = $(`#${field}`).next(".fieldUnit, #segnaleScale");
             assert.equal(unit.text(), units[i], `${language}`);
         }
     });
 }
+
+test("a refused key is told after the field's unit, which stays beside the field", async () => {
+    const { $, window } = await openPage("do.html", { storage: { currentDo: "1" } });
+    const field = $("#ritardo");
+    field.trigger(window.jQuery.Event("keypress", { which: "x".charCodeAt(0) }));
+    assert.deepEqual(Array.from(field.nextAll("span"), (span) => span.textContent), ["seconds", 'Not taken here: "x"']);
+    field.trigger(window.jQuery.Event("keypress", { which: "1".charCodeAt(0) }));
+    assert.deepEqual(Array.from(field.nextAll("span"), (span) => span.textContent), ["seconds"]);
+});

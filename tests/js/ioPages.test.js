@@ -251,7 +251,7 @@ test("analog input: thermostat threshold shown and typed with its tenths, the wh
         }
     }
     assert.equal($("#soglia").val(), "-22.5");
-    assert.equal($("#soglia + .keyRefused").text(), 'Not taken here: "5"');
+    assert.equal($("#soglia + .fieldUnit + .keyRefused").text(), 'Not taken here: "5"');
 
     const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: from -3276.8 to 3276.7, one decimal at most.`;
     const cases = [

@@ -65,7 +65,10 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     offline_no_factory_reset offline_leave_first offline_no_language dump_no_configuration dump_last_line_cut
     dump_identity_short dump_language_unknown dump_record_cut_short dump_users dump_analog_inputs
     dump_analog_alarms dump_thermostats dump_digital_inputs dump_digital_alarms dump_digital_outputs
-    dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments`.split(/\s+/);
+    dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments link_upgrade_sync_failed
+    link_upgrade_escape_not_written link_upgrade_download_not_written link_upgrade_line_not_written
+    link_upgrade_restart_not_written link_upgrade_stopped link_upgrade_line_refused link_upgrade_no_file
+    link_upgrade_file_not_opened link_upgrade_image_refused`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -323,13 +323,15 @@ private slots:
         window->show();
         QVERIFY(waitForLoad(window.get()));
         QCOMPARE(window->windowTitle(), QString("Pelinor 3"));
-        QCOMPARE(window->console()->windowTitle(), QString("Pelinor 3 \u2013 Console"));
         evaluate(window.get(), "document.title = 'Pelinor 3 \u2013 TESTUNIT'");
         QCOMPARE(window->windowTitle(), QString("Pelinor 3 \u2013 TESTUNIT"));
-        QCOMPARE(window->console()->windowTitle(),
-                 QString("Pelinor 3 \u2013 TESTUNIT \u2013 Console"));
 
         window->console()->toggle();
+        QCOMPARE(window->console()->windowTitle(),
+                 QString("Pelinor 3 \u2013 TESTUNIT \u2013 Console"));
+        evaluate(window.get(), "document.title = 'Pelinor 3 \u2013 CASA_2'");
+        QCOMPARE(window->console()->windowTitle(),
+                 QString("Pelinor 3 \u2013 CASA_2 \u2013 Console"));
         QVERIFY2(window->frameGeometry().contains(window->console()->frameGeometry()),
                  qPrintable(QString("%1 %2 %3 %4 in %5 %6 %7 %8")
                                 .arg(window->console()->frameGeometry().x())

@@ -1,4 +1,5 @@
 #include "intelhex.h"
+#include "linkfailure.h"
 #include "masterthread.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
@@ -132,9 +133,16 @@ public:
         record(worker->events(), &SerialSignals::response, "response");
         record(worker->events(), &SerialSignals::timeout, "timeout");
         record(worker->events(), &SerialSignals::error, "error");
+        connect(worker->events(), &SerialSignals::failure, this,
+                [this](const QVariantMap &failure) { failures << failure; });
     }
 
     QStringList events;
+    // Why the run failed, as the pages are told it, apart from the texts.
+    QList<QVariantMap> failures;
+    QString failureCode() const {
+        return failures.isEmpty() ? QString() : failures.last().value("code").toString();
+    }
 
     // The events that end an exchange: responses, time-outs and errors.
     QStringList finalEvents() const {
@@ -313,6 +321,8 @@ private slots:
         }
         // Before any progress, and the unit is left alone.
         QCOMPARE(recorder->events, QStringList{"error:" + error.arg(path)});
+        QCOMPARE(recorder->failureCode(),
+                 name.isEmpty() ? QString("upgrade_no_file") : QString("upgrade_file_not_opened"));
         QVERIFY(!unit->inBootloader());
     }
 
@@ -337,9 +347,13 @@ private slots:
     void refusesAnImageBeforeAnythingReachesTheUnit() {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
-        upgrade(writeImage(content));
+        const QString path = writeImage(content);
+        upgrade(path);
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events, QStringList{"error:Image refused: " + reason});
+        QCOMPARE(
+            recorder->failures.value(0),
+            LinkFailure({"upgrade_image_refused", {{"path", path}, {"reason", reason}}}).record());
         QVERIFY(!unit->inBootloader());
         QVERIFY(unit->bootReceivedBytes().isEmpty());
     }
@@ -527,6 +541,7 @@ private slots:
         if (final == kSyncFailed) {
             QCOMPARE(recorder->progress(), QStringList{kPowerCycle});
             QVERIFY(unit->bootReceivedBytes().isEmpty());
+            QCOMPARE(recorder->failureCode(), QString("upgrade_sync_failed"));
         }
     }
 
@@ -540,6 +555,7 @@ private slots:
         worker.reset();
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events, QStringList({"progress:" + kPowerCycle, kStopped}));
+        QCOMPARE(recorder->failureCode(), QString("upgrade_stopped"));
         QVERIFY(unit->bootReceivedBytes().isEmpty());
     }
 

@@ -75,7 +75,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         }
         if (outcome.nowUs - absenceSinceUs >= qint64(timings.bootAbsenceLimitMs) * 1000) {
             qCDebug(lcSerial) << "Bootloader port never went away" << outcome.location;
-            return fail(QStringLiteral("Sync failed"));
+            return fail(QStringLiteral("Sync failed"), {QStringLiteral("upgrade_sync_failed"), {}});
         }
         return pause(State::AbsencePause, timings.bootAbsencePollPauseMs);
     case State::AbsencePause:
@@ -87,7 +87,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
             return pause(State::PortFound, timings.bootPortOpenPauseMs);
         }
         if (pollsLeft == 0)
-            return fail(QStringLiteral("Sync failed"));
+            return fail(QStringLiteral("Sync failed"), {QStringLiteral("upgrade_sync_failed"), {}});
         return pause(State::PortPollPause, timings.bootPortPollPauseMs);
     case State::PortPollPause:
         return lookForPort();
@@ -128,7 +128,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         }
         if (pollsLeft == 0) {
             qCDebug(lcSerial) << "Sync failed";
-            return fail(QStringLiteral("Sync failed"));
+            return fail(QStringLiteral("Sync failed"), {QStringLiteral("upgrade_sync_failed"), {}});
         }
         return greetingPoll();
     case State::EscapePause:
@@ -136,7 +136,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return write(State::Escaped, QByteArray(1, kEscapeByte));
     case State::Escaped:
         if (!outcome.written)
-            return fail(kEscapeNotWritten);
+            return fail(kEscapeNotWritten, {QStringLiteral("upgrade_escape_not_written"), {}});
         qCDebug(lcSerial) << "WAIT >";
         pollsLeft = kPromptPolls;
         return promptPoll();
@@ -150,7 +150,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         }
         if (pollsLeft == 0) {
             qCDebug(lcSerial) << "GT not found";
-            return fail(QStringLiteral("Sync failed"));
+            return fail(QStringLiteral("Sync failed"), {QStringLiteral("upgrade_sync_failed"), {}});
         }
         return promptPoll();
     case State::DownloadPause:
@@ -158,7 +158,8 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return write(State::DownloadModeSent, kDownloadMode);
     case State::DownloadModeSent:
         if (!outcome.written)
-            return fail(kDownloadModeNotWritten);
+            return fail(kDownloadModeNotWritten,
+                        {QStringLiteral("upgrade_download_not_written"), {}});
         qCDebug(lcSerial) << "SEND FILE";
         lastReply = Reply::Accepted;
         erasePending = true;
@@ -172,7 +173,9 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return writeLine();
     case State::LineWritten:
         if (!outcome.written)
-            return fail(kLineNotWritten.arg(image.lineNumber()));
+            return fail(kLineNotWritten.arg(image.lineNumber()),
+                        {QStringLiteral("upgrade_line_not_written"),
+                         {{QStringLiteral("line"), image.lineNumber()}}});
         sendTimeUs = outcome.nowUs;
         reply.clear();
         return awaitReply(outcome.nowUs);
@@ -197,7 +200,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         return write(State::RestartSent, kRestart);
     case State::RestartSent:
         if (!outcome.written)
-            return fail(kRestartNotWritten);
+            return fail(kRestartNotWritten, {QStringLiteral("upgrade_restart_not_written"), {}});
         return pause(State::RestartPausedAfter, timings.afterRestartPauseMs);
     case State::RestartPausedAfter:
         ending = step(State::Ended, Step::Kind::Succeed);
@@ -243,19 +246,23 @@ BootloaderDownload::Step BootloaderDownload::read(State nextState, int maxBytes,
 
 BootloaderDownload::Step BootloaderDownload::stop() {
     qCDebug(lcSerial) << "Upgrade stopped";
-    return fail(QStringLiteral("Firmware upgrade stopped"));
+    return fail(QStringLiteral("Firmware upgrade stopped"),
+                {QStringLiteral("upgrade_stopped"), {}});
 }
 
-BootloaderDownload::Step BootloaderDownload::fail(const QString &text) {
+BootloaderDownload::Step BootloaderDownload::fail(const QString &text, const LinkFailure &failure) {
     ending = step(State::Ended, Step::Kind::Fail);
     ending.text = text;
+    ending.failure = failure;
     return ending;
 }
 
 BootloaderDownload::Step BootloaderDownload::openFailed(const Outcome &outcome) {
-    return fail(QStringLiteral("Can't open %1, error code %2")
-                    .arg(outcome.portName)
-                    .arg(outcome.errorCode));
+    return fail(
+        QStringLiteral("Can't open %1, error code %2").arg(outcome.portName).arg(outcome.errorCode),
+        {QStringLiteral("port_not_opened"),
+         {{QStringLiteral("port"), outcome.portName},
+          {QStringLiteral("code"), outcome.errorCode}}});
 }
 
 BootloaderDownload::Step BootloaderDownload::lookForPort() {
@@ -291,7 +298,9 @@ BootloaderDownload::Step BootloaderDownload::nextLine() {
     } else {
         qCDebug(lcSerial) << "Retry";
         if (retries >= kLineSendings - 1)
-            return fail(QStringLiteral("Communication error"));
+            return fail(QStringLiteral("Communication error"),
+                        {QStringLiteral("upgrade_line_refused"),
+                         {{QStringLiteral("line"), image.lineNumber()}}});
         ++retries;
     }
     return sendLine();

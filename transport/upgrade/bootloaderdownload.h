@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmwareimage.h"
+#include "linkfailure.h"
 #include "protocoltimings.h"
 
 #include <QByteArray>
@@ -34,6 +35,8 @@ public:
         };
         Kind kind = Kind::Fail;
         QString text;
+        // Fail: why, for the pages to say in their language (the code empty when unknown).
+        LinkFailure failure;
         QString location;
         QByteArray bytes;
         int ms = 0;
@@ -115,7 +118,7 @@ private:
     Step pause(State next, int ms);
     Step write(State next, const QByteArray &bytes);
     Step read(State next, int maxBytes, int ms);
-    Step fail(const QString &text);
+    Step fail(const QString &text, const LinkFailure &failure);
     Step openFailed(const Outcome &outcome);
 
     Step lookForPort();

@@ -23,6 +23,9 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
     const QString openError = image.open(firmwarePath);
     if (!openError.isEmpty()) {
         qCDebug(lcSerial) << openError;
+        tellFailure(firmwarePath.isEmpty() ? LinkFailure{QStringLiteral("upgrade_no_file"), {}}
+                                           : LinkFailure{QStringLiteral("upgrade_file_not_opened"),
+                                                         {{QStringLiteral("path"), firmwarePath}}});
         reports.error(openError);
         return;
     }
@@ -31,6 +34,9 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
     const QString refusal = ImageCheck::refusal(image.content());
     if (!refusal.isEmpty()) {
         qCDebug(lcSerial) << "Image refused:" << refusal;
+        tellFailure(
+            {QStringLiteral("upgrade_image_refused"),
+             {{QStringLiteral("path"), firmwarePath}, {QStringLiteral("reason"), refusal}}});
         reports.error(QStringLiteral("Image refused: ") + refusal);
         return;
     }
@@ -53,6 +59,11 @@ void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, 
             return;
         step = download.next(outcome);
     }
+}
+
+void FirmwareUpgrade::tellFailure(const LinkFailure &failure) {
+    if (!failure.code.isEmpty() && reports.failure)
+        reports.failure(failure.record());
 }
 
 Outcome FirmwareUpgrade::perform(const Step &step) {
@@ -86,6 +97,7 @@ Outcome FirmwareUpgrade::perform(const Step &step) {
         reports.response(step.text);
         break;
     case Step::Kind::Fail:
+        tellFailure(step.failure);
         reports.error(step.text);
         break;
     }

@@ -28,6 +28,9 @@ public:
         std::function<void(const QString &)> error;
         // Asked between steps: true when the program is closing.
         std::function<bool()> stopRequested;
+        // Why the run failed ({ code, parameters }, see LinkFailure), just before the error;
+        // optional.
+        std::function<void(const QVariantMap &)> failure;
     };
 
     FirmwareUpgrade(QSerialPort &port, const PortDiscovery &discovery, const Identities &identities,
@@ -39,6 +42,7 @@ public:
 
 private:
     BootloaderDownload::Outcome perform(const BootloaderDownload::Step &step);
+    void tellFailure(const LinkFailure &failure);
     void configureLink();
     QString findBootloader() const;
     QString lookUp(const UsbIdentity &identity) const;
