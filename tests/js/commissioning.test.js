@@ -148,3 +148,70 @@ test("a template of another firmware language is refused", async () => {
     english.versione.lang = "EN";
     assert.equal(Target.refusal(template, english), "job_template_other_language");
 });
+
+async function loadJobState() {
+    const page = await loadModel({ scripts: [...MODEL_SCRIPTS, "js/backupFile.js", "js/commissioningTable.js", "js/commissioningTarget.js", "js/commissioningJob.js"] });
+    const { BackupFile, CommissioningJob } = page.window;
+    const backup = page.plain(BackupFile.make(copy(FULL_MODEL), NOW));
+    const table = { name: "site.csv", text: "numero,nome\n+391,SITE_1\n+392,SITE_2\n" };
+    const job = CommissioningJob.create({ name: "template.json", checksum: "ab12", backup }, table, { identity: false, users: false, ask: true }, NOW);
+    return { ...page, Job: CommissioningJob, job };
+}
+
+const UNIT = (numero, outcome, extra = {}) => ({ when: "2026-12-15 10:31:00", nome: "SITE", numero, fw: "2.1.0", line: 2, outcome, changed: [], notTaken: [], error: "", backup: "", ...extra });
+
+test("a job is kept as a text and read back; a damaged one is refused", async () => {
+    const { Job, job, plain } = await loadJobState();
+    {
+        job.units.push(UNIT("+391", "done"));
+        const read = plain(Job.read(Job.text(job)));
+        assert.deepEqual(read.job, plain(job));
+    }
+    const damage = [
+        (j) => "{",
+        (j) => Job.text({ ...j, format: "other" }),
+        (j) => Job.text({ ...j, units: [UNIT("+391", "lost")] }),
+        (j) => Job.text({ ...j, template: { ...j.template, backup: { ...j.template.backup, format: "x" } } }),
+        (j) => Job.text({ ...j, table: { name: "t.csv", text: "colour\nred\n" } }),
+    ];
+    for (const make of damage) {
+        assert.deepEqual(plain(Job.read(make(plain(job)))), { problem: "job_file_damaged" });
+    }
+});
+
+test("a unit that failed and comes again replaces its outcome; skipped units take no row", async () => {
+    const { Job, job, plain } = await loadJobState();
+    Job.record(job, UNIT("+391", "failed", { notTaken: ["nome"] }));
+    Job.record(job, UNIT("+392", "skipped", { line: 3 }));
+    Job.record(job, UNIT("", "failed", { line: 4 }));
+    assert.deepEqual(plain(Job.usedLines(job)), [2, 4]);
+    assert.deepEqual(plain(Job.failed(job)).map((u) => u.numero), ["+391", ""]);
+    Job.record(job, UNIT("+391", "done"));
+    assert.deepEqual(plain(job.units).map((u) => [u.numero, u.outcome]), [["+392", "skipped"], ["", "failed"], ["+391", "done"]]);
+    // A unit without a number cannot be told from another: it is never taken for an earlier one.
+    Job.record(job, UNIT("", "done", { line: 4 }));
+    assert.equal(Job.failed(job).length, 1);
+});
+
+test("the report names the job and each unit's outcome, quoted and escaped, without the password", async () => {
+    const { Job, job, window } = await loadJobState();
+    window.TR850.password = "S3CRET";
+    Job.record(job, UNIT("+391", "done", { changed: ["nome", "ais[1].min"], backup: "SITE_2026-12-15_10-31-00.json" }));
+    Job.record(job, UNIT("+392", "failed", { nome: "<b>X</b>", notTaken: ["utenti[+395].nome"], error: "The unit did not take, \"this\"" }));
+    const t = (key) => `[${key}]`;
+    const name = (field) => `<${field}>`;
+    const csv = Job.reportCsv(job, "Pelinor 3 3.0.0", t, name);
+    assert.ok(csv.startsWith("\uFEFF[job_report_tool],Pelinor 3 3.0.0\r\n[job_report_template],template.json\r\n[job_report_checksum],ab12\r\n"));
+    assert.ok(csv.includes("\r\n2026-12-15 10:31:00,SITE,+391,2.1.0,[job_outcome_done],<nome>; <ais[1].min>,,SITE_2026-12-15_10-31-00.json\r\n"), csv);
+    assert.ok(csv.includes(",\"[job_outcome_failed]: The unit did not take, \"\"this\"\"\",,<utenti[+395].nome>,\r\n"), csv);
+    const html = Job.reportHtml(job, "Pelinor 3 3.0.0", t, name, "en");
+    const { JSDOM } = require("jsdom");
+    const printed = new JSDOM(html).window.document;
+    assert.equal(printed.querySelectorAll("tbody tr").length, 2);
+    assert.equal(printed.querySelectorAll("b").length, 0, "values are text, not markup");
+    assert.equal(printed.querySelector("tbody tr:nth-child(2) td:nth-child(2)").textContent, "<b>X</b>");
+    assert.equal(printed.querySelector("tbody tr:nth-child(2) td:nth-child(7)").textContent, "<utenti[+395].nome>");
+    for (const text of [csv, html, Job.text(job)]) {
+        assert.ok(!text.includes("S3CRET"));
+    }
+});
