@@ -4,12 +4,14 @@
 #include "connectionfactsreader.h"
 #include "console_window.h"
 #include "filedialogs.h"
+#include "jobfile.h"
 #include "masterthread.h"
 #include "requestmask.h"
 #include "textfiles.h"
 #include "upgradebackups.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 
 SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *parent)
@@ -128,6 +130,37 @@ QVariantMap MainWindowBridge::openUpgradeBackup(const QString &name) {
 
 void MainWindowBridge::copyToClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
+}
+
+QVariantMap MainWindowBridge::openTableFile() {
+    return TextFiles(*dialogs, TextFiles::kTable).open();
+}
+
+QVariantMap MainWindowBridge::saveReportFile(const QString &suggestedName, const QString &text) {
+    const bool table = suggestedName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    return TextFiles(*dialogs, table ? TextFiles::kReportTable : TextFiles::kReportPage)
+        .save(suggestedName, text);
+}
+
+QVariantMap MainWindowBridge::saveJob(const QString &text) {
+    return JobFile().save(text);
+}
+
+QVariantMap MainWindowBridge::openJob() {
+    return JobFile().open();
+}
+
+QVariantMap MainWindowBridge::forgetJob() {
+    return JobFile().forget();
+}
+
+QString MainWindowBridge::checksum(const QString &text) const {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString MainWindowBridge::toolVersion() const {
+    return QStringLiteral(PELINOR3_VERSION);
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {
