@@ -8,7 +8,8 @@ var CommissioningJob = {
     version: 1,
     outcomes: ["done", "failed", "skipped"],
 
-    // template: { name, checksum, backup }; table: { name, text } or null; options:
+    // template: { name, checksum, backup }; table: { name, text, skipped } or null, skipped
+    // the lines of the rows the technician left out; options:
     // { identity, users, ask }.
     create: function (template, table, options, now) {
         return {
@@ -57,7 +58,7 @@ var CommissioningJob = {
         if (job.table === null) {
             return { columns: [], rows: [] };
         }
-        return CommissioningTable.load(job.table.text, job.template.backup.configuration, job.options.users);
+        return CommissioningTable.load(job.table.text, job.template.backup.configuration, job.options.users, job.table.skipped);
     },
 
     // The rows the units of the job took; a skipped unit took none.
@@ -67,9 +68,10 @@ var CommissioningJob = {
         });
     },
 
-    // A unit that failed earlier and comes again replaces its earlier outcome.
-    record: function (job, outcome) {
-        var earlier = CommissioningJob.failedEntry(job, outcome.numero);
+    // A unit that failed earlier and comes again replaces its earlier outcome; it is found by
+    // the phone number it was read with, as a unit done may have a new one.
+    record: function (job, outcome, numeroAsRead) {
+        var earlier = CommissioningJob.failedEntry(job, numeroAsRead);
         if (earlier >= 0) {
             job.units.splice(earlier, 1);
         }
@@ -95,7 +97,7 @@ var CommissioningJob = {
 
     // The report's rows: the texts of each unit's columns. `t` gives a translation, `fieldName`
     // a field's label as its page shows it.
-    _reportRows: function (job, t, fieldName) {
+    reportRows: function (job, t, fieldName) {
         var names = function (fields) {
             return $.map(fields || [], function (field) {
                 return fieldName(field);
@@ -107,7 +109,7 @@ var CommissioningJob = {
         });
     },
 
-    _reportColumns: ["job_report_time", "name", "phone_number", "firmware_version", "job_report_outcome", "job_report_changed",
+    _reportColumns: ["job_report_time", "name", "phone_number", "version_fw", "job_report_outcome", "job_report_changed",
         "job_report_not_taken", "job_report_backup"],
 
     // The report as CSV: the job's heading lines, then one line per unit. A byte-order mark
@@ -123,13 +125,13 @@ var CommissioningJob = {
             line([t("job_report_tool"), tool]),
             line([t("job_report_template"), job.template.name]),
             line([t("job_report_checksum"), job.template.checksum]),
-            line([t("job_report_created"), job.created]),
+            line([t("job_report_created"), BackupFile.timeText(new Date(job.created))]),
             "",
             line($.map(CommissioningJob._reportColumns, function (key) {
                 return t(key);
             }))
         ];
-        $.each(CommissioningJob._reportRows(job, t, fieldName), function (i, row) {
+        $.each(CommissioningJob.reportRows(job, t, fieldName), function (i, row) {
             lines.push(line(row));
         });
         return "\uFEFF" + lines.join("\r\n") + "\r\n";
@@ -147,7 +149,7 @@ var CommissioningJob = {
             }).join("") + "</tr>";
         };
         var heading = [["job_report_tool", tool], ["job_report_template", job.template.name], ["job_report_checksum", job.template.checksum],
-            ["job_report_created", job.created]];
+            ["job_report_created", BackupFile.timeText(new Date(job.created))]];
         return "<!DOCTYPE html>\n<html lang=\"" + escape(lang) + "\"><head><meta charset=\"utf-8\"><title>" + escape(t("job_report_title"))
             + "</title><style>body{font-family:sans-serif;font-size:10pt}table{border-collapse:collapse;width:100%}"
             + "td,th{border:1px solid #888;padding:2px 4px;text-align:left;vertical-align:top}dl{display:grid;grid-template-columns:auto 1fr}"
@@ -158,7 +160,7 @@ var CommissioningJob = {
             + cells("th", $.map(CommissioningJob._reportColumns, function (key) {
                 return t(key);
             })) + "</thead><tbody>"
-            + $.map(CommissioningJob._reportRows(job, t, fieldName), function (row) {
+            + $.map(CommissioningJob.reportRows(job, t, fieldName), function (row) {
                 return cells("td", row);
             }).join("") + "</tbody></table></body></html>\n";
     }

@@ -17,8 +17,9 @@ var CommissioningTable = {
     // row is { line, cells: { column: value } } with the empty cells left out, or { problems }
     // when anything in it would be refused. A problem is { line, column, key, value } with
     // key a translation key; line and column are absent when the problem is the whole table's.
-    // With templatesUsers the table's users are the template's, by their place in it.
-    load: function (text, template, templatesUsers) {
+    // With templatesUsers the table's users are the template's, by their place in it. Rows
+    // whose line is in `skipped` are left out, and so are their problems.
+    load: function (text, template, templatesUsers, skipped) {
         var parsed = CommissioningTable.parse(text);
         if (parsed.problem !== undefined) {
             return { problems: [parsed.problem] };
@@ -42,7 +43,7 @@ var CommissioningTable = {
         }
         var rows = [];
         $.each(parsed.lines.slice(1), function (i, line) {
-            if (line.cells.length > columns.length) {
+            if (line.cells.length > columns.length && (skipped || []).indexOf(line.line) < 0) {
                 problems.push({ line: line.line, key: "table_row_too_long" });
                 return;
             }
@@ -52,7 +53,7 @@ var CommissioningTable = {
                     cells[columns[j]] = CommissioningTable._decimalPoint(value, columns[j], template, parsed.separator);
                 }
             });
-            if (!$.isEmptyObject(cells)) {
+            if (!$.isEmptyObject(cells) && (skipped || []).indexOf(line.line) < 0) {
                 rows.push({ line: line.line, cells: cells });
             }
         });

@@ -85,6 +85,11 @@ test("a table a page would refuse is refused at load with its row and column", a
     assert.equal(Table.load("ais[1].min,ais[1].decimali\n0.5,1\n", template.configuration, false).problems, undefined);
     assert.equal(Table.load("ais[1].min,ais[1].decimali\n0.55,1\n", template.configuration, false).problems.length, 1);
     assert.equal(Table.load("ais[1].min,ais[1].decimali\n0.55,2\n", template.configuration, false).problems, undefined);
+    // A row left out takes its problems with it; the header's stay.
+    const skipped = plain(Table.load("nome,numero\nSITE_1,+391\nSITE 2,+392\nSITE_3,+393,extra\n", template.configuration, false, [3, 4]));
+    assert.equal(skipped.problems, undefined);
+    assert.deepEqual(skipped.rows.map((r) => r.line), [2]);
+    assert.ok(Table.load("colour\nred\n", template.configuration, false, [1, 2]).problems.length > 0);
     // With the template's users, the user at that place gives the name.
     assert.equal(Table.load("utenti[1].numero\n+395\n", template.configuration, true).problems, undefined);
 });
@@ -181,23 +186,24 @@ test("a job is kept as a text and read back; a damaged one is refused", async ()
 
 test("a unit that failed and comes again replaces its outcome; skipped units take no row", async () => {
     const { Job, job, plain } = await loadJobState();
-    Job.record(job, UNIT("+391", "failed", { notTaken: ["nome"] }));
-    Job.record(job, UNIT("+392", "skipped", { line: 3 }));
-    Job.record(job, UNIT("", "failed", { line: 4 }));
+    Job.record(job, UNIT("+391", "failed", { notTaken: ["nome"] }), "+391");
+    Job.record(job, UNIT("+392", "skipped", { line: 3 }), "+392");
+    Job.record(job, UNIT("", "failed", { line: 4 }), "");
     assert.deepEqual(plain(Job.usedLines(job)), [2, 4]);
     assert.deepEqual(plain(Job.failed(job)).map((u) => u.numero), ["+391", ""]);
-    Job.record(job, UNIT("+391", "done"));
-    assert.deepEqual(plain(job.units).map((u) => [u.numero, u.outcome]), [["+392", "skipped"], ["", "failed"], ["+391", "done"]]);
+    // Done, it has the number its row gave it.
+    Job.record(job, UNIT("+3901", "done"), "+391");
+    assert.deepEqual(plain(job.units).map((u) => [u.numero, u.outcome]), [["+392", "skipped"], ["", "failed"], ["+3901", "done"]]);
     // A unit without a number cannot be told from another: it is never taken for an earlier one.
-    Job.record(job, UNIT("", "done", { line: 4 }));
+    Job.record(job, UNIT("", "done", { line: 4 }), "");
     assert.equal(Job.failed(job).length, 1);
 });
 
 test("the report names the job and each unit's outcome, quoted and escaped, without the password", async () => {
     const { Job, job, window } = await loadJobState();
     window.TR850.password = "S3CRET";
-    Job.record(job, UNIT("+391", "done", { changed: ["nome", "ais[1].min"], backup: "SITE_2026-12-15_10-31-00.json" }));
-    Job.record(job, UNIT("+392", "failed", { nome: "<b>X</b>", notTaken: ["utenti[+395].nome"], error: "The unit did not take, \"this\"" }));
+    Job.record(job, UNIT("+391", "done", { changed: ["nome", "ais[1].min"], backup: "SITE_2026-12-15_10-31-00.json" }), "+391");
+    Job.record(job, UNIT("+392", "failed", { nome: "<b>X</b>", notTaken: ["utenti[+395].nome"], error: "The unit did not take, \"this\"" }), "+392");
     const t = (key) => `[${key}]`;
     const name = (field) => `<${field}>`;
     const csv = Job.reportCsv(job, "Pelinor 3 3.0.0", t, name);
