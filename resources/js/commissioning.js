@@ -62,6 +62,9 @@ var CommissioningPage = {
             var failed = CommissioningJob.failed(CommissioningPage._job).length;
             $("#jobRetry").val(i18n.t("job_retry_count", { count: failed }));
         }
+        if ($("#jobReview").is(":visible")) {
+            CommissioningPage._showReviewedUnit();
+        }
         if (CommissioningPage._statusText !== null) {
             $("#jobStatus").text(CommissioningPage._statusText());
         }
@@ -318,8 +321,7 @@ var CommissioningPage = {
 
     _review: function () {
         var unit = CommissioningPage._unit;
-        $("#jobReviewUnit").text(CommissioningPage._unitText(unit.model)
-            + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.line })));
+        CommissioningPage._showReviewedUnit();
         var body = $("#jobDiff tbody").empty();
         $.each(unit.plan.rows, function (i, row) {
             body.append($("<tr>").append($("<td>").text(CommissioningPage._fieldName(row.field)), $("<td>").text(row.unit), $("<td>").text(row.file)));
@@ -327,6 +329,12 @@ var CommissioningPage = {
         CommissioningPage._status("alert-info", CommissioningPage._text("job_review"));
         $("#jobReview").show();
         $("#jobApply, #jobSkip").prop("disabled", false);
+    },
+
+    _showReviewedUnit: function () {
+        var unit = CommissioningPage._unit;
+        $("#jobReviewUnit").text(CommissioningPage._unitText(unit.model)
+            + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.line })));
     },
 
     // Sent as every save is: the unit is read back and compared with what was sent.

@@ -87,6 +87,11 @@ private slots:
         QVERIFY(harness->click("#jobStart"));
         QVERIFY(harness->waitFor("$('#jobRun').is(':visible')"));
         harness->screenshot("commissioning_waiting");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(harness->text("#jobStatus"),
+                 QString("Collega la prossima centralina, poi premi Prossima centralina."));
+        harness->screenshot("commissioning_waiting_it");
+        QVERIFY(harness->chooseLanguage("en"));
 
         // The first unit: a factory one. Its diff is shown before anything is sent.
         harness->resetUnit();
@@ -95,6 +100,10 @@ private slots:
         QVERIFY(harness->waitFor("$('#jobApply').is(':visible')"));
         QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
         harness->screenshot("commissioning_diff");
+        QVERIFY(harness->chooseLanguage("it"));
+        QVERIFY(harness->text("#jobReviewUnit").endsWith("riga 2 della tabella"));
+        harness->screenshot("commissioning_diff_it");
+        QVERIFY(harness->chooseLanguage("en"));
         QVERIFY(harness->click("#jobApply"));
         QVERIFY(harness->waitFor("$('#jobReport tbody tr').length === 1"));
         QVERIFY(harness->waitForIdle());
