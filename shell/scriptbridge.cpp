@@ -4,6 +4,7 @@
 #include "connectionfactsreader.h"
 #include "console_window.h"
 #include "filedialogs.h"
+#include "jobfile.h"
 #include "masterthread.h"
 #include "offlineediting.h"
 #include "requestmask.h"
@@ -11,6 +12,7 @@
 #include "upgradebackups.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -191,6 +193,37 @@ QString MainWindowBridge::offlineRecord() const {
 
 void MainWindowBridge::setOfflineRecord(const QString &text) {
     offlineEditing->setRecord(text);
+}
+
+QVariantMap MainWindowBridge::openTableFile() {
+    return TextFiles(*dialogs, TextFiles::kTable).open();
+}
+
+QVariantMap MainWindowBridge::saveReportFile(const QString &suggestedName, const QString &text) {
+    const bool table = suggestedName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    return TextFiles(*dialogs, table ? TextFiles::kReportTable : TextFiles::kReportPage)
+        .save(suggestedName, text);
+}
+
+QVariantMap MainWindowBridge::saveJob(const QString &text) {
+    return JobFile().save(text);
+}
+
+QVariantMap MainWindowBridge::openJob() {
+    return JobFile().open();
+}
+
+QVariantMap MainWindowBridge::forgetJob() {
+    return JobFile().forget();
+}
+
+QString MainWindowBridge::checksum(const QString &text) const {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString MainWindowBridge::toolVersion() const {
+    return QStringLiteral(PELINOR3_VERSION);
 }
 
 bool MainWindowBridge::showTutorialOnStart() const {

@@ -74,6 +74,7 @@ class MainWindowBridge : public QObject {
     Q_PROPERTY(bool offline READ offline)
     Q_PROPERTY(QString offlineFile READ offlineFile)
     Q_PROPERTY(QString offlineRecord READ offlineRecord WRITE setOfflineRecord)
+    Q_PROPERTY(QString toolVersion READ toolVersion)
 
 public:
     // runStartTaken is the window's: whether a page of this run has taken its start. The
@@ -101,6 +102,19 @@ public:
     Q_INVOKABLE QVariantMap openUpgradeBackup(const QString &name);
     // The engine lets no page script write the clipboard; a page's Copy button does it here.
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    // A commissioning job's table of per-unit values, chosen in the open dialog: gives
+    // { path, text, error }.
+    Q_INVOKABLE QVariantMap openTableFile();
+    // A job's report written where the user chooses: as a table when the suggested name ends
+    // in ".csv", as a printable page otherwise. Gives { path, error }.
+    Q_INVOKABLE QVariantMap saveReportFile(const QString &suggestedName, const QString &text);
+    // The commissioning job in progress, kept in the per-user data folder: { path, error },
+    // and for openJob { path, text, error } with text empty when no job is kept.
+    Q_INVOKABLE QVariantMap saveJob(const QString &text);
+    Q_INVOKABLE QVariantMap openJob();
+    Q_INVOKABLE QVariantMap forgetJob();
+    // The SHA-256 of a text's UTF-8 bytes in hex, as sha256sum prints it for the file.
+    Q_INVOKABLE QString checksum(const QString &text) const;
 
     // Offline editing (OfflineEditing): the file to edit, chosen in the open dialog or named
     // on the command line (once), each as { path, text, error }; the stand-in unit started
@@ -125,6 +139,7 @@ public:
     QString offlineFile() const;
     QString offlineRecord() const;
     void setOfflineRecord(const QString &text);
+    QString toolVersion() const;
 
 signals:
     void consoleClosed();

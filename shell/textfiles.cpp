@@ -25,6 +25,22 @@ const TextFileKind TextFiles::kCommandFile{QStringLiteral("command file"),
                                            QStringLiteral("txt"),
                                            kMaxCommandFileBytes};
 
+const TextFileKind TextFiles::kTable{QStringLiteral("table"),
+                                     QString(),
+                                     QStringLiteral("Open table of per-unit values"),
+                                     QStringLiteral("Table (*.csv)"),
+                                     QStringLiteral("csv"),
+                                     kMaxCommandFileBytes};
+const TextFileKind TextFiles::kReportTable{
+    QStringLiteral("report"),        QStringLiteral("Save report"), QString(),
+    QStringLiteral("Table (*.csv)"), QStringLiteral("csv"),         0};
+const TextFileKind TextFiles::kReportPage{QStringLiteral("printable report"),
+                                          QStringLiteral("Save printable report"),
+                                          QString(),
+                                          QStringLiteral("Web page (*.html)"),
+                                          QStringLiteral("html"),
+                                          0};
+
 namespace {
 
 QVariantMap outcome(const QString &path, const QString &error) {

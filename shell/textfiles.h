@@ -28,6 +28,10 @@ public:
     static const TextFileKind kBackup;
     static const TextFileKind kConsoleLog;
     static const TextFileKind kCommandFile;
+    // A commissioning job's per-unit values, and its report as a table and as a page.
+    static const TextFileKind kTable;
+    static const TextFileKind kReportTable;
+    static const TextFileKind kReportPage;
 
     explicit TextFiles(FileDialogs &dialogs, const TextFileKind &kind = kBackup)
         : dialogs(dialogs), kind(kind) {}

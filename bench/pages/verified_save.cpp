@@ -6,26 +6,22 @@
 // page saves it (PageMessage.save, which reads the configuration back), and a users-page save
 // of a new user with rings (add, ring, ring switch, read-back). Each on the USB line, with the
 // unit answering 300 ms late, and on the 9600-baud paced line. Prints medians. Run by hand.
+#include "bareclient.h"
 #include "pageharness.h"
 #include "protocoltimings.h"
-#include "replycollector.h"
 #include "simulatedunit.h"
 #include "testsupport.h"
 #include "unitinterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSerialPort>
-#include <QSignalSpy>
 #include <QTextStream>
-#include <QThread>
 #include <algorithm>
 
 namespace {
 constexpr int kSaves = 5;
 constexpr int kUserSaves = 3;
 constexpr int kFloorRuns = 3;
-constexpr int kFloorReplyLimitMs = 60000;
 
 // The units's line for one run of the scenarios.
 struct Condition {
@@ -47,49 +43,6 @@ const QStringList kUserSave = {"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2",
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
-
-// The floor: writes each frame, reads until a line of the reply is a completion text, writes
-// the closing escape and goes straight on. Milliseconds for all of them, or -1 when a reply
-// never completed. Runs on its own thread: the unit answers on this one.
-double floorMs(const QString &portPath, const QStringList &commands) {
-    double result = -1;
-    QThread *client = QThread::create([&] {
-        QSerialPort port(portPath);
-        port.setBaudRate(QSerialPort::Baud9600);
-        if (!port.open(QIODevice::ReadWrite))
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        for (const QString &command : commands) {
-            port.write(QByteArray(1, kEscapeByte) + kFrameWord + command.toUtf8() + kFrameLineEnd);
-            port.waitForBytesWritten(kFloorReplyLimitMs);
-            QByteArray reply;
-            bool complete = false;
-            QElapsedTimer replyClock;
-            replyClock.start();
-            while (!complete && replyClock.elapsed() < kFloorReplyLimitMs) {
-                if (!port.waitForReadyRead(kFloorReplyLimitMs))
-                    continue;
-                reply += port.readAll();
-                for (const QByteArray &line : reply.split('\n'))
-                    complete = complete || ReplyCollector::isCompletionLine(line);
-            }
-            if (!complete)
-                return;
-            port.write(QByteArray(1, kEscapeByte));
-            port.waitForBytesWritten(kFloorReplyLimitMs);
-        }
-        result = clock.nsecsElapsed() / 1e6;
-    });
-    // The unit answers in this thread's event loop, which the wait keeps running.
-    QSignalSpy finished(client, &QThread::finished);
-    client->start();
-    if (finished.isEmpty())
-        finished.wait(10 * kFloorReplyLimitMs);
-    client->wait();
-    delete client;
-    return result;
 }
 
 // Milliseconds from the call until the page has settled it.
@@ -150,8 +103,8 @@ bool measureFloor(const Condition &condition, QList<double> &fieldFloor,
     twin.setReplyDelayMs(condition.replyDelayMs);
     twin.setLinePaced(condition.paced);
     for (int i = 0; i < kFloorRuns; ++i) {
-        fieldFloor << floorMs(twin.portPath(), kFieldSave);
-        usersFloor << floorMs(twin.portPath(), kUserSave);
+        fieldFloor << bareClientMs(twin.portPath(), kFieldSave);
+        usersFloor << bareClientMs(twin.portPath(), kUserSave);
         twin.configuration() = UnitConfiguration::factory(UnitLanguage::Italian);
         if (fieldFloor.last() < 0 || usersFloor.last() < 0)
             return false;

@@ -12,7 +12,8 @@
 // save did not write that the unit holds otherwise are named apart. Either way the unit's
 // configuration then becomes the model and the page's init listeners refill the form. A
 // batch that fails midway leaves the model the unit's again, read once more, or none.
-// The returned promise is done when the unit took everything and fails otherwise. Send only
+// The returned promise is done when the unit took everything and fails otherwise, with the
+// fields the unit did not take as a second argument when it answered. Send only
 // what the user changed (Dravik.changed, Dravik.sameRecord), so that an empty list sends
 // nothing and only takes away the alert of an earlier save.
 // Quick actions (outputs, counters, thermostat) and the factory reset are not saves: they
@@ -267,7 +268,7 @@ var PageMessage = {
         if (check.notTaken.length > 0) {
             var message = PageMessage._notTaken(check.notTaken) + tail;
             finish(undefined, message);
-            outcome.reject(message);
+            outcome.reject(message, check.notTaken);
             return;
         }
         finish(true);

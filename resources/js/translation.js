@@ -35,10 +35,13 @@ var Translation = {
         $("#currentLang").text(i18n.lng());
     },
 
+    // Texts a page put together itself are told by "changed" on Translation, to put them
+    // together again in the new language.
     choose: function (code) {
         i18n.setLng(code);
         localStorage.setItem(StorageKeys.language, i18n.lng());
         Translation.translatePage();
+        $(Translation).triggerHandler("changed");
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.changeLang === "function") {
             mainWindow.changeLang(i18n.lng());
         }

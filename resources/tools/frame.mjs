@@ -47,6 +47,7 @@ export const PILLS = {
         ['upgrade.html', 'upgrade', 'Upgrade'],
         ['factory_reset.html', 'factory_reset', 'Factory reset'],
         ['backup.html', 'backup', 'Backup'],
+        ['commissioning.html', 'commissioning', 'Commissioning'],
     ],
 };
 

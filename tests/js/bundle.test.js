@@ -29,6 +29,7 @@ const PLACES = {
     "upgrade.html": ["main", "system", "system", "system"],
     "factory_reset.html": ["main", "system", "system", "system"],
     "backup.html": ["main", "system", "system", "system"],
+    "commissioning.html": ["main", "system", "system", "system"],
     "tutorial.html": ["tutorial", "none", "tutorial", "none"],
     "console.html": ["console", "none", null, "none"],
 };
@@ -41,7 +42,7 @@ const MENU = [
 const PILLS = {
     none: [],
     general: ["general_basic.html", "general_advanced.html"],
-    system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html"],
+    system: ["info.html", "upgrade.html", "factory_reset.html", "backup.html", "commissioning.html"],
 };
 
 const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/storageKeys.js", "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];

@@ -68,7 +68,18 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments link_upgrade_sync_failed
     link_upgrade_escape_not_written link_upgrade_download_not_written link_upgrade_line_not_written
     link_upgrade_restart_not_written link_upgrade_stopped link_upgrade_line_refused link_upgrade_no_file
-    link_upgrade_file_not_opened link_upgrade_image_refused`.split(/\s+/);
+    link_upgrade_file_not_opened link_upgrade_image_refused commissioning job_desc job_kept job_resume job_discard
+    job_units_so_far job_units_so_far_plural job_file_damaged job_template job_template_file job_template_unit
+    job_take_identity job_take_users job_table job_table_file job_table_none job_no_table job_rows job_rows_plural
+    job_column job_row job_problem job_skip_row job_each_unit job_ask job_no_ask job_start job_wait
+    job_wait_failed job_reading job_review job_applying job_row_of_table job_target_value job_skip_unit job_next
+    job_retry job_retry_count job_retry_count_plural job_export_csv job_export_page job_report_saved job_end
+    job_end_question job_not_failed job_template_other_language job_backup_failed job_no_row_left job_not_kept
+    job_outcome_done job_outcome_failed job_outcome_skipped job_report_title job_report_tool job_report_template
+    job_report_checksum job_report_created job_report_time job_report_outcome job_report_changed
+    job_report_not_taken job_report_backup table_empty table_no_rows table_open_quote table_stray_quote
+    table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
+    table_unit_twice table_user_twice table_user_without_number table_user_without_name`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

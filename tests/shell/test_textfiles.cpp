@@ -1,4 +1,5 @@
 #include "console_window.h"
+#include "jobfile.h"
 #include "main_window.h"
 #include "scripteddialogs.h"
 #include "simulatedportenumerator.h"
@@ -183,6 +184,52 @@ private slots:
                          "(1048576 bytes): it is no command file")
                      .arg(path));
         QVERIFY(!opened.contains("text"));
+    }
+
+    // A commissioning job: its table through the open dialog, its report as a table or a
+    // page by the suggested name, and the job itself kept in the data folder.
+    void aCommissioningJobsFiles() {
+        const QString table = folder.filePath("site.csv");
+        writeBytes(table, "\xEF\xBB\xBFnome;numero\nSITE_1;+391\n");
+        dialogs->answer = table;
+        const QVariantMap opened = call("mainWindow.openTableFile()");
+        QCOMPARE(opened.value("error").toString(), QString());
+        QVERIFY(opened.value("text").toString().endsWith("nome;numero\nSITE_1;+391\n"));
+        QCOMPARE(dialogs->asked.last(), QString("open Table (*.csv)"));
+
+        dialogs->answer = folder.filePath("report");
+        QVariantMap saved = call("mainWindow.saveReportFile('job.csv', 'a,b')");
+        QCOMPARE(saved.value("path").toString(), folder.filePath("report.csv"));
+        QVERIFY(dialogs->asked.last().endsWith(" Table (*.csv)"));
+        saved = call("mainWindow.saveReportFile('job.html', '<p>')");
+        QCOMPARE(saved.value("path").toString(), folder.filePath("report.html"));
+        QVERIFY(dialogs->asked.last().endsWith(" Web page (*.html)"));
+
+        QVERIFY(JobFile::defaultPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/"));
+        QCOMPARE(call("mainWindow.openJob()").value("text").toString(), QString());
+        QCOMPARE(call("mainWindow.saveJob('{\"units\":[]}')").value("error").toString(),
+                 QString());
+        QCOMPARE(call("mainWindow.openJob()").value("text").toString(),
+                 QString("{\"units\":[]}"));
+        QCOMPARE(call("mainWindow.forgetJob()").value("error").toString(), QString());
+        QVERIFY(!QFile::exists(JobFile::defaultPath()));
+        QCOMPARE(call("mainWindow.openJob()").value("error").toString(), QString());
+
+        // What sha256sum prints for the file.
+        QCOMPARE(evaluate(window.get(), "mainWindow.checksum('abc')").toString(),
+                 QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    }
+
+    void aJobThatCannotBeKeptSaysWhy() {
+        // A folder that is a file, as above.
+        writeBytes(folder.filePath("notafolder"), "x");
+        const QVariantMap saved = JobFile(folder.filePath("notafolder/job.json")).save("{}");
+        QVERIFY2(saved.value("error").toString().startsWith("The folder "),
+                 qPrintable(saved.value("error").toString()));
+        QDir(folder.filePath("jobdir")).mkpath(".");
+        const QVariantMap opened = JobFile(folder.filePath("jobdir")).open();
+        QVERIFY2(opened.value("error").toString().contains("not a regular file"),
+                 qPrintable(opened.value("error").toString()));
     }
 
     void openingAMissingFileSaysSo() {

@@ -1,0 +1,502 @@
+// The commissioning page: sets up a job (template, per-unit table, the technician's choices),
+// then takes unit after unit: reads it, keeps a backup of it, works out its target, shows what
+// differs or applies at once, checks the unit by reading it back, and records the outcome. The
+// job is kept after every unit, so that it can be resumed after a restart.
+
+var CommissioningPage = {
+    // The job being set up or run; null while none.
+    _job: null,
+    // The template and table chosen in the setup, before the job starts.
+    _template: null,
+    _table: null,
+    // Whether the next units are only the failed ones.
+    _retrying: false,
+    // The unit being worked on: { model, row, plan, backup }; null while waiting.
+    _unit: null,
+
+    start: function () {
+        $("#jobTemplateFile").on("click", CommissioningPage.openTemplate);
+        $("#jobTemplateUnit").on("click", CommissioningPage.readTemplate);
+        $("#jobTableFile").on("click", CommissioningPage.openTable);
+        $("#jobTableNone").on("click", CommissioningPage.dropTable);
+        $("#jobUsers").on("change", CommissioningPage._checkTable);
+        $("#jobProblems").on("click", ".jobSkipRow", function () {
+            CommissioningPage._table.skipped.push(Number($(this).attr("data-line")));
+            CommissioningPage._checkTable();
+        });
+        $("#jobStart").on("click", CommissioningPage.begin);
+        $("#jobResume").on("click", CommissioningPage.resume);
+        $("#jobDiscard").on("click", CommissioningPage.discard);
+        $("#jobNext").on("click", function () {
+            CommissioningPage.nextUnit(false);
+        });
+        $("#jobRetry").on("click", function () {
+            CommissioningPage.nextUnit(true);
+        });
+        $("#jobApply").on("click", CommissioningPage.apply);
+        $("#jobSkip").on("click", function () {
+            CommissioningPage._finish({ outcome: "skipped" });
+        });
+        $("#jobExportCsv").on("click", function () {
+            CommissioningPage.export(".csv");
+        });
+        $("#jobExportPage").on("click", function () {
+            CommissioningPage.export(".html");
+        });
+        $("#jobEnd").on("click", function () {
+            $("#modalEndJob").modal("show");
+        });
+        $("#modalEndJobYes").on("click", CommissioningPage.end);
+        $(Translation).on("changed", CommissioningPage._translate);
+        // A unit plugged in is the job's next one: the page reads it itself, with its backup.
+        SL.readOnPlugIn = false;
+        CommissioningPage._watchPlugIn();
+        TR850.init();
+        CommissioningPage._offerKeptJob();
+    },
+
+    // While the job waits, a unit appearing on USB is taken as "Next unit" (or as a retry),
+    // unless the port settings turned the reading of a plugged-in unit off.
+    _watchPlugIn: function () {
+        if (typeof serial.unitStatus !== "function") {
+            return;
+        }
+        var last = serial.unitStatus().state;
+        serial.unitStatusChanged.connect(function (status) {
+            var appeared = last === "absent" && status.state === "present";
+            last = status.state;
+            var conf = SL.getPortConf();
+            if (appeared && conf.isUSB !== false && conf.plugInRead !== false && CommissioningPage._job !== null
+                && $("#jobRun").is(":visible") && CommissioningPage._unit === null) {
+                CommissioningPage.nextUnit(CommissioningPage._retrying);
+            }
+        });
+    },
+
+    // What the page wrote itself, again in the language just chosen.
+    _translate: function () {
+        if ($("#jobSetup").is(":visible")) {
+            CommissioningPage._checkTable();
+        }
+        if (CommissioningPage._job !== null && $("#jobRun").is(":visible")) {
+            CommissioningPage._showReport();
+            var failed = CommissioningJob.failed(CommissioningPage._job).length;
+            $("#jobRetry").val(i18n.t("job_retry_count", { count: failed }));
+        }
+        if ($("#jobReview").is(":visible")) {
+            CommissioningPage._showReviewedUnit();
+        }
+        if (CommissioningPage._statusText !== null) {
+            $("#jobStatus").text(CommissioningPage._statusText());
+        }
+    },
+
+    // A job kept from earlier is offered for resuming before anything else.
+    _offerKeptJob: function () {
+        var kept = mainWindow.openJob();
+        if (kept.error) {
+            PageMessage.show(kept.error);
+        }
+        if (!kept.text) {
+            CommissioningPage._showSetup();
+            return;
+        }
+        var read = CommissioningJob.read(kept.text);
+        if (read.problem !== undefined) {
+            PageMessage.show(i18n.t(read.problem, { path: kept.path }));
+            CommissioningPage._showSetup();
+            return;
+        }
+        CommissioningPage._job = read.job;
+        $("#jobKeptTemplate").text(read.job.template.name);
+        $("#jobKeptUnits").text(i18n.t("job_units_so_far", { count: read.job.units.length }));
+        $("#jobKept").show();
+    },
+
+    resume: function () {
+        $("#jobKept").hide();
+        CommissioningPage._showRun();
+    },
+
+    discard: function () {
+        var forgotten = mainWindow.forgetJob();
+        if (forgotten.error) {
+            PageMessage.show(forgotten.error);
+            return;
+        }
+        CommissioningPage._job = null;
+        $("#jobKept").hide();
+        CommissioningPage._showSetup();
+    },
+
+    _showSetup: function () {
+        $("#jobRun").hide();
+        $("#jobSetup").show();
+        CommissioningPage._checkTable();
+    },
+
+    // ---- Setting up ----
+
+    openTemplate: function () {
+        PageMessage.hide();
+        var file = mainWindow.openTextFile();
+        if (file.error) {
+            PageMessage.show(file.error);
+            return;
+        }
+        if (!file.path) {
+            return;
+        }
+        var read = BackupFile.read(file.text);
+        if (read.problem !== undefined) {
+            PageMessage.show(file.path + ": " + read.problem);
+            return;
+        }
+        CommissioningPage._useTemplate(file.path.replace(/^.*[\\/]/, ""), mainWindow.checksum(file.text), read.backup);
+    },
+
+    // The unit on the cable as the template, read now: never the stored model, which may be
+    // another unit's or older than the unit.
+    readTemplate: function () {
+        CommissioningPage._readUnit(function (model) {
+            var backup = BackupFile.make(model, new Date());
+            var name = String(model.nome) + " (" + String(model.numero) + ") " + BackupFile.timeText(new Date(backup.created));
+            CommissioningPage._useTemplate(name, mainWindow.checksum(BackupFile.text(backup)), backup);
+        });
+    },
+
+    _useTemplate: function (name, checksum, backup) {
+        CommissioningPage._template = { name: name, checksum: checksum, backup: backup };
+        $("#jobTemplateName").text(name + " \u00b7 SHA-256 " + checksum.slice(0, 16) + "\u2026");
+        CommissioningPage._checkTable();
+    },
+
+    openTable: function () {
+        PageMessage.hide();
+        var file = mainWindow.openTableFile();
+        if (file.error) {
+            PageMessage.show(file.error);
+            return;
+        }
+        if (!file.path) {
+            return;
+        }
+        CommissioningPage._table = { name: file.path.replace(/^.*[\\/]/, ""), text: file.text, skipped: [] };
+        CommissioningPage._checkTable();
+    },
+
+    dropTable: function () {
+        CommissioningPage._table = null;
+        CommissioningPage._checkTable();
+    },
+
+    // The table against the template and the choices: its columns as the pages name them, or
+    // what in it would be refused. The job starts only with a template and a table that holds
+    // nothing a page would refuse.
+    _checkTable: function () {
+        var template = CommissioningPage._template;
+        var table = CommissioningPage._table;
+        var problems = [];
+        $("#jobTableNone").toggle(table !== null);
+        $("#jobTableName").text(table === null ? i18n.t("job_no_table") : table.name);
+        $("#jobColumns, #jobProblems").hide();
+        if (template !== null && table !== null) {
+            var loaded = CommissioningTable.load(table.text, template.backup.configuration, Dravik.byId("jobUsers").prop("checked"), table.skipped);
+            problems = loaded.problems || [];
+            if (loaded.rows !== undefined) {
+                $("#jobTableName").text(table.name + " \u00b7 " + i18n.t("job_rows", { count: loaded.rows.length }));
+                CommissioningPage._showColumns(loaded.columns);
+            }
+        }
+        var body = $("#jobProblems tbody").empty();
+        $.each(problems, function (i, problem) {
+            var skip = problem.line !== undefined && problem.line > 1
+                ? $("<input type='button' class='btn btn-small jobSkipRow'>").attr("data-line", problem.line).val(i18n.t("job_skip_row")) : "";
+            body.append($("<tr>").append($("<td>").text(problem.line === undefined ? "" : problem.line),
+                $("<td>").text(problem.column === undefined ? "" : CommissioningPage._columnName(problem.column)),
+                $("<td>").text(i18n.t(problem.key, { value: problem.value === undefined ? "" : problem.value })), $("<td>").append(skip)));
+        });
+        $("#jobProblems").toggle(problems.length > 0);
+        $("#jobStart").prop("disabled", template === null || problems.length > 0);
+    },
+
+    _showColumns: function (columns) {
+        var body = $("#jobColumns tbody").empty();
+        $.each(columns, function (i, column) {
+            body.append($("<tr>").append($("<td>").text(column), $("<td>").text(CommissioningPage._fieldName(column))));
+        });
+        $("#jobColumns").toggle(columns.length > 0);
+    },
+
+    // A column as its page names it; the column's own name while the template lacks it.
+    _columnName: function (column) {
+        return /^[0-9]+$/.test(column) ? column : column + " (" + CommissioningPage._fieldName(column) + ")";
+    },
+
+    _fieldName: function (path) {
+        return FieldNames.name(path);
+    },
+
+    begin: function () {
+        var table = CommissioningPage._table;
+        CommissioningPage._job = CommissioningJob.create(CommissioningPage._template, table,
+            { identity: Dravik.byId("jobIdentity").prop("checked"), users: Dravik.byId("jobUsers").prop("checked"),
+                ask: Dravik.byId("jobAskYes").prop("checked") }, new Date());
+        if (CommissioningPage._keep()) {
+            CommissioningPage._showRun();
+        } else {
+            CommissioningPage._job = null;
+        }
+    },
+
+    // ---- Unit after unit ----
+
+    _showRun: function () {
+        var job = CommissioningPage._job;
+        $("#jobSetup").hide();
+        $("#jobRunTemplate").text(job.template.name + " \u00b7 SHA-256 " + job.template.checksum);
+        CommissioningPage._showReport();
+        CommissioningPage._wait();
+        $("#jobRun").show();
+    },
+
+    _wait: function () {
+        CommissioningPage._unit = null;
+        $("#jobReview").hide();
+        var failed = CommissioningJob.failed(CommissioningPage._job).length;
+        CommissioningPage._retrying = CommissioningPage._retrying && failed > 0;
+        $("#jobRetry").toggle(failed > 0).val(i18n.t("job_retry_count", { count: failed }));
+        $("#jobNext, #jobRetry, #jobEnd").prop("disabled", false);
+        CommissioningPage._status("alert-info", CommissioningPage._waitText);
+    },
+
+    // The status line's text, made again when the language changes.
+    _statusText: null,
+
+    _status: function (style, text) {
+        CommissioningPage._statusText = text;
+        $("#jobStatus").removeClass("alert-info alert-success alert-error").addClass(style).text(text());
+    },
+
+    // Takes the unit on the cable; with onlyFailed, only a unit that failed earlier in the job.
+    nextUnit: function (onlyFailed) {
+        if (CommissioningPage._unit !== null) {
+            return;
+        }
+        CommissioningPage._retrying = onlyFailed;
+        CommissioningPage._unit = {};
+        $("#jobNext, #jobRetry, #jobEnd").prop("disabled", true);
+        CommissioningPage._status("alert-info", CommissioningPage._text("job_reading"));
+        CommissioningPage._readUnit(CommissioningPage._unitRead, function () {
+            CommissioningPage._wait();
+        });
+    },
+
+    _unitRead: function (model) {
+        var job = CommissioningPage._job;
+        // The model the saves change is the page's; the unit as read stays as read.
+        var unit = CommissioningPage._unit = { model: $.extend(true, {}, model), row: null, target: null, plan: null, backup: "" };
+        model = unit.model;
+        var earlier = CommissioningJob.failedEntry(job, model.numero);
+        if (CommissioningPage._retrying && earlier < 0) {
+            CommissioningPage._wait();
+            PageMessage.show(i18n.t("job_not_failed", { nome: String(model.nome), numero: String(model.numero) }));
+            return;
+        }
+        var refusal = CommissioningTarget.refusal(job.template.backup, model);
+        if (refusal !== null) {
+            CommissioningPage._finish({ outcome: "failed", error: i18n.t(refusal, { lang: String(job.template.backup.unit.lang) }) });
+            return;
+        }
+        // Nothing is sent to a unit whose configuration is not kept first.
+        var saved = mainWindow.saveUpgradeBackup(String(model.nome), BackupFile.text(BackupFile.make(model, new Date())));
+        if (saved.error) {
+            CommissioningPage._finish({ outcome: "failed", error: i18n.t("job_backup_failed") + " " + saved.error });
+            return;
+        }
+        unit.backup = saved.name;
+        var table = CommissioningJob.table(job);
+        if (table.rows.length > 0) {
+            unit.row = earlier >= 0 && job.units[earlier].line !== null
+                ? table.rows.find(function (row) {
+                    return row.line === job.units[earlier].line;
+                }) || null
+                : CommissioningTable.rowFor(table, model.numero, CommissioningJob.usedLines(job));
+            if (unit.row === null) {
+                CommissioningPage._finish({ outcome: "skipped", error: i18n.t("job_no_row_left") });
+                return;
+            }
+        }
+        unit.target = CommissioningTarget.make(job.template.backup, model, unit.row, job.options);
+        unit.plan = BackupFile.plan(model, unit.target, false, false);
+        if (unit.plan.problem !== null) {
+            CommissioningPage._finish({ outcome: "failed", error: i18n.t("backup_not_sendable", { problem: unit.plan.problem }) });
+        } else if (unit.plan.names.length === 0) {
+            CommissioningPage._finish({ outcome: "done" });
+        } else if (job.options.ask) {
+            CommissioningPage._review();
+        } else {
+            CommissioningPage.apply();
+        }
+    },
+
+    _review: function () {
+        var unit = CommissioningPage._unit;
+        CommissioningPage._showReviewedUnit();
+        var body = $("#jobDiff tbody").empty();
+        $.each(unit.plan.rows, function (i, row) {
+            body.append($("<tr>").append($("<td>").text(CommissioningPage._fieldName(row.field)),
+                $("<td>").text(FieldNames.value(row.field, row.unit, unit.model)), $("<td>").text(FieldNames.value(row.field, row.file, unit.target))));
+        });
+        CommissioningPage._status("alert-info", CommissioningPage._text("job_review"));
+        $("#jobReview").show();
+        $("#jobApply, #jobSkip").prop("disabled", false);
+    },
+
+    _showReviewedUnit: function () {
+        var unit = CommissioningPage._unit;
+        $("#jobReviewUnit").text(CommissioningPage._unitText(unit.model)
+            + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.line })));
+    },
+
+    // Sent as every save is: the unit is read back and compared with what was sent.
+    apply: function () {
+        var unit = CommissioningPage._unit;
+        $("#jobApply, #jobSkip").prop("disabled", true);
+        CommissioningPage._status("alert-info", CommissioningPage._text("job_applying"));
+        PageMessage.save(unit.plan.names, unit.plan.args)
+            .done(function () {
+                CommissioningPage._finish({ outcome: "done" });
+            })
+            .fail(function (failure, notTaken) {
+                // The fields the unit did not take are their own column; any other failure is
+                // told in words.
+                CommissioningPage._finish(notTaken === undefined ? { outcome: "failed", error: PageMessage._failureText(failure) }
+                    : { outcome: "failed", notTaken: notTaken });
+            });
+    },
+
+    // Records the unit's outcome, keeps the job and waits for the next unit.
+    _finish: function (result) {
+        var unit = CommissioningPage._unit;
+        // A unit done is recorded as the read-back found it, with the name and number it has now.
+        var model = result.outcome === "done" && TR850.tr850 !== null ? TR850.tr850 : unit.model;
+        var changed = result.outcome === "skipped" || unit.plan === null ? [] : $.map(unit.plan.rows, function (row) {
+            return row.field;
+        });
+        CommissioningJob.record(CommissioningPage._job, {
+            when: BackupFile.timeText(new Date()),
+            nome: String(model.nome), numero: String(model.numero), fw: String(model.versione.fw),
+            line: result.outcome === "skipped" || unit.row === null ? null : unit.row.line,
+            outcome: result.outcome,
+            changed: result.outcome === "done" ? changed : [],
+            notTaken: result.notTaken || [],
+            error: result.error || "",
+            backup: unit.backup
+        }, unit.model.numero);
+        CommissioningPage._keep();
+        CommissioningPage._showReport();
+        CommissioningPage._wait();
+        var style = result.outcome === "done" ? "alert-success" : result.outcome === "failed" ? "alert-error" : "alert-info";
+        CommissioningPage._status(style, function () {
+            return CommissioningPage._unitText(model) + ": " + i18n.t("job_outcome_" + result.outcome)
+                + (result.error ? " \u00b7 " + result.error : "") + ". " + CommissioningPage._waitText();
+        });
+    },
+
+    _text: function (key) {
+        return function () {
+            return i18n.t(key);
+        };
+    },
+
+    _waitText: function () {
+        return i18n.t(CommissioningPage._retrying ? "job_wait_failed" : "job_wait");
+    },
+
+    _unitText: function (model) {
+        return String(model.nome) + " (" + String(model.numero) + ")";
+    },
+
+    // Written after every unit; a job that cannot be kept is said so at once, not at the crash.
+    _keep: function () {
+        var kept = mainWindow.saveJob(CommissioningJob.text(CommissioningPage._job));
+        if (kept.error) {
+            PageMessage.show(i18n.t("job_not_kept") + " " + kept.error);
+            return false;
+        }
+        return true;
+    },
+
+    _readUnit: function (then, failed) {
+        PageMessage.hide();
+        var release = SL.holdCommAlerts();
+        TR850.readConfiguration()
+            .done(function (model) {
+                release();
+                var problem = TR850.takeConfiguration(model);
+                if (problem !== null) {
+                    PageMessage.show(problem);
+                    if (failed) {
+                        failed();
+                    }
+                    return;
+                }
+                then(model);
+            })
+            .fail(function (message) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                PageMessage.show(message);
+                if (failed) {
+                    failed();
+                }
+            });
+    },
+
+    // ---- The report ----
+
+    _showReport: function () {
+        var job = CommissioningPage._job;
+        var body = $("#jobReport tbody").empty();
+        $.each(CommissioningJob.reportRows(job, i18n.t, CommissioningPage._fieldName), function (i, row) {
+            var line = $("<tr>").addClass(job.units[i].outcome === "failed" ? "error" : job.units[i].outcome === "done" ? "success" : "");
+            $.each(row, function (j, cell) {
+                line.append($("<td>").text(cell));
+            });
+            body.append(line);
+        });
+        $("#jobExportCsv, #jobExportPage").prop("disabled", job.units.length === 0);
+    },
+
+    export: function (suffix) {
+        var job = CommissioningPage._job;
+        var tool = "Pelinor 3 " + mainWindow.toolVersion;
+        var text = suffix === ".csv" ? CommissioningJob.reportCsv(job, tool, i18n.t, CommissioningPage._fieldName)
+            : CommissioningJob.reportHtml(job, tool, i18n.t, CommissioningPage._fieldName, i18n.lng());
+        var saved = mainWindow.saveReportFile("commissioning_" + BackupFile.dayText(new Date(job.created)) + suffix, text);
+        if (saved.error) {
+            PageMessage.show(saved.error);
+        } else if (saved.path) {
+            CommissioningPage._status("alert-success", function () {
+                return i18n.t("job_report_saved") + " " + saved.path;
+            });
+        }
+    },
+
+    // The job is over: it is no longer offered for resuming.
+    end: function () {
+        $("#modalEndJob").modal("hide");
+        var forgotten = mainWindow.forgetJob();
+        if (forgotten.error) {
+            PageMessage.show(forgotten.error);
+            return;
+        }
+        CommissioningPage._job = null;
+        CommissioningPage._template = null;
+        CommissioningPage._table = null;
+        $("#jobTemplateName").text("");
+        CommissioningPage._showSetup();
+    }
+};
+
+$(CommissioningPage.start);

@@ -1,0 +1,183 @@
+#include "jobfile.h"
+#include "pageharness.h"
+#include "protocoltimings.h"
+#include "scripteddialogs.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebView>
+
+namespace {
+
+// The worker looks at the ports this often here, so that a plugged-in unit shows at once.
+constexpr int kWatchIntervalMs = 200;
+
+void writeText(const QString &path, const QByteArray &text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QString contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// A commissioning job run as an installer runs it, against one simulated unit that becomes
+// unit after unit: a template read from a unit, a table of three rows, a unit whose password
+// is not the job's, a restart in the middle of the job, and a retry of the failed unit.
+class TestCommissioningPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PageHarness> harness;
+    std::shared_ptr<ScriptedFileDialogs> dialogs;
+    QTemporaryDir folder;
+
+    QStringList column(int index) {
+        return harness
+            ->js(QString("$('#jobReport tbody tr').map(function () { return "
+                         "$(this).children().eq(%1).text(); }).get()")
+                     .arg(index))
+            .toStringList();
+    }
+    // Takes the unit on the cable as the next one, applying when asked; true once the page
+    // waits for the next unit again.
+    bool takeUnit(const QString &button) { return harness->click(button) && finishUnit(); }
+    // Applies when the page asks; true once the page waits for the next unit again.
+    bool finishUnit() {
+        const QString waiting = "!$('#jobNext').prop('disabled')";
+        if (!harness->waitFor("$('#jobApply').is(':visible') || " + waiting))
+            return false;
+        if (harness->isVisible("#jobApply") && !harness->click("#jobApply"))
+            return false;
+        return harness->waitFor(waiting) && harness->waitForIdle();
+    }
+
+private slots:
+    void initTestCase() {
+        useShortProtocolTimings(1000, 50);
+        ProtocolTimings timings = protocolTimings();
+        timings.portWatchIntervalMs = kWatchIntervalMs;
+        setProtocolTimingsForTesting(timings);
+    }
+    void cleanup() {
+        harness.reset();
+        QFile::remove(JobFile::defaultPath());
+    }
+
+    void unitAfterUnitFromATemplateAndATable() {
+        harness = std::make_unique<PageHarness>();
+        QVERIFY(harness->start());
+        QVERIFY(harness->connect());
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        harness->window().setFileDialogs(dialogs);
+        // The template: a unit with its service centre and first output set up.
+        harness->js("TR850.batch(['setCentro', 'confDo'], [['+39111'], [{n: '1', etichetta: "
+                    "'POMPA', modo: '0', mnem0: 'Off', mnem1: 'On', ritardo: '7', impulso: "
+                    "'0'}]])");
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->open("commissioning.html"));
+        QVERIFY(harness->isVisible("#jobSetup"));
+        QCOMPARE(harness->sentBy([&] { harness->click("#jobTemplateUnit"); }),
+                 QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->text("#jobTemplateName").startsWith("TR850_SIM (+393331234567) 2026-"));
+
+        dialogs->answer = folder.filePath("units.csv");
+        writeText(dialogs->answer, "\xEF\xBB\xBFnome;numero;utenti[1].numero;utenti[1].nome\n"
+                                   "SITE_1;+39001;+39301;GUARD_1\n"
+                                   "SITE_2;+39002;+39302;GUARD_2\n"
+                                   "SITE_3;+39003;+39303;GUARD_3\n");
+        QVERIFY(harness->click("#jobTableFile"));
+        QCOMPARE(harness->text("#jobTableName"), QString("units.csv · 3 rows"));
+        QVERIFY(!harness->isVisible("#jobProblems"));
+        harness->screenshot("commissioning_setup");
+        QVERIFY(harness->click("#jobStart"));
+        QVERIFY(harness->waitFor("$('#jobRun').is(':visible')"));
+        harness->screenshot("commissioning_waiting");
+        QVERIFY(harness->chooseLanguage("it"));
+        QCOMPARE(harness->text("#jobStatus"),
+                 QString("Collega la prossima centralina, poi premi Prossima centralina."));
+        harness->screenshot("commissioning_waiting_it");
+        QVERIFY(harness->chooseLanguage("en"));
+
+        // The first unit: a factory one. Its diff is shown before anything is sent.
+        harness->resetUnit();
+        harness->takeCommands();
+        QVERIFY(harness->click("#jobNext"));
+        QVERIFY(harness->waitFor("$('#jobApply').is(':visible')"));
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        harness->screenshot("commissioning_diff");
+        QVERIFY(harness->chooseLanguage("it"));
+        QVERIFY(harness->text("#jobReviewUnit").endsWith("riga 2 della tabella"));
+        harness->screenshot("commissioning_diff_it");
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#jobApply"));
+        QVERIFY(harness->waitFor("$('#jobReport tbody tr').length === 1"));
+        QVERIFY(harness->waitForIdle());
+        const UnitConfiguration &first = harness->unit().configuration();
+        QCOMPARE(first.nome, QString("SITE_1"));
+        QCOMPARE(first.numero, QString("+39001"));
+        QCOMPARE(first.centro, QString("+39111"));
+        QVERIFY(std::any_of(first.utenti.begin(), first.utenti.end(), [](const auto &user) {
+            return user.numero == "+39301" && user.nome == "GUARD_1";
+        }));
+
+        // The second unit is plugged in: the job takes it by itself. A third unit's password is
+        // not the job's.
+        harness->unit().unplug();
+        QVERIFY(harness->waitFor("UnitStatus.status.state === 'absent'"));
+        harness->resetUnit();
+        QVERIFY(harness->unit().plugIn());
+        QVERIFY(harness->waitFor("$('#jobNext').prop('disabled')"));
+        QVERIFY(finishUnit());
+        QCOMPARE(harness->unit().configuration().nome, QString("SITE_2"));
+        harness->resetUnit([](UnitConfiguration &c) { c.password = "5678"; });
+        QVERIFY(takeUnit("#jobNext"));
+        QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
+        QCOMPARE(column(4), QStringList({"Done", "Done", "Failed"}));
+        QVERIFY2(column(6).at(2).contains("Name") && column(6).at(2).contains("Phone number"),
+                 qPrintable(column(6).at(2)));
+        QVERIFY(harness->isVisible("#jobRetry"));
+        harness->screenshot("commissioning_report");
+
+        // Closed in the middle of the job: the next start offers it again.
+        QVERIFY(harness->restart());
+        QVERIFY(harness->connect());
+        harness->window().setFileDialogs(dialogs);
+        QVERIFY(harness->open("commissioning.html"));
+        QVERIFY(harness->isVisible("#jobKept"));
+        QVERIFY(harness->click("#jobResume"));
+        QCOMPARE(column(4), QStringList({"Done", "Done", "Failed"}));
+
+        // Retrying takes only the failed unit, now with the job's password, and its row.
+        harness->resetUnit();
+        QVERIFY(takeUnit("#jobRetry"));
+        QCOMPARE(column(4), QStringList({"Done", "Done", "Done"}));
+        QCOMPARE(column(1), QStringList({"SITE_1", "SITE_2", "SITE_3"}));
+        QCOMPARE(column(2), QStringList({"+39001", "+39002", "+39003"}));
+        QCOMPARE(harness->unit().configuration().nome, QString("SITE_3"));
+        QVERIFY(harness->chooseLanguage("it"));
+        harness->screenshot("commissioning_report_it");
+
+        dialogs->answer = folder.filePath("report.csv");
+        QVERIFY(harness->click("#jobExportCsv"));
+        const QString report = contentOf(dialogs->answer);
+        QCOMPARE(report.count("Completata"), 3);
+        dialogs->answer = folder.filePath("report.html");
+        QVERIFY(harness->click("#jobExportPage"));
+        QWebView printable;
+        printable.resize(1000, 500);
+        printable.load(QUrl::fromLocalFile(dialogs->answer));
+        QVERIFY(waitForLoad(&printable));
+        QCOMPARE(evaluate(&printable, "document.querySelectorAll('tbody tr').length").toInt(), 3);
+        QCOMPARE(evaluate(&printable, "document.title").toString(),
+                 QString("Rapporto di messa in servizio"));
+        saveScreenshot(&printable, "commissioning_printable_report");
+    }
+};
+
+TR850_TEST_MAIN(TestCommissioningPage)
+#include "test_e2e_commissioning.moc"
