@@ -155,20 +155,16 @@ MasterThread::LineSettings MasterThread::lineSettings() const {
     return LineSettings{baudRate, parity, dataBits, stopBits, isUSB, fullReplyWindow};
 }
 
+// The status follows at the worker's next look at the ports, on its own thread: told from
+// here it would reach the page in the middle of the script that switched.
 void MasterThread::workOffline(std::shared_ptr<InProcessUnit> unit) {
-    {
-        QMutexLocker lock(&mutex);
-        offlineUnit = std::move(unit);
-    }
-    publishStatus();
+    QMutexLocker lock(&mutex);
+    offlineUnit = std::move(unit);
 }
 
 void MasterThread::workOnline() {
-    {
-        QMutexLocker lock(&mutex);
-        offlineUnit.reset();
-    }
-    publishStatus();
+    QMutexLocker lock(&mutex);
+    offlineUnit.reset();
 }
 
 bool MasterThread::isOffline() const {

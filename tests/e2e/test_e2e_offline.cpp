@@ -191,8 +191,8 @@ private slots:
         dialogs->answer = folder.filePath("site.json");
         harness->click("#restoreBackup");
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
-        QCOMPARE(diffFields(),
-                 QStringList({"nome", "dos[1].etichetta", "utenti[+393402222222].nome"}));
+        QCOMPARE(diffFields(), QStringList({"General · Basic", "Name", "Digital output 1", "Name",
+                                            "User +393402222222", "Name"}));
         harness->click("#applyBackup");
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("SITE_9"));

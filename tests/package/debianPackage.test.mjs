@@ -177,7 +177,7 @@ test('installed program: an unknown option is refused with the usage and a point
         const result = installedProgram([argument]);
         assert.equal(result.status, 2, argument);
         assert.equal(result.stdout, '', argument);
-        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
+        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
     }
 });
 
