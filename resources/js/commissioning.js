@@ -341,22 +341,22 @@ var CommissioningPage = {
     },
 
     _review: function () {
-        var unit = CommissioningPage._unit;
         CommissioningPage._showReviewedUnit();
-        var body = $("#jobDiff tbody").empty();
-        $.each(unit.plan.rows, function (i, row) {
-            body.append($("<tr>").append($("<td>").text(CommissioningPage._fieldName(row.field)),
-                $("<td>").text(FieldNames.value(row.field, row.unit, unit.model)), $("<td>").text(FieldNames.value(row.field, row.file, unit.target))));
-        });
         CommissioningPage._status("alert-info", CommissioningPage._text("job_review"));
         $("#jobReview").show();
         $("#jobApply, #jobSkip").prop("disabled", false);
     },
 
+    // The unit under review and what would change on it, fields and values as the pages show them.
     _showReviewedUnit: function () {
         var unit = CommissioningPage._unit;
         $("#jobReviewUnit").text(CommissioningPage._unitText(unit.model)
             + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.line })));
+        var body = $("#jobDiff tbody").empty();
+        $.each(unit.plan.rows, function (i, row) {
+            body.append($("<tr>").append($("<td>").text(CommissioningPage._fieldName(row.field)),
+                $("<td>").text(FieldNames.value(row.field, row.unit, unit.model)), $("<td>").text(FieldNames.value(row.field, row.file, unit.target))));
+        });
     },
 
     // Sent as every save is: the unit is read back and compared with what was sent.

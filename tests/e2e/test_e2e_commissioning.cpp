@@ -112,6 +112,7 @@ private slots:
         harness->screenshot("commissioning_diff");
         QVERIFY(harness->chooseLanguage("it"));
         QVERIFY(harness->text("#jobReviewUnit").endsWith("riga 2 della tabella"));
+        QCOMPARE(harness->text("#jobDiff tbody tr:first-child td:first-child"), QString("Nome"));
         harness->screenshot("commissioning_diff_it");
         QVERIFY(harness->chooseLanguage("en"));
         QVERIFY(harness->click("#jobApply"));
