@@ -87,23 +87,7 @@ var BackupPage = {
     _readUnit: function (then) {
         $("#backupOutcome").hide();
         PageMessage.hide();
-        // The page says itself what the reading led to; the link's success alert would only
-        // say that the unit answered. A failed exchange still shows the link's error alert.
-        var release = SL.holdCommAlerts();
-        TR850.readConfiguration()
-            .done(function (model) {
-                release();
-                var problem = TR850.takeConfiguration(model);
-                if (problem !== null) {
-                    BackupPage.fail(problem);
-                    return;
-                }
-                then(model);
-            })
-            .fail(function (message) {
-                release(SL.lastExchangeFailed() ? false : undefined);
-                BackupPage.fail(message);
-            });
+        PageMessage.readUnit().done(then).fail(BackupPage.fail);
     },
 
     save: function () {

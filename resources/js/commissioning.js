@@ -430,22 +430,9 @@ var CommissioningPage = {
 
     _readUnit: function (then, failed) {
         PageMessage.hide();
-        var release = SL.holdCommAlerts();
-        TR850.readConfiguration()
-            .done(function (model) {
-                release();
-                var problem = TR850.takeConfiguration(model);
-                if (problem !== null) {
-                    PageMessage.show(problem);
-                    if (failed) {
-                        failed();
-                    }
-                    return;
-                }
-                then(model);
-            })
+        PageMessage.readUnit()
+            .done(then)
             .fail(function (message) {
-                release(SL.lastExchangeFailed() ? false : undefined);
                 PageMessage.show(message);
                 if (failed) {
                     failed();

@@ -83,6 +83,30 @@ var PageMessage = {
             });
     },
 
+    // Reads the unit's configuration afresh (never the stored model, which may be older than
+    // the unit or another unit's) and makes it the model: done with it, failed with why not.
+    // The page says itself what the reading led to; the link's success alert would only say
+    // that the unit answered. A failed exchange still shows the link's error alert.
+    readUnit: function () {
+        var read = $.Deferred();
+        var release = SL.holdCommAlerts();
+        TR850.readConfiguration()
+            .done(function (model) {
+                release();
+                var problem = TR850.takeConfiguration(model);
+                if (problem === null) {
+                    read.resolve(model);
+                } else {
+                    read.reject(problem);
+                }
+            })
+            .fail(function (message) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                read.reject(message);
+            });
+        return read.promise();
+    },
+
     // successKey: the translation key of the success alert, "alert_saved_checked" unless given.
     save: function (names, args, successKey) {
         var outcome = $.Deferred();
