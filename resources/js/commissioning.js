@@ -55,19 +55,11 @@ var CommissioningPage = {
         CommissioningPage._offerKeptJob();
     },
 
-    // While the job waits, a unit appearing on USB is taken as "Next unit" (or as a retry),
-    // unless the port settings turned the reading of a plugged-in unit off.
+    // While the job waits, a unit plugged in is taken as "Next unit" (or as a retry); the port
+    // settings may have turned the reading of a plugged-in unit off.
     _watchPlugIn: function () {
-        if (typeof serial.unitStatus !== "function") {
-            return;
-        }
-        var last = serial.unitStatus().state;
-        serial.unitStatusChanged.connect(function (status) {
-            var appeared = last === "absent" && status.state === "present";
-            last = status.state;
-            var conf = SL.getPortConf();
-            if (appeared && conf.isUSB !== false && conf.plugInRead !== false && CommissioningPage._job !== null
-                && $("#jobRun").is(":visible") && CommissioningPage._unit === null) {
+        $(SL).on("pluggedin", function () {
+            if (CommissioningPage._job !== null && $("#jobRun").is(":visible") && CommissioningPage._unit === null) {
                 CommissioningPage.nextUnit(CommissioningPage._retrying);
             }
         });

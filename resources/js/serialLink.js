@@ -66,7 +66,8 @@ var SL = {
         return typeof UnitStatus !== "undefined" && UnitStatus.status.state === "absent" && SL.getPortConf().isUSB !== false;
     },
 
-    // Pages that read the unit in their own way when it comes back (the upgrade) turn this off.
+    // Pages that read the unit in their own way when it comes back (the upgrade, commissioning)
+    // turn this off; they are told "pluggedin" on SL instead.
     readOnPlugIn: true,
 
     // Whether this page has an exchange pending: send refuses another meanwhile.
@@ -147,7 +148,8 @@ var SL = {
     },
 
     // A unit that appears while the page shows is read through the page's normal load, when
-    // the settings say USB and the technician left the option on.
+    // the settings say USB and the technician left the option on; a page that reads it in its
+    // own way (readOnPlugIn off) is told "pluggedin" on SL instead.
     _readWhenPluggedIn: function (connected) {
         if (typeof serial.unitStatus !== "function") {
             return;
@@ -157,8 +159,13 @@ var SL = {
             var appeared = last === "absent" && status.state === "present";
             last = status.state;
             var conf = SL.getPortConf();
-            if (appeared && conf.isUSB !== false && conf.plugInRead !== false && SL.readOnPlugIn && !SL.busy()) {
+            if (!appeared || conf.isUSB === false || conf.plugInRead === false || SL.busy()) {
+                return;
+            }
+            if (SL.readOnPlugIn) {
                 connected.notify();
+            } else {
+                $(SL).triggerHandler("pluggedin");
             }
         });
     },
