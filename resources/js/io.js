@@ -94,65 +94,98 @@ var IoOverview = {
     },
 
     // Offline the states are a stand-in unit's, which measures and switches nothing: each
-    // shows as unknown.
+    // shows as unknown. The rows are put together off the page with the plain document
+    // calls and go in at once: the page is built on every load, with the engine still cold.
     build: function () {
         var model = TR850.tr850;
-        var body = $("#tableIo").empty();
+        var rows = document.createDocumentFragment();
         var state = Offline.active() ? function () {
             return "---";
         } : function (value) {
             return value;
         };
         $.each(model.ais, function (i, ai) {
-            body.append(IoOverview.row("ai", ai, state(ai.stato)));
+            rows.appendChild(IoOverview.row("ai", ai, state(ai.stato)));
         });
         $.each(model.termostato, function (i, t) {
-            body.append(IoOverview.row("termostato", t, state(IoOverview.orDashes(t.stato)), [
+            rows.appendChild(IoOverview.row("termostato", t, state(IoOverview.orDashes(t.stato)), [
                 IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")]));
         });
         $.each(model.dos, function (i, d) {
-            body.append(IoOverview.row("do", d, state(IoOverview.orDashes(d.stato)), [
-                IoOverview.button("mnem0").text(IoOverview.text(d.mnem0)), null, IoOverview.button("mnem1").text(IoOverview.text(d.mnem1))]));
+            rows.appendChild(IoOverview.row("do", d, state(IoOverview.orDashes(d.stato)), [
+                IoOverview.button("mnem0", d.mnem0), null, IoOverview.button("mnem1", d.mnem1)]));
         });
         $.each(model.dis, function (i, di) {
             if (di.modo == 1) {
-                body.append(IoOverview.row("di", di, state(di.stato), [
-                    IoOverview.button("start").attr("data-i18n", "start"),
-                    IoOverview.keyed(di.enable == 1 ? "start" : "stop"),
-                    IoOverview.button("stop").attr("data-i18n", "stop")]));
+                rows.appendChild(IoOverview.row("di", di, state(di.stato), [
+                    IoOverview.keyedButton("start"),
+                    IoOverview.keyed("span", di.enable == 1 ? "start" : "stop"),
+                    IoOverview.keyedButton("stop")]));
             } else {
-                body.append(IoOverview.row("di", di, state(IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0))));
+                rows.appendChild(IoOverview.row("di", di, state(IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0))));
             }
         });
-        body.i18n();
+        var body = document.getElementById("tableIo");
+        $(body).empty();
+        body.appendChild(rows);
     },
 
-    // Name, value and three quick cells; texts from the unit go in as text.
+    // An element with a text: values from the unit go in as text.
+    element: function (tag, className, text) {
+        var element = document.createElement(tag);
+        if (className) {
+            element.className = className;
+        }
+        if (text !== undefined) {
+            element.textContent = IoOverview.text(text);
+        }
+        return element;
+    },
+
+    // Name, value and three quick cells.
     row: function (rowClass, record, value, quickCells) {
-        var row = $("<tr></tr>").addClass(rowClass).attr("data-n", IoOverview.text(record.n));
-        row.append($("<td></td>").text(IoOverview.text(record.etichetta)));
-        row.append($("<td></td>").text(IoOverview.text(value)));
+        var row = IoOverview.element("tr", rowClass);
+        row.setAttribute("data-n", IoOverview.text(record.n));
+        row.appendChild(IoOverview.element("td", "", record.etichetta));
+        row.appendChild(IoOverview.element("td", "", value));
         for (var i = 0; i < 3; i++) {
-            var cell = $("<td></td>").addClass("quick");
+            var cell = row.appendChild(IoOverview.element("td", "quick"));
             if (quickCells && quickCells[i]) {
-                cell.append(quickCells[i]);
+                cell.appendChild(quickCells[i]);
             }
-            row.append(cell);
         }
         return row;
     },
 
     box: function (boxClass, value, key) {
-        var box = $("<input type='checkbox'>").addClass(boxClass).prop("checked", value == 1);
-        return $("<label class='checkbox inline'></label>").append(box, " ", IoOverview.keyed(key));
+        var box = IoOverview.element("input", boxClass);
+        box.type = "checkbox";
+        box.checked = value == 1;
+        var label = IoOverview.element("label", "checkbox inline");
+        label.appendChild(box);
+        label.appendChild(document.createTextNode(" "));
+        label.appendChild(IoOverview.keyed("span", key));
+        return label;
     },
 
-    button: function (buttonClass) {
-        return $("<button type='button' class='btn btn-small'></button>").addClass(buttonClass);
+    button: function (buttonClass, text) {
+        var button = IoOverview.element("button", "btn btn-small " + buttonClass, text);
+        button.type = "button";
+        return button;
     },
 
-    keyed: function (key) {
-        return $("<span></span>").attr("data-i18n", key);
+    keyedButton: function (key) {
+        var button = IoOverview.keyed("button", key);
+        button.type = "button";
+        button.className = "btn btn-small " + key;
+        return button;
+    },
+
+    // Translated now, and again by a later change of language.
+    keyed: function (tag, key) {
+        var element = IoOverview.element(tag, "", i18n.t(key));
+        element.setAttribute("data-i18n", key);
+        return element;
     },
 
     text: function (value) {
