@@ -110,34 +110,46 @@ var SL = {
 
     initWithGui: function () {
         var connected = $.Deferred();
+        SL._connected = connected;
         SL.init();
         SL._addNavBarItems();
-        var conf = SL.getPortConf();
-        $("#content-page").append(SL._buildDialog(conf));
         $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''>" +
             "<div id='serial_busy_step'></div></div>");
-        // The list is filled whenever the dialog opens, never on a page load: each filling
-        // enumerates the system's ports, which costs a page load more than the rest of it.
-        SL._bindConnectionType();
-        $("#serialPortConfConnect").on("click", function (event) {
-            event.preventDefault();
-            SL._applyDialog();
-            connected.notify();
-        });
-        $("#serialPortConfSkip").on("click", function (event) {
-            event.preventDefault();
-            SL._applyDialog();
-        });
-        $("#openSerialPortModal").on("click", SL._showSettingsInUse);
+        // The dialog is built when it first opens, not on every page load; the wrench's own
+        // handler runs before the one that opens the dialog it names.
+        $("#openSerialPortModal").on("click", SL._prepareDialog);
         if (SL._dialogOpensItself()) {
             sessionStorage.setItem(StorageKeys.portDialogShown, "true");
+            SL._prepareDialog();
             $("#serialPortModal").modal("show");
-            SL._showSettingsInUse();
         }
         SL._readWhenPluggedIn(connected);
         SL._addAlerts();
         serial.signalSetPortName.connect(SL._signalSetPortName);
         return connected.promise();
+    },
+
+    // The promise of the page's connection: Connect in the port dialog, or a unit plugged in.
+    _connected: null,
+
+    // Builds the dialog if the page has none yet, and shows the settings in use in it.
+    _prepareDialog: function () {
+        if (document.getElementById("serialPortModal") === null) {
+            $("#content-page").append(SL._buildDialog(SL.getPortConf()));
+            // The list is filled whenever the dialog opens: each filling enumerates the
+            // system's ports.
+            SL._bindConnectionType();
+            $("#serialPortConfConnect").on("click", function (event) {
+                event.preventDefault();
+                SL._applyDialog();
+                SL._connected.notify();
+            });
+            $("#serialPortConfSkip").on("click", function (event) {
+                event.preventDefault();
+                SL._applyDialog();
+            });
+        }
+        SL._showSettingsInUse();
     },
 
     // Until a connection has worked, the dialog opens once a run, or on every page while no
@@ -563,24 +575,23 @@ var SL = {
         }
     },
 
-    _alert: function (id, style, key) {
-        var close = $("<button type='button' class='close'>&times;</button>");
-        var alert = $("<div class='alert'></div>").attr("id", id).addClass(style).hide()
-            .append(close, $("<span></span>").text(i18n.t(key)));
-        // Hidden rather than removed, so that the alert can show again for the next reply.
-        close.on("click", function () {
-            alert.hide();
-        });
-        return alert;
+    // Hidden until an outcome shows it, and hidden again rather than removed, so that it can
+    // show for the next reply; one piece of markup, like the dialog's.
+    _alertMarkup: function (id, style, key) {
+        return "<div class='alert " + style + "' id='" + id + "' style='display: none'>" +
+            "<button type='button' class='close'>&times;</button><span>" + SL._escaped(i18n.t(key)) + "</span></div>";
     },
 
     _addAlerts: function () {
-        var ok = SL._alert("command_sent_ok", "alert-success", "command_sent_ok");
-        var error = SL._alert("command_sent_error", "alert-error", "command_sent_error");
-        SL._alertArea().prepend(ok, error);
+        var area = SL._alertArea();
+        area.prepend(SL._alertMarkup("command_sent_ok", "alert-success", "command_sent_ok") +
+            SL._alertMarkup("command_sent_error", "alert-error", "command_sent_error"));
+        var alerts = area.children("#command_sent_ok, #command_sent_error");
+        alerts.children(".close").on("click", function () {
+            $(this).parent().hide();
+        });
         serial.sending.connect(function () {
-            ok.hide();
-            error.hide();
+            alerts.hide();
         });
     }
 };

@@ -45,6 +45,7 @@ test("the upgrade's backup is compared once the unit is read again, not with the
     assert.equal(page.shown("#backupReview"), false, "the stored model may be older than the unit");
     assert.deepEqual(page.sent(), []);
 
+    page.$("#openSerialPortModal").trigger("click");
     page.$("#serialPortConfConnect").trigger("click");
     await page.idle();
     assert.deepEqual(page.sent(), ["DEVCONF $$$$"]);
@@ -74,6 +75,7 @@ for (const { name, file, message } of UNUSABLE) {
         assert.equal(page.$("#pageError").text(), message);
         assert.equal(page.shown("#upgradeBackupReady"), false);
         assert.equal(page.window.localStorage.getItem("upgradeBackup"), null);
+        page.$("#openSerialPortModal").trigger("click");
         page.$("#serialPortConfConnect").trigger("click");
         await page.idle();
         assert.equal(page.shown("#backupReview"), false);
@@ -82,6 +84,7 @@ for (const { name, file, message } of UNUSABLE) {
 
 test("cancelling the upgrade's restore forgets the backup", async () => {
     const page = await backupTab({ text: await backupText(), error: "" });
+    page.$("#openSerialPortModal").trigger("click");
     page.$("#serialPortConfConnect").trigger("click");
     await page.idle();
     page.$("#cancelBackup").trigger("click");

@@ -175,6 +175,7 @@ for (const { name, model } of UNREPORTED) {
 
 test("a connection that reads an incomplete configuration says so and keeps the model", async () => {
     const { $, serial, sent, shown, save, T, plain, window } = await basicPage();
+    $("#openSerialPortModal").trigger("click");
     $("#serialPortConfConnect").trigger("click");
     assert.deepEqual(sent(), ["DEVCONF $$$$"]);
     serial.response.emit(reply(FULL_BODY, "\r\n").slice(0, 75));
@@ -185,6 +186,7 @@ test("a connection that reads an incomplete configuration says so and keeps the 
     assert.deepEqual(JSON.parse(window.localStorage.getItem("tr850")), FULL_MODEL);
     save();
     assert.deepEqual(sent(), ["DEVCONF $$$$"], "a save with nothing edited sends nothing");
+    $("#openSerialPortModal").trigger("click");
     $("#serialPortConfConnect").trigger("click");
     serial.response.emit(reply(FULL_BODY, "\r\n"));
     assert.ok(!shown("#pageError"), "a reading that succeeds ends the message");
@@ -210,6 +212,7 @@ test("a stored model that is no model is dropped on every page, which says to re
                 assert.deepEqual(page.errors.map(String), []);
                 assert.match(page.$("#pageError").text(), /^The stored configuration was dropped: .*\. Read the unit's configuration again \(Connect in the port settings\)\.$/);
                 assert.equal(page.window.localStorage.getItem("tr850"), null);
+                page.$("#openSerialPortModal").trigger("click");
                 page.$("#serialPortConfConnect").trigger("click");
                 await page.idle();
                 assert.deepEqual(page.errors.map(String), []);

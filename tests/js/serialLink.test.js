@@ -331,6 +331,7 @@ for (const { storedFull, shown, checked } of FULL_WINDOW) {
         const { window, $, serial } = await loadPage({ storage: { serialPortConf: JSON.stringify(conf) } });
         const given = () => serial.calls.filter((c) => c[0] === "setFullReplyWindow").map((c) => c[1]);
         assert.deepEqual(given(), [shown], "at the page load, before any exchange");
+        $("#openSerialPortModal").trigger("click");
         assert.equal($("#serialPortFullReplyWindow").prop("checked"), shown);
         assert.equal($("#serialPortFullReplyWindow").closest("label").text(), "Wait the full reply window");
 
@@ -406,10 +407,14 @@ for (const { name, conf, busy, reads } of [
     });
 }
 
-test("a page load with stored settings leaves the ports unlisted until the dialog opens", async () => {
+test("a page load with stored settings builds no dialog and lists no ports until the dialog opens", async () => {
     const { $, serial } = await loadPage({ storage: { serialPortConf: STORED }, serial: { ports: PORTS } });
     assert.deepEqual(serial.calls.filter((call) => call[0] === "portList"), []);
-    assert.equal($("#serialPortConfPortName option").length, 0);
+    assert.equal($("#serialPortModal").length, 0);
+    $("#openSerialPortModal").trigger("click");
+    $("#openSerialPortModal").trigger("click");
+    assert.equal($("#serialPortModal").length, 1, "built once");
+    assert.equal($("#serialPortConfPortName option").length, PORTS.length);
 });
 
 test("the dialog shows the stored settings, the ports and the default password, and the fixed line", async () => {
@@ -565,6 +570,7 @@ const TYPE_ROWS = [
 for (const { type, rowsShown, skipShown } of TYPE_ROWS) {
     test(`connection type ${type} ${rowsShown ? "shows" : "hides"} the line settings`, async () => {
         const { $ } = await loadPage({ storage: { serialPortConf: STORED } });
+        $("#openSerialPortModal").trigger("click");
         $("#serialPortConnectionType").val(type).trigger("change");
         assert.equal($("#serialPortConfPortName").closest(".control-group").css("display") !== "none", rowsShown);
         assert.equal($("#serialPortConfSkip").css("display") !== "none", skipShown);
@@ -621,6 +627,7 @@ test("Connect hands the password to the device model when there is one", async (
     const page = await loadPage({ storage: { serialPortConf: STORED } });
     const saved = [];
     page.window.TR850._save = () => saved.push(page.window.TR850.password);
+    page.$("#openSerialPortModal").trigger("click");
     page.$("#tr850password").val("5678");
     page.$("#serialPortConfConnect").trigger("click");
     assert.deepEqual(saved, ["5678"]);
@@ -628,6 +635,7 @@ test("Connect hands the password to the device model when there is one", async (
 
 test("Enter in the dialog does not submit its form", async () => {
     const { window, $ } = await loadPage({ storage: { serialPortConf: STORED } });
+    $("#openSerialPortModal").trigger("click");
     const event = window.jQuery.Event("submit");
     $("#serialPortModal form").trigger(event);
     assert.ok(event.isDefaultPrevented());
@@ -674,6 +682,7 @@ const PASSWORDS = [
 for (const { mainWindow, shown } of PASSWORDS) {
     test(`the password field starts at "${shown}" with the main window ${JSON.stringify(mainWindow)}`, async () => {
         const { $ } = await loadPage({ mainWindow, storage: { serialPortConf: STORED, password: "9876" } });
+        $("#openSerialPortModal").trigger("click");
         assert.equal($("#tr850password").val(), shown);
     });
 }

@@ -146,6 +146,7 @@ test("init: without a stored model the page hears nothing until Connect, then tr
     const { T, $, serial, sent, window, plain, started } = await loadModel({ start: true, storage: { serialPortConf: CONF } });
     const seen = watch(started);
     assert.deepEqual(seen.progress, []);
+    $("#openSerialPortModal").trigger("click");
     assert.equal($("#tr850password").val(), T.password, "the dialog shows the model's default password");
     $("#tr850password").val("2222");
     $("#serialPortConfConnect").trigger("click");
@@ -165,6 +166,7 @@ test("init: a stored model is reported at once, also to a late listener, and a f
     window.sessionStorage.setItem("password", "7777");
     const seen = watch(started);
     assert.deepEqual(seen.progress, [true]);
+    $("#openSerialPortModal").trigger("click");
     $("#serialPortConfConnect").trigger("click");
     serial.timeout.emit("Timeout");
     assert.deepEqual(seen.progress, [true, false]);
@@ -192,6 +194,7 @@ test("init: a reply that is no dump reports false and keeps model and stored cop
     const stored = named("STORED");
     const { T, $, serial, window, started, errors } = await loadModel({ start: true, storage: { serialPortConf: CONF, tr850: stored } });
     const seen = watch(started);
+    $("#openSerialPortModal").trigger("click");
     $("#serialPortConfConnect").trigger("click");
     const storedAfterConnect = window.localStorage.getItem("tr850");
     serial.response.emit("PASSWORD ERRATA\r\n");
@@ -208,6 +211,7 @@ test("init: a stored model that is no model is dropped, the page is told to read
     $(T).on("loadfailed", (event, message) => told.push(message));
     assert.deepEqual(seen.progress, [], "nothing to show until the unit is read");
     assert.equal(window.localStorage.getItem("tr850"), null);
+    $("#openSerialPortModal").trigger("click");
     $("#serialPortConfConnect").trigger("click");
     serial.response.emit(reply(FULL_BODY));
     assert.deepEqual(seen.progress, [true]);
@@ -234,6 +238,7 @@ test("the general page starts the model", async () => {
     });
     assert.equal(window.TR850._loadConfigurationDeferred.state(), "pending");
     assert.equal(window.TR850.tr850.nome, "TESTUNIT");
+    window.jQuery("#openSerialPortModal").trigger("click");
     window.jQuery("#serialPortConfConnect").trigger("click");
     assert.deepEqual(sent(), ["DEVCONF $$$$"]);
     serial.response.emit(reply(["UNIT'+1'1.0 EN'2.0'1'0'0'1'0'1'+0002'0'18"]));

@@ -241,6 +241,8 @@ const CHOICES = [
 for (const { item, code, title, dialog, connect, line } of CHOICES) {
     test(`choosing ${code} translates the page at once and tells the main window`, async () => {
         const { $, mainWindow } = await loadPage({ language: "fr-FR", storage: { serialPortConf: "{}" } });
+        // The dialog was built in the language before.
+        $("#openSerialPortModal").trigger("click");
         $(item).trigger("click");
         assert.equal($("#currentLang").text(), code);
         assert.equal($("#head-content h3 span").text(), title);
