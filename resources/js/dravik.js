@@ -7,9 +7,13 @@ var Dravik = {
         window.OS_OTHER = -1;
         window.OS_MAC = 0;
         window.OS_LINUX = 1;
-        $("body").css("padding-top", $(".navbar-fixed-top").height() + 30);
+        // The page starts below the fixed top bar and the content reaches down to the footer
+        // by the style sheet (dravik.css), without laying the page out while it loads.
+        if ($("body").hasClass("consoleBody")) {
+            Dravik.fitTopBar();
+        }
+        $(window).on("resize", Dravik.fitTopBar);
         $(".tooltipMsg").tooltip();
-        $(window).on("resize", Dravik.fitContentHeight);
         $("input[type=file]").each(function () {
             Dravik.prepareFileInput(this);
         });
@@ -20,7 +24,6 @@ var Dravik = {
             Dravik.attachKeyFilter(this);
         });
         $(document).on("input change", "input, select, textarea", Dravik.markEdited);
-        $(window).trigger("resize");
         Dravik.disableContextMenu();
     },
 
@@ -28,10 +31,13 @@ var Dravik = {
         return $(document.getElementById(id));
     },
 
-    // The content column reaches at least down to the footer.
-    fitContentHeight: function () {
-        var padding = parseInt($("body").css("padding-top"), 10) || 0;
-        $("#mainContent").css("min-height", $(window).height() - $("#footer").outerHeight(true) - padding);
+    // The configuration pages are too wide for their bar to wrap; the console's narrow bar
+    // may, and the page then starts lower.
+    fitTopBar: function () {
+        var bar = $(".navbar-fixed-top");
+        if (bar.length > 0) {
+            $("body").css("padding-top", bar.outerHeight() + 30);
+        }
     },
 
     disableContextMenu: function () {
@@ -97,7 +103,6 @@ var Dravik = {
         var left = lists.first();
         var right = lists.last();
         var buttons = $(body).children("div").first().children();
-        var header = $(body).siblings(".multiBoxHeader").first();
         var toRight = function () {
             Dravik.moveOptions(left, right);
         };
@@ -113,12 +118,6 @@ var Dravik = {
         buttons.eq(2).on("click", function (event) {
             event.preventDefault();
             toLeft();
-        });
-        $(window).on("resize", function () {
-            var width = Math.min(header.parent().width() - 40, 504);
-            var half = (width - 10) / 2;
-            header.children().css("width", half);
-            lists.css("width", half);
         });
         // The page's own submit handlers are bound later, so this one runs first.
         $("input[type=submit]").on("click", function () {

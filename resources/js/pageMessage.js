@@ -53,8 +53,9 @@ var PageMessage = {
         }
     },
 
+    // Every page load hides it: without reading the page's styles first, as hide() would.
     hide: function () {
-        PageMessage.box().hide().text("");
+        PageMessage.box().css("display", "none").text("");
     },
 
     // A single operation rejects with its message, a batch with its failures (step index

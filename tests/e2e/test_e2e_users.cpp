@@ -184,6 +184,15 @@ private slots:
         QCOMPARE(harness->value("#squillo_modo"), QString("3"));
         QCOMPARE(harness->value("#squillo_n"), QString("2"));
         QVERIFY(!harness->js("$('#ring').prop('checked')").toBool());
+        // The variables' two lists side by side, each under its heading, inside the form.
+        QVERIFY(harness
+                    ->js("(function (a, b, ha, hb, form) {"
+                         "  return a.offset().top === b.offset().top &&"
+                         "    a.offset().left === ha.offset().left && b.offset().left === hb.offset().left &&"
+                         "    b.offset().left + b.outerWidth() <= form.offset().left + form.outerWidth(); })"
+                         "($('#availableInputs'), $('#abilitazioni'), $('.multiBoxHeader > span').first(),"
+                         " $('.multiBoxHeader > span').last(), $('#availableInputs').closest('form'))")
+                    .toBool());
         harness->screenshot("user_en");
     }
 

@@ -273,7 +273,9 @@ test("the context menu and the right mouse button are refused", async () => {
     assert.ok(!left.isDefaultPrevented());
 });
 
-test("the body clears the top bar by 30 px", async () => {
-    const { $ } = await page("");
-    assert.equal($("body").css("padding-top"), `${$(".navbar-fixed-top").height() + 30}px`);
+test("after a resize the body clears the top bar, which may have wrapped, by 30 px", async () => {
+    const { window, $ } = await page("");
+    $(".navbar-fixed-top").css({ height: "81px" });
+    $(window).trigger("resize");
+    assert.equal($("body").css("padding-top"), "111px");
 });

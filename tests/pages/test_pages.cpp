@@ -67,6 +67,15 @@ void PagesTest::pageLoadsWithoutScriptError() {
     QVERIFY(harness->open(page));
     harness->screenshot(QStringLiteral("page_") + QString(page).remove(QStringLiteral(".html")));
     QCOMPARE(capture->scriptErrors(), QStringList());
+    // The page starts 30 px below the fixed top bar, and the footer reaches at least down to
+    // the window's bottom edge.
+    QCOMPARE(harness->js(QStringLiteral("parseInt($('body').css('padding-top'), 10) - "
+                                        "$('.navbar-fixed-top').outerHeight()"))
+                 .toInt(),
+             30);
+    QVERIFY(harness->js(QStringLiteral("$('#footer').length === 0 || $('#footer').offset().top + "
+                                       "$('#footer').outerHeight() >= $(window).height()"))
+                .toBool());
     // A fading dialog repaints the whole window on every frame of its animation.
     QCOMPARE(harness->js(QStringLiteral("$('.modal.fade').length")).toInt(), 0);
 }
