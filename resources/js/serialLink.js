@@ -112,7 +112,7 @@ var SL = {
         var connected = $.Deferred();
         SL._connected = connected;
         SL.init();
-        SL._addNavBarItems();
+        SL._bindNavBarItems();
         $("body").append("<div id='serial_busy'><img src='img/ajax-loader.gif' width='31' height='31' alt=''>" +
             "<div id='serial_busy_step'></div></div>");
         // The dialog is built when it first opens, not on every page load; the wrench's own
@@ -377,11 +377,9 @@ var SL = {
         $("#serial_busy").css({ width: 0, height: 0 });
     },
 
-    _addNavBarItems: function () {
-        var consoleButton = $("<a href='#' id='serialConsole' class='tooltipMsg' data-placement='bottom' title='Console'><i class='icon-eye-open icon-white'></i></a>");
-        var portButton = $("<a href='#' id='openSerialPortModal' class='tooltipMsg' data-placement='bottom' title='Connect' data-toggle='modal' data-target='#serialPortModal'><i class='icon-wrench icon-white'></i></a>");
-        $("#navBarTopRighCorner").append($("<li></li>").append(consoleButton), $("<li></li>").append(portButton));
-        consoleButton.add(portButton).tooltip({ placement: "bottom" });
+    // The frame has the buttons; their tooltips come with the page's (Dravik.prepare).
+    _bindNavBarItems: function () {
+        var consoleButton = $("#serialConsole");
         consoleButton.on("click", function (event) {
             event.preventDefault();
             mainWindow.toggleConsole();

@@ -15,15 +15,14 @@ var UnitStatus = {
     status: { state: "", port: "", location: "" },
 
     start: function () {
+        var item = $(document.getElementById("unitStatus"));
         if (typeof serial === "undefined" || !serial || typeof serial.unitStatus !== "function") {
+            item.remove();
             return;
         }
-        var item = $("<li id='unitStatus'><a href='#'><i></i> <span id='unitStatusText'></span>" +
-            "<span id='unitStatusUnit'></span></a></li>");
         item.children("a").on("click", function (event) {
             event.preventDefault();
         }).tooltip({ placement: "bottom", title: UnitStatus.tooltipText });
-        $("#navBarTopRighCorner").prepend(item);
         serial.unitStatusChanged.connect(UnitStatus.show);
         if (typeof TR850 !== "undefined") {
             $(TR850).on("reloaded", UnitStatus.noteRead);

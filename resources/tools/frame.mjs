@@ -86,9 +86,20 @@ function head(rootClass) {
     return HEAD.map((line) => line.replace('%ROOT%', attribute('class', rootClass)));
 }
 
-// The language and help drop-downs, then the items that only this frame adds.
-function topBarItems(extraItems) {
+// The unit's status (unitStatus.js fills it), first in the bar of the pages that talk to the unit.
+const UNIT_STATUS_ITEM = '<li id="unitStatus"><a href="#"><i></i> <span id="unitStatusText"></span><span id="unitStatusUnit"></span></a></li>';
+
+// The console and port settings buttons of the configuration pages (serialLink.js binds them).
+const LINK_ITEMS = [
+    '<li><a href="#" id="serialConsole" class="tooltipMsg" data-placement="bottom" title="Console"><i class="icon-eye-open icon-white"></i></a></li>',
+    '<li><a href="#" id="openSerialPortModal" class="tooltipMsg" data-placement="bottom" title="Connect" data-toggle="modal" data-target="#serialPortModal"><i class="icon-wrench icon-white"></i></a></li>',
+];
+
+// The items that only this frame puts first, the language and help drop-downs, then the items
+// that only this frame adds.
+function topBarItems(leadingItems, extraItems) {
     return [
+        ...leadingItems,
         '<li class="dropdown">',
         '    <a href="#" class="dropdown-toggle" data-toggle="dropdown"><i class="icon-flag icon-white"></i> <span id="currentLang"></span> <b class="caret"></b></a>',
         '    <ul class="dropdown-menu">',
@@ -107,9 +118,7 @@ function topBarItems(extraItems) {
 }
 
 function topBar({ id, brandLink, container, items }) {
-    const list = items === null
-        ? ['<ul class="nav pull-right" id="navBarTopRighCorner"></ul>']
-        : ['<ul class="nav pull-right" id="navBarTopRighCorner">', ...indent(items, 4), '</ul>'];
+    const list = ['<ul class="nav pull-right" id="navBarTopRighCorner">', ...indent(items, 4), '</ul>'];
     return [
         `<div class="navbar navbar-inverse navbar-fixed-top"${attribute('id', id)}>`,
         '    <div class="navbar-inner">',
@@ -175,7 +184,7 @@ export function framePage(page) {
     if (page.frame === 'console') {
         body = [
             '<body class="consoleBody">',
-            ...topBar({ brandLink: '#', container: 'container-fluid', items: null }),
+            ...topBar({ brandLink: '#', container: 'container-fluid', items: [UNIT_STATUS_ITEM] }),
             '',
             '<div class="container-fluid" id="content-page">',
             ...indent(page.content, 4),
@@ -184,9 +193,9 @@ export function framePage(page) {
     } else {
         const tutorial = page.frame === 'tutorial';
         // On the tutorial the top bar and the menu are only shown, so nothing links anywhere.
-        const items = topBarItems(tutorial
-            ? ['<li><a href="#"><i class="icon-eye-open icon-white"></i></a></li>', '<li><a href="#"><i class="icon-wrench icon-white"></i></a></li>']
-            : []);
+        const items = tutorial
+            ? topBarItems([], ['<li><a href="#"><i class="icon-eye-open icon-white"></i></a></li>', '<li><a href="#"><i class="icon-wrench icon-white"></i></a></li>'])
+            : topBarItems([UNIT_STATUS_ITEM], LINK_ITEMS);
         body = [
             '<body>',
             ...topBar({ id: tutorial ? 'page_top_bar' : '', brandLink: tutorial ? '#' : 'general_basic.html', container: 'container', items }),

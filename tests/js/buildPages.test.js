@@ -28,15 +28,15 @@ function build(source, args = [], editTexts = () => {}) {
     return { result, out, copy };
 }
 
-test("the console frame: selectable root, console body, the brand alone, the configuration pages' scripts", () => {
+test("the console frame: selectable root, console body, the brand and the unit's status alone, the configuration pages' scripts", () => {
     const { result, out } = build("<!--page\nframe: console\nscripts: js/tutorial.js\n-->\n<table id=\"log\"></table>\n");
     assert.equal(result.status, 0, result.stderr);
     const html = fs.readFileSync(path.join(out, "console.html"), "utf8");
     const document = new JSDOM(html).window.document;
     assert.ok(document.documentElement.classList.contains("selectable"));
     assert.equal(document.body.className, "consoleBody");
-    assert.deepEqual(Array.from(document.querySelectorAll(".navbar a"), (a) => a.getAttribute("data-i18n")), ["pelinor_version"]);
-    assert.equal(document.getElementById("navBarTopRighCorner").children.length, 0);
+    assert.deepEqual(Array.from(document.querySelectorAll(".navbar a"), (a) => a.getAttribute("data-i18n")), ["pelinor_version", null]);
+    assert.deepEqual(Array.from(document.getElementById("navBarTopRighCorner").children, (li) => li.id), ["unitStatus"]);
     for (const selector of ["#menu", ".logoBox", "#head-content", ".nav-pills", "#footer"]) {
         assert.equal(document.querySelector(selector), null, selector);
     }

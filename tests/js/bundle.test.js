@@ -57,7 +57,9 @@ const STYLE_SHEETS = ["css/bootstrapTR870.css", "css/dravik.css", "css/webInterf
 // Elements every page of a frame has, and elements it must not have.
 const FRAME_ELEMENTS = {
     main: {
-        present: ["#navBarTopRighCorner", "#currentLang", "#lang_en", "#lang_it", "#lang_de", ".logoBox img[src='img/logo21.png']",
+        present: ["#navBarTopRighCorner > #unitStatus:first-child", "#currentLang", "#lang_en", "#lang_it", "#lang_de",
+            "#navBarTopRighCorner #serialConsole", "#navBarTopRighCorner #openSerialPortModal[data-target='#serialPortModal']",
+            ".logoBox img[src='img/logo21.png']",
             "#menu", "#mainContent", "#head-content h3.h3-top small", "#content-page", "#footer"],
         absent: ["#page_top_bar", "html.selectable", "body.consoleBody"],
     },
@@ -65,10 +67,10 @@ const FRAME_ELEMENTS = {
         present: ["#page_top_bar.navbar-fixed-top", "#navBarTopRighCorner", "#currentLang", "#lang_en", "#lang_it", "#lang_de",
             "#navBarTopRighCorner .icon-eye-open", "#navBarTopRighCorner .icon-wrench", "#menu", "#mainContent",
             "#head-content h3.h3-top small", "#content-page", "#footer"],
-        absent: [".nav-pills", "html.selectable", "body.consoleBody"],
+        absent: [".nav-pills", "html.selectable", "body.consoleBody", "#unitStatus", "#serialConsole", "#openSerialPortModal"],
     },
     console: {
-        present: ["html.selectable", "body.consoleBody", ".navbar-fixed-top .brand[data-i18n='pelinor_version']", "#navBarTopRighCorner:empty"],
+        present: ["html.selectable", "body.consoleBody", ".navbar-fixed-top .brand[data-i18n='pelinor_version']", "#navBarTopRighCorner > #unitStatus:only-child"],
         absent: ["#menu", "#mainContent", "#head-content", "#footer", ".nav-pills", ".logoBox"],
     },
 };

@@ -583,7 +583,7 @@ async function runDialog({ type, button, usbPort = "/dev/ttyACM0" }) {
     const { window, $, serial } = page;
     const connected = [];
     // The page's own script already called initWithGui; a second call gives a promise to watch.
-    $("#serialPortModal, #serial_busy, #command_sent_ok, #command_sent_error, #navBarTopRighCorner > li:gt(1)").remove();
+    $("#serialPortModal, #serial_busy, #command_sent_ok, #command_sent_error").remove();
     window.SL.initWithGui().progress(() => connected.push("connect"));
     $("#serialPortConnectionType").val(type).trigger("change");
     $("#serialPortConfPortName").val("/dev/ttyUSB0");
