@@ -30,7 +30,8 @@ var PageMessage = {
     box: function () {
         var box = $("#pageError");
         if (box.length === 0) {
-            box = $("<div id='pageError' class='alert alert-error'></div>").hide();
+            // Hidden from the start: hide() would read the page's styles first.
+            box = $("<div id='pageError' class='alert alert-error' style='display: none'></div>");
             var area = $("#pageAlerts");
             if (area.length > 0) {
                 area.append(box);
