@@ -16,15 +16,41 @@ var Offline = {
         }
         if (Offline.active()) {
             Offline._showBanner();
+            Offline.withBackupFile();
         }
         Offline._disableOnlineOnly();
-        // After the page's own start, which reads the stored model and builds the port dialog.
+        // After the page's own start, which reads the stored model.
         $(function () {
             var file = mainWindow.takeOfflineStartFile();
             if (file.path || file.error) {
                 Offline._openFile(file);
             }
         });
+    },
+
+    // The backup file code (BackupFile) comes with the pages that read or write backups; the
+    // others load it only for offline editing, which reads and writes them, so that no other
+    // page load pays for it. Done once it is there, at once on the pages that have it.
+    _backupFileLoad: null,
+
+    withBackupFile: function () {
+        if (typeof BackupFile !== "undefined") {
+            return $.Deferred().resolve().promise();
+        }
+        if (Offline._backupFileLoad === null) {
+            var loaded = $.Deferred();
+            var script = document.createElement("script");
+            script.onload = function () {
+                loaded.resolve();
+            };
+            script.onerror = function () {
+                loaded.reject(i18n.t("script_not_loaded", { file: script.getAttribute("src") }));
+            };
+            script.src = "js/backupFile.js";
+            document.head.appendChild(script);
+            Offline._backupFileLoad = loaded.promise();
+        }
+        return Offline._backupFileLoad;
     },
 
     active: function () {
@@ -42,7 +68,14 @@ var Offline = {
 
     // A new configuration: the stand-in unit's factory one, in the firmware language given.
     newConfiguration: function (language) {
-        return Offline._begin(language, null);
+        return Offline.withBackupFile().then(function () {
+            return Offline._begin(language, null);
+        }, Offline._loadFailed);
+    },
+
+    _loadFailed: function (message) {
+        PageMessage.show(message);
+        return $.Deferred().reject(message).promise();
     },
 
     // The checks of the Backup tab's Restore, with its messages, and the firmware language
@@ -66,6 +99,12 @@ var Offline = {
     },
 
     _openFile: function (file) {
+        return Offline.withBackupFile().then(function () {
+            return Offline._openChecked(file);
+        }, Offline._loadFailed);
+    },
+
+    _openChecked: function (file) {
         var checked = Offline.check(file);
         if (checked.problem !== undefined) {
             PageMessage.show(checked.problem);
@@ -181,6 +220,12 @@ var Offline = {
     // the file's unit identity and the time of the save; to the file being edited, or (`as`,
     // or for a configuration without a file) to one chosen in the save dialog.
     save: function (as) {
+        return Offline.withBackupFile().then(function () {
+            return Offline._write(as);
+        }, Offline._loadFailed);
+    },
+
+    _write: function (as) {
         var d = $.Deferred();
         PageMessage.hide();
         $("#offlineSaved").text("");

@@ -9,8 +9,9 @@ import { LIBRARY_SCRIPTS } from './libraries.cjs';
 // every page.
 const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 'js/storageKeys.js', 'js/translation.js', LIBRARY_SCRIPTS.i18next.path, 'js/dravik.js'];
 
-// The scripts every page of a frame loads, in this order, before its own.
-const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js', 'js/backupFile.js',
+// The scripts every page of a frame loads, in this order, before its own. The backup file code
+// comes with the pages that use it (and offline.js loads it when offline editing needs it).
+const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js',
     'js/offline.js', 'js/unitStatus.js'];
 export const FIXED_SCRIPTS = {
     main: CONFIGURATION_SCRIPTS,

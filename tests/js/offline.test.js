@@ -70,3 +70,24 @@ test("changes are unsaved until the configuration is the one saved last, and a m
     window.mainWindow.offline = false;
     assert.equal(O.unsaved(), false, "online nothing is unsaved");
 });
+
+test("on a page without the backup file code, offline editing loads it once, and says when it cannot", async () => {
+    const page = await loadModel({ scripts: [...MODEL_SCRIPTS, "js/pageMessage.js", "js/offline.js"] });
+    const { window } = page;
+    const first = window.Offline.withBackupFile();
+    const second = window.Offline.withBackupFile();
+    const scripts = window.document.querySelectorAll("head script[src='js/backupFile.js']");
+    assert.equal(scripts.length, 1);
+    assert.equal(first, second);
+    scripts[0].dispatchEvent(new window.Event("error"));
+    const seen = [];
+    first.fail((message) => seen.push(message));
+    assert.deepEqual(seen, ["The program's file js/backupFile.js could not be loaded."]);
+
+    const written = [];
+    window.mainWindow.saveOfflineFile = (text) => written.push(text);
+    window.Offline.save(false).fail((message) => seen.push(message));
+    assert.deepEqual(written, [], "nothing is written without it");
+    assert.equal(seen[1], seen[0]);
+    assert.equal(window.jQuery("#pageError").text(), seen[0]);
+});

@@ -79,7 +79,7 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     job_report_checksum job_report_created job_report_time job_report_outcome job_report_changed
     job_report_not_taken job_report_backup table_empty table_no_rows table_open_quote table_stray_quote
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
-    table_unit_twice table_user_twice table_user_without_number table_user_without_name`.split(/\s+/);
+    table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
