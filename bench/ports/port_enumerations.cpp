@@ -45,12 +45,12 @@ PortDescription listedPort(int index) {
     return port;
 }
 
-// The page has built its port dialog, filled or not.
-bool portDialogBuilt(MainWindow &window) {
+// The page has started its link client (which builds the port dialog only when it opens).
+bool linkStarted(MainWindow &window) {
     return QTest::qWaitFor(
         [&window] {
             return evaluate(&window, QStringLiteral("typeof jQuery !== 'undefined' && "
-                                                    "jQuery('#serialPortModal').length === 1"))
+                                                    "jQuery('#serial_busy').length === 1"))
                 .toBool();
         },
         kConditionLimitMs);
@@ -111,7 +111,7 @@ int main(int argc, char *argv[]) {
                              "factory_reset.html", "io.html", "users.html"}) {
         counting->count = 0;
         window.load(QUrl(QStringLiteral("qrc:/") + QLatin1String(page)));
-        if (!waitForLoad(&window) || !portDialogBuilt(window)) {
+        if (!waitForLoad(&window) || !linkStarted(window)) {
             QTextStream(stderr) << page << " did not load\n";
             return 1;
         }
