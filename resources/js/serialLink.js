@@ -582,14 +582,15 @@ var SL = {
 
     _addAlerts: function () {
         var area = SL._alertArea();
-        area.prepend(SL._alertMarkup("command_sent_ok", "alert-success", "command_sent_ok") +
+        area[0].insertAdjacentHTML("afterbegin", SL._alertMarkup("command_sent_ok", "alert-success", "command_sent_ok") +
             SL._alertMarkup("command_sent_error", "alert-error", "command_sent_error"));
-        var alerts = area.children("#command_sent_ok, #command_sent_error");
-        alerts.children(".close").on("click", function () {
+        var alerts = $(document.getElementById("command_sent_ok")).add(document.getElementById("command_sent_error"));
+        area.on("click", ".alert > .close", function () {
             $(this).parent().hide();
         });
+        // Every exchange of a batch hides them: without reading the page's styles first.
         serial.sending.connect(function () {
-            alerts.hide();
+            alerts.css("display", "none");
         });
     }
 };

@@ -30,16 +30,23 @@ var UnitStatus = {
         UnitStatus.show(serial.unitStatus());
     },
 
+    // With the plain document calls: it runs on every page load and at every exchange.
     show: function (status) {
         UnitStatus.status = status;
+        var item = document.getElementById("unitStatus");
+        if (item === null) {
+            return;
+        }
         var state = UnitStatus._icons.hasOwnProperty(status.state) ? status.state : "absent";
-        $("#unitStatus").attr("class", "unitStatus-" + state);
-        $("#unitStatus i").attr("class", UnitStatus._icons[state] + " icon-white");
+        item.className = "unitStatus-" + state;
+        item.getElementsByTagName("i")[0].className = UnitStatus._icons[state] + " icon-white";
         var key = "unit_status_" + state;
-        $("#unitStatusText").attr("data-i18n", key).text(i18n.t(key));
+        var text = document.getElementById("unitStatusText");
+        text.setAttribute("data-i18n", key);
+        text.textContent = i18n.t(key);
         // The console's narrow bar keeps to the state; its tooltip names the unit.
-        var named = (state === "present" || state === "busy") && !$("body").hasClass("consoleBody");
-        $("#unitStatusUnit").text(named ? UnitStatus._unitText() : "");
+        var named = (state === "present" || state === "busy") && !/(^| )consoleBody( |$)/.test(document.body.className);
+        document.getElementById("unitStatusUnit").textContent = named ? UnitStatus._unitText() : "";
     },
 
     // " · name · fw version" of the unit last read, or nothing before a read.
