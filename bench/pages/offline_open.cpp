@@ -4,6 +4,7 @@
 // densest one (every user, input, output, alarm, expansion and ring in use). Prints the first
 // opening of the run (the console's log still short) and the median of all, and the commands
 // each opening sent. Run by hand.
+#include "measure.h"
 #include "offlineediting.h"
 #include "offlineunit.h"
 #include "pageharness.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 constexpr int kOpenings = 5;
@@ -46,11 +46,6 @@ bool waitInEventLoop(PageHarness &harness, const QString &condition) {
     QTimer::singleShot(kOpeningLimitMs, &loop, [&] { loop.exit(1); });
     poll.start(kConditionPollMs);
     return loop.exec() == 0;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 // Milliseconds per opening, and the commands one opening sent; false when an opening failed.

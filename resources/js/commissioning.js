@@ -144,7 +144,7 @@ var CommissioningPage = {
             PageMessage.show(file.path + ": " + read.problem);
             return;
         }
-        CommissioningPage._useTemplate(file.path.replace(/^.*[\\/]/, ""), mainWindow.checksum(file.text), read.backup);
+        CommissioningPage._useTemplate(Dravik.fileName(file.path), mainWindow.checksum(file.text), read.backup);
     },
 
     // The unit on the cable as the template, read now: never the stored model, which may be
@@ -173,7 +173,7 @@ var CommissioningPage = {
         if (!file.path) {
             return;
         }
-        CommissioningPage._table = { name: file.path.replace(/^.*[\\/]/, ""), text: file.text, skipped: [] };
+        CommissioningPage._table = { name: Dravik.fileName(file.path), text: file.text, skipped: [] };
         CommissioningPage._checkTable();
     },
 

@@ -321,7 +321,7 @@ var Offline = {
 
     _fileName: function () {
         var path = mainWindow.offlineFile;
-        return path ? path.replace(/^.*[\\/]/, "") : i18n.t("offline_new_name");
+        return path ? Dravik.fileName(path) : i18n.t("offline_new_name");
     },
 
     _button: function (id, key, style) {

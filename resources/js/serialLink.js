@@ -125,7 +125,6 @@ var SL = {
         }
         SL._readWhenPluggedIn(connected);
         SL._addAlerts();
-        serial.signalSetPortName.connect(SL._signalSetPortName);
         return connected.promise();
     },
 
@@ -242,8 +241,7 @@ var SL = {
 
     // Shows the success alert, saying what succeeded (a translation key; a reply to a single
     // command by default), or the error alert, on pages that have them; an unplugged unit's
-    // error alert says that. An outcome replaces
-    // whatever the alerts showed before.
+    // error alert says that. An outcome replaces whatever the alerts showed before.
     _showCommAlert: function (ok, successKey) {
         var alert = $(ok ? "#command_sent_ok" : "#command_sent_error");
         if (alert.length === 0) {
@@ -365,8 +363,6 @@ var SL = {
         localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(conf));
     },
 
-    // The overlay is fixed over the window (dravik.css): showing it reads nothing of the
-    // page's layout, which would lay the page out for every exchange of a batch.
     // The overlay is fixed over the window (dravik.css): showing it reads nothing of the
     // page's layout, which would lay the page out for every exchange of a batch.
     _showSpinner: function () {

@@ -1,6 +1,5 @@
 #include "jobfile.h"
 #include "pageharness.h"
-#include "protocoltimings.h"
 #include "scripteddialogs.h"
 #include "testsupport.h"
 
@@ -59,9 +58,7 @@ class TestCommissioningPage : public QObject {
 private slots:
     void initTestCase() {
         useShortProtocolTimings(1000, 50);
-        ProtocolTimings timings = protocolTimings();
-        timings.portWatchIntervalMs = kWatchIntervalMs;
-        setProtocolTimingsForTesting(timings);
+        useShortPortWatch(kWatchIntervalMs);
     }
     void cleanup() {
         harness.reset();

@@ -1,6 +1,5 @@
 #include "console_window.h"
 #include "pageharness.h"
-#include "protocoltimings.h"
 #include "testsupport.h"
 #include "unitinterface.h"
 
@@ -39,9 +38,7 @@ class TestConnection : public QObject {
 private slots:
     void initTestCase() {
         useShortProtocolTimings(1000, 50);
-        ProtocolTimings timings = protocolTimings();
-        timings.portWatchIntervalMs = kWatchIntervalMs;
-        setProtocolTimingsForTesting(timings);
+        useShortPortWatch(kWatchIntervalMs);
         harness = std::make_unique<PageHarness>();
         QVERIFY(harness->start());
         QVERIFY(harness->connect());

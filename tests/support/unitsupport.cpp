@@ -76,6 +76,12 @@ void useShortProtocolTimings(int replyWindowMs, int discardPauseMs) {
     setProtocolTimingsForTesting(timings);
 }
 
+void useShortPortWatch(int watchIntervalMs) {
+    ProtocolTimings timings = protocolTimings();
+    timings.portWatchIntervalMs = watchIntervalMs;
+    setProtocolTimingsForTesting(timings);
+}
+
 UpgradeTimings shortUpgradeTimings() {
     UpgradeTimings timings;
     timings.bootAbsencePollPauseMs = 5;

@@ -49,6 +49,8 @@ constexpr int kConditionLimitMs = 10000;
 
 // Shortens the protocol waits for this test process.
 void useShortProtocolTimings(int replyWindowMs = 600, int discardPauseMs = 100);
+// Makes the worker's watch of the ports look every watchIntervalMs, for this test process.
+void useShortPortWatch(int watchIntervalMs);
 // The firmware upgrade's waits cut to a few milliseconds, with reply windows that still leave
 // room for a simulated unit sharing the GUI thread.
 UpgradeTimings shortUpgradeTimings();

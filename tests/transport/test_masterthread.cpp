@@ -675,10 +675,8 @@ private slots:
     // goes, its bootloader's shows as such, an exchange makes it busy, and a unit that vanishes
     // mid-exchange is told absent before the exchange fails.
     void statusFollowsThePortsAndTheExchanges() {
-        ProtocolTimings timings = protocolTimings();
-        const ProtocolTimings before = timings;
-        timings.portWatchIntervalMs = kWatchIntervalMs;
-        setProtocolTimingsForTesting(timings);
+        const ProtocolTimings before = protocolTimings();
+        useShortPortWatch(kWatchIntervalMs);
         const auto restore = qScopeGuard([&] { setProtocolTimingsForTesting(before); });
         QStringList seen;
         connect(worker.get(), &MasterThread::unitStatusChanged, recorder.get(),
