@@ -78,9 +78,21 @@ private slots:
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->open("commissioning.html"));
         QVERIFY(harness->isVisible("#jobSetup"));
+        const qint64 beforeRead = harness->js("Date.now()").toLongLong();
         QCOMPARE(harness->sentBy([&] { harness->click("#jobTemplateUnit"); }),
                  QStringList{"DEVCONF $$$$"});
-        QVERIFY(harness->text("#jobTemplateName").startsWith("TR850_SIM (+393331234567) 2026-"));
+        // Named after the unit and the time of the read, whatever today's date is.
+        const qint64 read =
+            harness->js("new Date(CommissioningPage._template.backup.created).getTime()")
+                .toLongLong();
+        QVERIFY(read >= beforeRead && read <= harness->js("Date.now()").toLongLong());
+        QVERIFY(harness->text("#jobTemplateName")
+                    .startsWith("TR850_SIM (+393331234567) " +
+                                harness
+                                    ->js("BackupFile.timeText(new "
+                                         "Date(CommissioningPage._template.backup.created))")
+                                    .toString() +
+                                " \u00b7 SHA-256 "));
 
         dialogs->answer = folder.filePath("units.csv");
         writeText(dialogs->answer, "\xEF\xBB\xBFnome;numero;utenti[1].numero;utenti[1].nome\n"
