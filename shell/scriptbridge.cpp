@@ -39,6 +39,7 @@ SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *par
     connect(worker->events(), &SerialSignals::sending, this, &SerialSignals::sending);
     connect(worker->events(), &SerialSignals::progress, this, &SerialSignals::progress);
     connect(worker->events(), &SerialSignals::failure, this, &SerialSignals::failure);
+    connect(worker->events(), &SerialSignals::replyEnd, this, &SerialSignals::replyEnd);
     connect(worker->events(), &SerialSignals::signalSetPortName, this,
             &SerialSignals::signalSetPortName);
     connect(worker, &MasterThread::unitStatusChanged, this, &SerialBridge::unitStatusChanged);

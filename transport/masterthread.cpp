@@ -292,7 +292,8 @@ void MasterThread::run() {
             sinceLook.restart();
             continue;
         }
-        letTheEscapeSettle();
+        if (!exchange.unit)
+            letTheUnitSettle();
         emit exchangeStarted(exchange.number);
         setExchangeRunning(true);
         if (exchange.unit) {
@@ -370,10 +371,13 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     writeToPort((QChar(kEscapeByte) + QLatin1String(kFrameWord) + exchange.request +
                  QLatin1String(kFrameLineEnd))
                     .toLocal8Bit());
+    settleFor(unitBusyMs(exchange.request, timings));
 
-    const QByteArray reply = collectReply(
-        timings, settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
-    if (reply.isEmpty()) {
+    const Collected collected =
+        collectReply(timings, exchange.request,
+                     settings.fullReplyWindow ? ReplyEnd::FullWindow : ReplyEnd::AtCompletion);
+    emitUnitText(collected.lateText);
+    if (collected.reply.isEmpty()) {
         qCDebug(lcSerial) << "Time out";
         lookAtPorts();
         const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -382,11 +386,12 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         return;
     }
 
-    // The reply is whole: it goes out at once, while the closing escape settles (see
-    // letTheEscapeSettle).
+    // The reply has ended: it goes out at once, while the closing escape settles (see
+    // letTheUnitSettle).
     writeToPort(QByteArray(1, kEscapeByte));
-    escapeSent.start();
-    emit outcomes.response(textUpToNul(reply));
+    settleFor(timings.discardPauseMs);
+    emit outcomes.replyEnd({{QStringLiteral("end"), collected.end}});
+    emit outcomes.response(textUpToNul(collected.reply));
 }
 
 // The in-process unit answers at once and whole: its reply ends the exchange as the
@@ -407,26 +412,55 @@ void MasterThread::exchangeInProcess(const Exchange &exchange) {
                                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
     }
+    // The unit inside the tool answers whole and at once.
+    emit outcomes.replyEnd({{QStringLiteral("end"), QStringLiteral("completion")}});
     emit outcomes.response(textUpToNul(reply));
 }
 
+// The next request waits for the later of the two.
+void MasterThread::settleFor(qint64 ms) {
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    if (deadline.deadlineNSecs() > unitSettled.deadlineNSecs())
+        unitSettled = deadline;
+}
+
 // No exchange starts within the pause after the closing escape: what the unit sends then is
-// not part of the next reply. It stays on the line until the next exchange hands it on.
-void MasterThread::letTheEscapeSettle() {
-    if (!escapeSent.isValid())
-        return;
-    const qint64 remainingMs = protocolTimings().discardPauseMs - escapeSent.elapsed();
+// not part of the next reply. It stays on the line until the next exchange hands it on. Nor
+// does one start while the unit may still be busy with the last request.
+void MasterThread::letTheUnitSettle() {
+    const qint64 remainingMs = unitSettled.remainingTime();
     if (remainingMs > 0)
         msleep(ulong(remainingMs));
-    escapeSent.invalidate();
+    unitSettled = QDeadlineTimer();
 }
+
+namespace {
+
+QString endName(ReplyEnding ending) {
+    switch (ending) {
+    case ReplyEnding::Completion:
+        return QStringLiteral("completion");
+    case ReplyEnding::Window:
+        return QStringLiteral("window");
+    case ReplyEnding::Ceiling:
+        return QStringLiteral("ceiling");
+    case ReplyEnding::Limit:
+        return QStringLiteral("limit");
+    }
+    return QString();
+}
+
+} // namespace
 
 // Collects the reply until the collector says it is complete. The thread sleeps in the
 // port's wait instead of polling.
-QByteArray MasterThread::collectReply(const ProtocolTimings &timings, ReplyEnd end) {
-    ReplyCollector collector(timings, end);
+MasterThread::Collected MasterThread::collectReply(const ProtocolTimings &timings,
+                                                   const QString &request, ReplyEnd end) {
+    const QString word = request.section(QLatin1Char(' '), 0, 0);
+    ReplyCollector collector(timings, request, end, echoingCommands.contains(word));
     QElapsedTimer clock;
     clock.start();
+    bool lost = false;
     qint64 remainingMs;
     while ((remainingMs = collector.endMs() - clock.elapsed()) > 0) {
         if (port->waitForReadyRead(int(remainingMs))) {
@@ -434,6 +468,7 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings, ReplyEnd e
         } else if (deviceLost(*port)) {
             // The device went away: nothing more can come, but the window keeps its length.
             // The pages hear at once that the unit is gone, before the exchange fails.
+            lost = true;
             reportPortError();
             port->close();
             unitGone();
@@ -443,7 +478,14 @@ QByteArray MasterThread::collectReply(const ProtocolTimings &timings, ReplyEnd e
     if (collector.droppedBytes() > 0)
         qCDebug(lcSerial) << "Reply limit" << kReplyLimitBytes << "bytes reached,"
                           << collector.droppedBytes() << "bytes dropped";
-    return collector.reply();
+    if (collector.echoed())
+        echoingCommands.insert(word);
+    else if (!collector.reply().isEmpty())
+        echoingCommands.remove(word);
+    // A reply the port lost before its completion text came is cut short.
+    const bool cut = lost && collector.ending() != ReplyEnding::Completion;
+    return Collected{collector.reply(), collector.lateText(),
+                     cut ? QStringLiteral("unplugged") : endName(collector.ending())};
 }
 
 // What the unit sent after the last reply ended (a late notice), buffered or still in the
@@ -454,8 +496,13 @@ void MasterThread::handOnLateText() {
     while (late.size() < kReplyLimitBytes && port->waitForReadyRead(0))
         late += port->readAll();
     port->clear(QSerialPort::Input);
-    if (!late.isEmpty())
-        emit outcomes.unitText(textUpToNul(late.left(kReplyLimitBytes)));
+    emitUnitText(late.left(kReplyLimitBytes));
+}
+
+// Line breaks alone say nothing.
+void MasterThread::emitUnitText(const QByteArray &text) {
+    if (!text.trimmed().isEmpty())
+        emit outcomes.unitText(textUpToNul(text));
 }
 
 void MasterThread::writeToPort(const QByteArray &bytes) {

@@ -8,10 +8,12 @@
 #include "unitinterface.h"
 #include "unitpresence.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QQueue>
 #include <QSerialPort>
+#include <QSet>
 #include <QThread>
 #include <QVariantList>
 #include <QVariantMap>
@@ -116,9 +118,16 @@ private:
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
     void exchangeInProcess(const Exchange &exchange);
-    QByteArray collectReply(const ProtocolTimings &timings, ReplyEnd end);
+    struct Collected {
+        QByteArray reply;
+        QByteArray lateText;
+        QString end;
+    };
+    Collected collectReply(const ProtocolTimings &timings, const QString &request, ReplyEnd end);
     void handOnLateText();
-    void letTheEscapeSettle();
+    void emitUnitText(const QByteArray &text);
+    void settleFor(qint64 ms);
+    void letTheUnitSettle();
     void writeToPort(const QByteArray &bytes);
     void reportPortError();
 
@@ -151,5 +160,9 @@ private:
     bool exchangeRunning = false; // guarded by statusMutex
     bool unitLost = false;        // guarded by statusMutex: the running exchange lost the port
     bool portErrorReported = false;
-    QElapsedTimer escapeSent; // since the last closing escape, while its pause may still run
+    // No request goes out before this: the unit may still be busy with the last one
+    // (unitBusyMs), or the pause after the closing escape may still run.
+    QDeadlineTimer unitSettled;
+    // The command words whose last reply began with the unit's echo of the request.
+    QSet<QString> echoingCommands;
 };

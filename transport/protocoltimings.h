@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Every wait of the serial protocol, in one place. The program always runs with the
 // documented values; tests may shorten them through setProtocolTimingsForTesting().
 
@@ -14,6 +16,11 @@ constexpr int kDiscardPauseMs = 100;     // after the closing escape byte, input
 constexpr int kWriteDrainLimitMs = 3000; // bound on handing a request to the port driver
 // Between the worker's looks at the port list while no exchange runs.
 constexpr int kPortWatchIntervalMs = 1000;
+// Some commands set the unit working after it has answered: KM740REQCFG asks an expansion
+// module over Modbus for its configuration, DEFAULT restarts the unit. The next request goes
+// no sooner than this long after theirs was written, the time a fixed reply window gave them.
+constexpr int kModuleAnswerMs = 2800;
+constexpr int kRestartMs = 2800;
 
 // The firmware upgrade's waits, from the power-cycle request to the restart.
 constexpr int kBootAbsencePollPauseMs = 50; // between looks while a bootloader port is still there
@@ -60,8 +67,14 @@ struct ProtocolTimings {
     int discardPauseMs = kDiscardPauseMs;
     int writeDrainLimitMs = kWriteDrainLimitMs;
     int portWatchIntervalMs = kPortWatchIntervalMs;
+    int moduleAnswerMs = kModuleAnswerMs;
+    int restartMs = kRestartMs;
     UpgradeTimings upgrade;
 };
+
+// How long after a request was written the unit may still be busy with it: the next request
+// waits for that. 0 for most commands.
+int unitBusyMs(const QString &request, const ProtocolTimings &timings);
 
 ProtocolTimings protocolTimings();
 

@@ -5,16 +5,14 @@
 namespace {
 
 const char *const kNotices[] = {"USB_Ready", "USB VCOMM Reconnected", "USB VCOMM Connected"};
+const QByteArray kEchoMark = "CMD:";
 
-// A word with a second one later on the same line, or a single phrase.
+// The completion texts that name their command: a first and a last word around it.
 struct Completion {
     const char *first;
     const char *last;
 };
-const Completion kCompletions[] = {{"COMANDO", "ESEGUITO"},
-                                   {"COMMAND", "OK"},
-                                   {"COMMAND END", nullptr},
-                                   {"FINE COMANDO", nullptr}};
+const Completion kCompletions[] = {{"COMANDO", "ESEGUITO"}, {"COMMAND", "OK"}};
 
 int indexOfLineBreak(const QByteArray &text, int from) {
     for (int i = from; i < text.size(); ++i) {
@@ -24,62 +22,156 @@ int indexOfLineBreak(const QByteArray &text, int from) {
     return -1;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray withoutBlankEnds(const QByteArray &text) {
+    int from = 0;
+    int to = text.size();
+    while (from < to && isBlank(text.at(from)))
+        ++from;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool isWordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isLettersOnly(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+            !(c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            return false;
+    }
+    return true;
+}
+
+// A line that begins with a notice, or that may still become one (or an echo) as it arrives.
+bool isNotice(const QByteArray &line, bool ended) {
+    for (const char *notice : kNotices) {
+        const QByteArray text(notice);
+        if (line.startsWith(text) || (!ended && text.startsWith(line)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-ReplyCollector::ReplyCollector(const ProtocolTimings &timings, ReplyEnd end, int limitBytes)
-    : timings(timings), end(end), limitBytes(limitBytes) {}
+ReplyCollector::ReplyCollector(const ProtocolTimings &timings, const QString &request, ReplyEnd end,
+                               bool echoExpected, int limitBytes)
+    : timings(timings), end(end), echoExpected(echoExpected), limitBytes(limitBytes),
+      words(commandWords(request)) {
+    if (!words.isEmpty())
+        echo = kEchoMark + words.first();
+}
+
+QList<QByteArray> ReplyCollector::commandWords(const QString &request) {
+    const QStringList tokens = request.split(QLatin1Char(' '));
+    QList<QByteArray> words;
+    if (tokens.first().isEmpty())
+        return words;
+    words << tokens.first().toUtf8();
+    if (tokens.size() > 1 && isLettersOnly(tokens.at(1)))
+        words << (tokens.first() + QLatin1Char(' ') + tokens.at(1)).toUtf8();
+    return words;
+}
+
+bool ReplyCollector::isCompletionLine(const QByteArray &line, const QList<QByteArray> &words) {
+    const QByteArray text = withoutBlankEnds(line);
+    for (const Completion &completion : kCompletions) {
+        const QByteArray first(completion.first);
+        const QByteArray last(completion.last);
+        if (!text.startsWith(first + ' ') || !text.endsWith(' ' + last))
+            continue;
+        const QByteArray named =
+            withoutBlankEnds(text.mid(first.size(), text.size() - first.size() - last.size()));
+        for (const QByteArray &word : words) {
+            if (named == '[' + word + ']')
+                return true;
+        }
+    }
+    return false;
+}
 
 void ReplyCollector::take(const QByteArray &bytes, qint64 atMs) {
     const int room = limitBytes - kept.size();
     if (room > 0 && !bytes.isEmpty()) {
         kept += bytes.left(room);
         lastKeptAtMs = atMs;
-        lookForCompletion();
+        lookAtLines();
     }
     dropped += qMax(0, bytes.size() - qMax(0, room));
 }
 
-// Judges every line that a line break has ended since the last look, then the line still
-// arriving: a completion text may stand without its line break yet, and whatever follows it
-// comes within the gap or not at all.
-void ReplyCollector::lookForCompletion() {
-    while (!completed) {
+ReplyCollector::Line ReplyCollector::judge(const QByteArray &line, bool ended) const {
+    const QByteArray text = withoutBlankEnds(line);
+    if (text.isEmpty() || isNotice(text, ended))
+        return Line::Neutral;
+    // The echo of a request, this one's or an earlier one's, is never the end of a reply.
+    if (text.startsWith(kEchoMark) || (!ended && kEchoMark.startsWith(text)))
+        return Line::Neutral;
+    const bool ownReply = echoSeen || !echoExpected;
+    return ownReply && isCompletionLine(text, words) ? Line::Completion : Line::Text;
+}
+
+// Judges every line that a line break has ended since the last look. The first echo of this
+// request starts the reply: a completion text before it closed an earlier one.
+void ReplyCollector::lookAtLines() {
+    for (;;) {
         const int lineEnd = indexOfLineBreak(kept, unjudgedFrom);
         if (lineEnd < 0)
             break;
-        completed = isCompletionLine(
-            QByteArray::fromRawData(kept.constData() + unjudgedFrom, lineEnd - unjudgedFrom));
+        const QByteArray line = kept.mid(unjudgedFrom, lineEnd - unjudgedFrom);
+        if (!echoSeen && !echo.isEmpty() && line.startsWith(echo) &&
+            (line.size() == echo.size() || !isWordCharacter(line.at(echo.size())))) {
+            echoSeen = true;
+            replyFrom = unjudgedFrom;
+            endedLinesComplete = false;
+        }
+        const Line kind = judge(line, true);
+        if (kind != Line::Neutral)
+            endedLinesComplete = kind == Line::Completion;
         unjudgedFrom = lineEnd + 1;
     }
-    if (!completed)
-        completed = isCompletionLine(
-            QByteArray::fromRawData(kept.constData() + unjudgedFrom, kept.size() - unjudgedFrom));
 }
 
-bool ReplyCollector::isCompletionLine(const QByteArray &line) {
-    for (const char *notice : kNotices) {
-        if (line.startsWith(notice))
-            return false;
-    }
-    if (line.startsWith("CMD"))
+// The line still arriving counts too: a completion text may stand without its line break
+// yet, and whatever follows it comes within the gap or not at all.
+bool ReplyCollector::holdsCompletion() const {
+    switch (judge(kept.mid(unjudgedFrom), false)) {
+    case Line::Completion:
+        return true;
+    case Line::Text:
         return false;
-    for (const Completion &completion : kCompletions) {
-        const int first = line.indexOf(completion.first);
-        if (first < 0)
-            continue;
-        if (!completion.last ||
-            line.lastIndexOf(completion.last) >= first + int(qstrlen(completion.first)))
-            return true;
+    case Line::Neutral:
+        break;
     }
-    return false;
+    return endedLinesComplete;
 }
 
 qint64 ReplyCollector::endMs() const {
     const qint64 ceilingMs = timings.replyCeilingMs;
     if (lastKeptAtMs < 0)
         return timings.replyWindowMs;
-    if (completed && end == ReplyEnd::AtCompletion)
+    if (end == ReplyEnd::AtCompletion && holdsCompletion())
         return qMin(lastKeptAtMs + timings.completionQuietMs, ceilingMs);
     return qMax(qint64(timings.replyWindowMs),
                 qMin(lastKeptAtMs + timings.replyQuietGapMs, ceilingMs));
+}
+
+ReplyEnding ReplyCollector::ending() const {
+    if (dropped > 0)
+        return ReplyEnding::Limit;
+    const bool complete = holdsCompletion();
+    const int quietMs = end == ReplyEnd::AtCompletion && complete ? timings.completionQuietMs
+                                                                  : timings.replyQuietGapMs;
+    if (lastKeptAtMs >= 0 && lastKeptAtMs + quietMs > timings.replyCeilingMs)
+        return ReplyEnding::Ceiling;
+    return complete ? ReplyEnding::Completion : ReplyEnding::Window;
 }

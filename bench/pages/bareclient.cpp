@@ -32,8 +32,9 @@ double bareClientMs(const QString &portPath, const QStringList &commands) {
                 if (!port.waitForReadyRead(kFloorReplyLimitMs))
                     continue;
                 reply += port.readAll();
+                const QList<QByteArray> words = ReplyCollector::commandWords(command);
                 for (const QByteArray &line : reply.split('\n'))
-                    complete = complete || ReplyCollector::isCompletionLine(line);
+                    complete = complete || ReplyCollector::isCompletionLine(line.trimmed(), words);
             }
             if (!complete)
                 return;

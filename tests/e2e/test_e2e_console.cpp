@@ -85,13 +85,15 @@ private slots:
         QVERIFY(harness->connect());
         QVERIFY(harness->chooseLanguage("en"));
         QVERIFY(!console->window().isVisible());
-        QVERIFY(console->waitForRows(2));
+        QVERIFY(console->waitForRows(3));
         QStringList rows = console->rows();
         QCOMPARE(rows.first(), QString("Pelinor 3: DEVCONF $$$$"));
-        // The configuration dump stays one block.
-        QVERIFY2(rows.at(1).startsWith("TR850: ") && rows.at(1).contains("TR850_SIM") &&
-                     !rows.at(1).contains('\n'),
-                 qPrintable(rows.at(1)));
+        // The notice the unit prints before it echoes the request is its own row; the
+        // configuration dump, from the echo on, stays one block.
+        QCOMPARE(rows.at(1), QString("TR850: USB VCOMM Connected\n"));
+        QVERIFY2(rows.at(2).startsWith("TR850: CMD:DEVCONF") && rows.at(2).contains("TR850_SIM") &&
+                     !rows.at(2).contains('\n'),
+                 qPrintable(rows.at(2)));
 
         QVERIFY(harness->click("#serialConsole"));
         QVERIFY(console->window().isVisible());
@@ -191,9 +193,9 @@ private slots:
             return completionReply(line, UnitLanguage::Italian);
         });
         QVERIFY(console->send("NOME 1234 CASA"));
-        QVERIFY(console->waitForRows(4));
+        QVERIFY(console->waitForRows(5));
         QVERIFY(console->send("STATO"));
-        QVERIFY(console->waitForRows(6));
+        QVERIFY(console->waitForRows(7));
 
         dialogs->answer = folder.filePath("evidence");
         QVERIFY(console->click("#consoleSaveLog"));

@@ -155,7 +155,7 @@ function fakeSerial({ ports = [], usbPort = "", status = { state: "present", por
     for (const name of ["response", "error", "timeout"]) {
         serial[name] = new FakeSignal(deliveredAs(true));
     }
-    for (const name of ["sending", "progress", "unitText", "failure"]) {
+    for (const name of ["sending", "progress", "unitText", "failure", "replyEnd"]) {
         serial[name] = new FakeSignal(deliveredAs(false));
     }
     serial.signalSetPortName = new FakeSignal();

@@ -34,9 +34,13 @@ public:
         record(worker->events(), &SerialSignals::unitText, "unit");
         connect(worker->events(), &SerialSignals::failure, this,
                 [this](const QVariantMap &failure) { failures << failure; });
+        connect(worker->events(), &SerialSignals::replyEnd, this,
+                [this](const QVariantMap &end) { ends << end.value("end").toString(); });
     }
 
     QStringList events;
+    // How each reply ended, in order (the signal that comes just before its response).
+    QStringList ends;
     // The failure records, apart from the texts: each comes just before its error or timeout.
     QList<QVariantMap> failures;
     QString failureCode() const {
@@ -412,13 +416,13 @@ private slots:
     // quiet gap is widened here only so that a stall of this busy test process, which also
     // plays the unit, does not pass for the end of the reply.
     void collectsAMaximalDumpOnASlowLineWhole() {
+        const ProtocolTimings before = protocolTimings();
         ProtocolTimings timings;
         timings.replyWindowMs = kWindowMs;
         timings.replyQuietGapMs = 1500;
         timings.discardPauseMs = kPauseMs;
         setProtocolTimingsForTesting(timings);
-        const auto restoreTimings =
-            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        const auto restoreTimings = qScopeGuard([&] { setProtocolTimingsForTesting(before); });
         SimulatedUnit slow;
         QVERIFY(slow.start());
         slow.configuration() = UnitConfiguration::maximal(UnitLanguage::Italian);
@@ -433,7 +437,12 @@ private slots:
         worker->transaction(QString(), 5000, "DEVCONF $$$$");
         QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs));
         QCOMPARE(slow.lineState().baudRate, 9600);
-        QCOMPARE(recorder->last(), "response:" + QString::fromUtf8(dump));
+        // The reply begins at the unit's echo; the notice before it is the unit's own text.
+        const int echo = dump.indexOf("CMD:DEVCONF");
+        QCOMPARE(recorder->events.mid(recorder->events.size() - 2),
+                 (QStringList{"unit:" + QString::fromUtf8(dump.left(echo)),
+                              "response:" + QString::fromUtf8(dump.mid(echo))}));
+        QCOMPARE(recorder->ends, QStringList{"completion"});
         QCOMPARE(recorder->finals(), 1);
     }
 
@@ -644,12 +653,16 @@ private slots:
     void survivesTheUnitVanishing_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("final");
-        QTest::newRow("after part of the reply") << QByteArray("PART") << "response:PART";
-        QTest::newRow("before any reply") << QByteArray() << "timeout:";
+        QTest::addColumn<QStringList>("ends");
+        QTest::newRow("after part of the reply")
+            << QByteArray("PART") << "response:PART" << QStringList{"unplugged", "completion"};
+        QTest::newRow("before any reply")
+            << QByteArray() << "timeout:" << QStringList{"completion"};
     }
     void survivesTheUnitVanishing() {
         QFETCH(QByteArray, before);
         QFETCH(QString, final);
+        QFETCH(QStringList, ends);
         SimulatedUnit *vanishing = unit.get();
         unit->setCommandHandler([&](const QString &) {
             QTimer::singleShot(100, vanishing, [vanishing] { vanishing->hangUp(); });
@@ -669,6 +682,66 @@ private slots:
         QCOMPARE(recorder->events.mid(firstFinal),
                  QStringList({"port:" + unit->portPath(), "sending:STATO",
                               "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
+        // Part of a reply, lost with its port, is told cut short.
+        QCOMPARE(recorder->ends, ends);
+    }
+
+    // The rest of a reply that came after its exchange had ended, once the next request is
+    // written: where the unit echoes, the next reply begins at its echo and the rest is the
+    // unit's own text. A completion text in that rest ends nothing: the unit echoed before.
+    void handsTheRestOfAnEarlierReplyOnAsTheUnitsText() {
+        const QByteArray done = " COMANDO [DEVCONF] ESEGUITO\n";
+        int asked = 0;
+        unit->setCommandHandler([&](const QString &) {
+            if (++asked == 1)
+                return chunks(
+                    {{0, "CMD:DEVCONF $$$$\nHEAD'1\n"}, {kWindowMs + 400, "TAIL'2\n" + done}});
+            return chunks({{450, "CMD:DEVCONF $$$$\nOWN'3\n" + done}});
+        });
+        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), QString("response:CMD:DEVCONF $$$$\nHEAD'1\n"));
+        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(
+            recorder->events.mid(recorder->events.size() - 2),
+            (QStringList{"unit:TAIL'2\n" + done, "response:CMD:DEVCONF $$$$\nOWN'3\n" + done}));
+        QCOMPARE(recorder->ends, (QStringList{"window", "completion"}));
+    }
+
+    // A command that sets the unit working after its answer holds the next request back: an
+    // expansion module asked over Modbus, a restart. Others do not.
+    void givesTheUnitTimeAfterSomeCommands_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a module asked") << "KM740REQCFG 1234 12" << true;
+        QTest::newRow("a restart") << "DEFAULT 1234" << true;
+        QTest::newRow("a name") << "NOME 1234 CASA" << false;
+    }
+    void givesTheUnitTimeAfterSomeCommands() {
+        QFETCH(QString, request);
+        QFETCH(bool, held);
+        constexpr int kBusyMs = 900;
+        ProtocolTimings timings = protocolTimings();
+        timings.moduleAnswerMs = kBusyMs;
+        timings.restartMs = kBusyMs;
+        setProtocolTimingsForTesting(timings);
+        const auto restoreTimings =
+            qScopeGuard([] { useShortProtocolTimings(kWindowMs, kPauseMs); });
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> receivedAtMs;
+        connect(unit.get(), &SimulatedUnit::commandReceived, this,
+                [&] { receivedAtMs << clock.elapsed(); });
+        worker->transaction(QString(), 5000, request);
+        worker->transaction(QString(), 5000, "KM740GETCFG 1234");
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(receivedAtMs.size(), 2);
+        const qint64 gapMs = receivedAtMs.at(1) - receivedAtMs.at(0);
+        if (held)
+            QVERIFY2(gapMs >= kBusyMs - 20, qPrintable(QString::number(gapMs)));
+        else
+            QVERIFY2(gapMs < kBusyMs, qPrintable(QString::number(gapMs)));
     }
 
     // The unit's status as the watch sees invented port lists: the unit's identity comes and
