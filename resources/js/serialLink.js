@@ -105,6 +105,7 @@ var SL = {
         serial.timeout.connect(SL._signalTimeout);
         serial.error.connect(SL._signalError);
         serial.failure.connect(SL._signalFailure);
+        serial.replyEnd.connect(SL._signalReplyEnd);
         serial.signalSetPortName.connect(SL._signalSetPortName);
     },
 
@@ -294,13 +295,25 @@ var SL = {
         return SL._d !== undefined && serial.exchange === SL._exchange;
     },
 
+    // The reply goes to the exchange's continuations with how it ended ({ end }, as the
+    // worker told it just before; undefined from a worker that does not tell).
     _signalResponse: function (s) {
         if (localStorage.getItem(StorageKeys.connectionWorked) === null) {
             localStorage.setItem(StorageKeys.connectionWorked, "true");
         }
         SL._followSignal(true);
         if (SL._ownExchange()) {
-            SL._d.resolve(s);
+            var end = SL._replyEnd;
+            SL._replyEnd = undefined;
+            SL._d.resolve(s, end);
+        }
+    },
+
+    _replyEnd: undefined,
+
+    _signalReplyEnd: function (end) {
+        if (SL._ownExchange()) {
+            SL._replyEnd = end;
         }
     },
 

@@ -101,9 +101,13 @@ const UNCHECKED = [
     { name: "a command that times out", answer: (serial) => serial.timeout.emit("Wait read response timeout 10:00:00."),
         message: "Wait read response timeout 10:00:00.", errorAlert: true, nome: "TESTUNIT", reads: false },
     { name: "a configuration read back cut short", answer: (serial) => serial.response.emit(DONE),
-        read: (serial) => serial.response.emit(dumpNamed("NEW_NAME").slice(0, 200)),
+        read: (serial) => {
+            serial.replyEnd.emit({ end: "unplugged" });
+            serial.response.emit(dumpNamed("NEW_NAME").slice(0, 200));
+        },
         message: "The unit answered, but its configuration could not be read back to check the save: The configuration arrived incomplete; "
-            + "the one read before is kept (its last line stops before its line break).", errorAlert: false, nome: "NEW_NAME", reads: true },
+            + "the one read before is kept (the unit was unplugged while it sent it, in the analog alarms; the rest did not arrive).",
+        errorAlert: false, nome: "NEW_NAME", reads: true },
     { name: "a configuration read that times out", answer: (serial) => serial.response.emit(DONE), read: (serial) => serial.timeout.emit("Timeout"),
         message: "The unit answered, but its configuration could not be read back to check the save: Timeout", errorAlert: true, nome: "NEW_NAME", reads: true },
 ];

@@ -102,6 +102,11 @@ const COMMANDS = [
         update: (m) => { m.allarmiDi[0] = { n: "1", HL: "H", ritardo: "3", messaggio: "DOOR OPEN NOW" }; } },
     { op: "allarmeDi", args: [{ n: "1", HL: "L", ritardo: "0", messaggio: "DOOR SHUT" }], it: "ALLARMEDI 4321 1 L 0 DOOR SHUT", en: "ALARMDI 4321 1 L 0 DOOR SHUT",
         update: (m) => { m.allarmiDi.push({ n: "1", HL: "L", ritardo: "0", messaggio: "DOOR SHUT" }); } },
+    // Completion words in a text are the user's: they go as typed.
+    { op: "allarmeDi", args: [{ n: "1", HL: "L", ritardo: "0", messaggio: "FINE COMANDO POMPA" }], it: "ALLARMEDI 4321 1 L 0 FINE COMANDO POMPA",
+        en: "ALARMDI 4321 1 L 0 FINE COMANDO POMPA", update: (m) => { m.allarmiDi.push({ n: "1", HL: "L", ritardo: "0", messaggio: "FINE COMANDO POMPA" }); } },
+    { op: "allarmeDi", args: [{ n: "1", HL: "L", ritardo: "0", messaggio: "COMMAND SENT OK" }], it: "ALLARMEDI 4321 1 L 0 COMMAND SENT OK",
+        en: "ALARMDI 4321 1 L 0 COMMAND SENT OK", update: (m) => { m.allarmiDi.push({ n: "1", HL: "L", ritardo: "0", messaggio: "COMMAND SENT OK" }); } },
     ...[["7", "OPEN"], [0, "OPEN"], ["1", "CLOSE"], [2, "PULSEO"], ["3", "PULSEC"]].map(([modo, word]) => ({
         op: "confDo", args: [{ n: "2", etichetta: "GATE", modo, mnem0: "Off", mnem1: "On", ritardo: "0", impulso: "4" }],
         it: `CONF DO 4321 2 GATE ${word} Off On 0 4`, en: `CONF DO 4321 2 GATE ${word} Off On 0 4`,
@@ -262,6 +267,10 @@ const BAD_ARGUMENTS = [
     { op: "allarmeai", args: [{ n: "1", AB: "A", valore: "1", HL: "H", ritardo: "0", out: "0", modo: "1", messaggio: "LOW 1/$$$$" }], field: "messaggio", why: "marker" },
     { op: "eseguicomando", args: [{ n: "1", HL: "H", utente: "USER1", comando: "ACCENDI 1/$$$$" }], field: "comando", why: "marker" },
     { op: "setNome", args: ["UNIT12/$$$$/1"], field: "nome", why: "marker" },
+    // The unit's completion text naming its command, which a dump's reader takes off a record's end.
+    { op: "allarmeai", args: [{ n: "1", AB: "A", valore: "1", HL: "H", ritardo: "0", out: "0", modo: "1", messaggio: "LOW COMANDO [DEVCONF] ESEGUITO" }],
+        field: "messaggio", why: "completion" },
+    { op: "eseguicomando", args: [{ n: "1", HL: "H", utente: "USER1", comando: "COMMAND [ON] OK " }], field: "comando", why: "completion" },
 ];
 
 // The arguments as the pages name them.
@@ -273,7 +282,8 @@ const LABELS = {
     um: "Units", utente: "User", valore: "Threshold",
 };
 const WHY = { control: "holds a control character", spaces: "must not hold spaces", apostrophe: "must not hold apostrophes",
-    marker: "must not hold digits followed by \"/$$$$\"" };
+    marker: "must not hold digits followed by \"/$$$$\"",
+    completion: "must not end like the unit's completion text (a word in brackets between COMANDO and ESEGUITO, or between COMMAND and OK)" };
 
 test("bad command arguments are refused before anything is sent", async (t) => {
     for (const row of BAD_ARGUMENTS) {

@@ -67,12 +67,17 @@ test(`damaged dumps never break the parser nor lose the stored model (seed ${SEE
         } else {
             assert.equal(seen.state, "resolved", where);
             assert.equal(window.localStorage.getItem("tr850"), JSON.stringify(T.tr850), where);
-            // What a save compares with: every identity field as the unit gave it.
-            for (const field of ["nome", "numero", "allarmi", "conferma", "abilitaTutti", "statoBoot", "centro", "soloModem", "segnale"]) {
+            // What a save compares with: every identity field as the unit gave it, or none
+            // where the line left it out. The name, number and firmware field come first.
+            const given = (value) => value === undefined || typeof value === "string";
+            for (const field of ["nome", "numero"]) {
                 assert.equal(typeof T.tr850[field], "string", `${field}: ${where}`);
             }
-            assert.ok(["IT", "EN"].includes(T.tr850.versione.lang), where);
-            assert.equal(typeof T.tr850.resetAllarmi.onoff, "string", where);
+            for (const field of ["allarmi", "conferma", "abilitaTutti", "statoBoot", "centro", "soloModem", "segnale"]) {
+                assert.ok(given(T.tr850[field]), `${field}: ${where}`);
+            }
+            assert.equal(typeof T.tr850.versione.fw, "string", where);
+            assert.ok(given(T.tr850.versione.lang) && given(T.tr850.resetAllarmi.onoff), where);
             for (const list of ["utenti", "ais", "allarmiAi", "termostato", "dis", "allarmiDi", "dos", "espansioni"]) {
                 assert.ok(Array.isArray(T.tr850[list]), where);
             }

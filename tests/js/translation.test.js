@@ -62,8 +62,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     alert_firmware_sent alert_upgraded upgrade_end_wait minutes offline offline_desc offline_edit_file offline_new
     offline_firmware_language offline_new_name offline_save offline_save_as offline_leave offline_saved
     offline_discard offline_unsaved_title offline_unsaved_question offline_not_loaded offline_no_upgrade
-    offline_no_factory_reset offline_leave_first offline_no_language dump_no_configuration dump_last_line_cut
-    dump_identity_short dump_language_unknown dump_record_cut_short dump_users dump_analog_inputs
+    offline_no_factory_reset offline_leave_first offline_no_language dump_no_configuration
+    dump_identity_short dump_record_cut_short dump_users dump_analog_inputs
     dump_analog_alarms dump_thermostats dump_digital_inputs dump_digital_alarms dump_digital_outputs
     dump_expansions dump_execute_command dump_serial_ports dump_ring_assignments link_upgrade_sync_failed
     link_upgrade_escape_not_written link_upgrade_download_not_written link_upgrade_line_not_written
@@ -79,7 +79,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     job_report_checksum job_report_created job_report_time job_report_outcome job_report_changed
     job_report_not_taken job_report_backup table_empty table_no_rows table_open_quote table_stray_quote
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
-    table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded`.split(/\s+/);
+    table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
+    dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -1,12 +1,18 @@
 // The configuration dump: the unit's reply to DEVCONF read into a fresh model. A reply is
-// taken only when it is whole: the unit's identity line with every field and a firmware
-// language, and no record cut short. A reply cut by the line or damaged on its way would
+// taken only when it is whole: it ended at its completion text, or the reply window ran out
+// with the line quiet, and its last record is not cut short. A reply cut by the line would
 // otherwise replace a good model with a poorer one, and the pages would send what it lacks.
-// Every step is linear in the reply's length, whatever its shape.
+// A unit may leave fields out at the end of its identity line and of a record: they stay
+// undefined, and nothing is ever sent for them. Every step is linear in the reply's length,
+// whatever its shape.
 
 $.extend(TR850, {
+    // The identity line's fields; up to the firmware field they are needed to read anything.
     _identityFields: 13,
+    _identityLeast: 3,
     _languages: ["IT", "EN"],
+    // How the worker says a reply was cut short, by the key of the words for it.
+    _cutReplies: { ceiling: "dump_cut_ceiling", limit: "dump_cut_limit", unplugged: "dump_cut_unplugged" },
 
     // Reads the configuration and puts it in place of the model, stored. A reply that is not
     // a whole dump fails and leaves model and stored copy as they were.
@@ -35,8 +41,8 @@ $.extend(TR850, {
     readConfiguration: function () {
         var d = $.Deferred();
         TR850.protocol.send(TR850._c("DEVCONF") + " $$$$")
-            .done(function (reply) {
-                var read = TR850._readConfiguration(reply);
+            .done(function (reply, end) {
+                var read = TR850._readConfiguration(reply, end);
                 if (read.problem !== null) {
                     d.reject(i18n.t("configuration_incomplete", { problem: read.problem }));
                     return;
@@ -83,43 +89,47 @@ $.extend(TR850, {
     },
 
     // The model a reply gives, and the first reason why the reply is not a whole dump (null
-    // when it is one). The model is read as far as the reply goes, whole or not.
-    _readConfiguration: function (text) {
-        var dump = TR850._withoutPageMarkers(String(text));
-        var lines = TR850._replyLines(dump, TR850._echo);
+    // when it is one). The model is read as far as the reply goes, whole or not. `end` is how
+    // the worker said the reply ended ({ end }), when it said.
+    _readConfiguration: function (text, end) {
+        var lines = TR850._replyLines(TR850._withoutPageMarkers(String(text)), TR850._echo);
         var model = TR850._initialModel();
         if (lines.length === 0) {
             return { model: model, problem: i18n.t("dump_no_configuration") };
         }
         var identity = lines[0].split("'");
-        var problem = TR850._identityProblem(lines[0], identity);
+        var problem = TR850._identityProblem(lines[0], identity, lines.length === 1);
         TR850._readIdentity(model, identity);
         var context = { model: model, outputs: {}, rings: {} };
+        var reached = "dump_identity";
         var next = 1;
         while (next < lines.length) {
-            var end = next + 1;
-            while (end < lines.length && !TR850._tagged(lines[end])) {
-                end++;
+            var last = next + 1;
+            while (last < lines.length && !TR850._tagged(lines[last])) {
+                last++;
             }
-            var sectionProblem = TR850._readSection(context, lines.slice(next, end));
-            problem = problem || sectionProblem;
-            next = end;
+            var read = TR850._readSection(context, lines.slice(next, last), last === lines.length);
+            problem = problem || read.problem;
+            reached = read.name || reached;
+            next = last;
         }
-        if (problem === null && !TR850._endsWithBreak(dump)) {
-            problem = i18n.t("dump_last_line_cut");
+        var cut = end !== null && typeof end === "object" && TR850._cutReplies.hasOwnProperty(end.end) ? TR850._cutReplies[end.end] : null;
+        if (cut !== null) {
+            problem = i18n.t(cut, { section: i18n.t(reached) });
         }
         return { model: model, problem: problem };
     },
 
-    _identityProblem: function (line, fields) {
-        if (fields.length < TR850._identityFields) {
-            return i18n.t("dump_identity_short", { line: TR850._excerpt(line), n: fields.length, all: TR850._identityFields });
+    // The line must reach the firmware field; alone, with no section after it, it is the last
+    // line of the reply and may have been cut: then every field must be there.
+    // No field holds an apostrophe: a line with more fields is no identity line.
+    _identityProblem: function (line, fields, alone) {
+        var least = alone ? TR850._identityFields : TR850._identityLeast;
+        var words = { line: TR850._excerpt(line), n: fields.length, all: TR850._identityFields };
+        if (fields.length < least) {
+            return i18n.t("dump_identity_short", words);
         }
-        var language = fields[2].split(" ")[1];
-        if (TR850._languages.indexOf(language) < 0) {
-            return i18n.t("dump_language_unknown", { language: TR850._excerpt(String(language)) });
-        }
-        return null;
+        return fields.length > TR850._identityFields ? i18n.t("dump_identity_long", words) : null;
     },
 
     // A text from the unit in a message, cut to a readable length.
@@ -161,17 +171,46 @@ $.extend(TR850, {
                 continue;
             }
             start -= TR850._lineBreakBefore(text, start, kept);
+            start = TR850._noticeLineBefore(text, start, kept);
             var end = at + "/$$$$".length;
             if (text.substr(end, 2) === "/1") {
                 end += 2;
             }
             end += TR850._lineBreakAt(text, end);
+            end = TR850._noticeLineAt(text, end);
             pieces.push(text.substring(kept, start));
             kept = end;
             from = end;
         }
         pieces.push(text.substring(kept));
         return pieces.join("");
+    },
+
+    // A notice line the unit prints between pages goes with the marker, and with the line
+    // break on its far side: a record the page broke joins up again around both. Gives where
+    // the stretch to remove begins.
+    _noticeLineBefore: function (text, index, limit) {
+        for (var i = 0; i < TR850._notices.length; i++) {
+            var notice = TR850._notices[i];
+            var from = index - notice.length;
+            if (from >= limit && text.substring(from, index) === notice &&
+                (from === limit || TR850._lineBreakBefore(text, from, limit) > 0)) {
+                return from - TR850._lineBreakBefore(text, from, limit);
+            }
+        }
+        return index;
+    },
+
+    // The same after a marker: gives where the stretch to remove ends.
+    _noticeLineAt: function (text, index) {
+        for (var i = 0; i < TR850._notices.length; i++) {
+            var notice = TR850._notices[i];
+            var after = index + notice.length;
+            if (text.substr(index, notice.length) === notice && (after === text.length || TR850._lineBreakAt(text, after) > 0)) {
+                return after + TR850._lineBreakAt(text, after);
+            }
+        }
+        return index;
     },
 
     _lineBreakAt: function (text, index) {
@@ -193,9 +232,10 @@ $.extend(TR850, {
 
     _echo: /^CMD:DEVCONF *\$\$\$\$ */,
     _notices: ["USB_Ready", "USB VCOMM Reconnected", "USB VCOMM Connected"],
-    // A word with a second one after it: the stretch from the first of the one to the last
-    // of the other goes. A single word: its first occurrence goes.
+    // The unit's completion texts: a word with a second one after it on the line, or a phrase.
     _completions: [["COMANDO", "ESEGUITO"], ["COMMAND", "OK"], ["COMMAND END"], ["FINE COMANDO"]],
+    // Those that name their command in brackets, which may end a record's line.
+    _namedCompletions: [["COMANDO", "ESEGUITO"], ["COMMAND", "OK"]],
 
     _startsWith: function (text, prefix) {
         return text.lastIndexOf(prefix, 0) === 0;
@@ -220,7 +260,32 @@ $.extend(TR850, {
         return null;
     },
 
-    // The unit's notices, the echo of the request and the completion texts, removed from a line.
+    // Where a completion text that names its command in brackets ends a line, or -1: the
+    // unit may print it right after the last record.
+    _namedCompletionAt: function (line) {
+        var text = TR850._trimEndSpaces(line);
+        var close = text.lastIndexOf("]");
+        var open = close < 0 ? -1 : text.lastIndexOf("[", close);
+        if (open < 0 || text.substring(open, close).indexOf("'") >= 0) {
+            return -1;
+        }
+        var before = TR850._trimEndSpaces(text.substring(0, open));
+        var after = text.substring(close + 1);
+        for (var i = 0; i < TR850._namedCompletions.length; i++) {
+            var words = TR850._namedCompletions[i];
+            var first = before.length - words[0].length;
+            if (before.length < open && after.length > words[1].length && TR850._trimStartSpaces(after) === words[1] &&
+                first >= 0 && before.substring(first) === words[0]) {
+                return first;
+            }
+        }
+        return -1;
+    },
+
+    // The unit's notices, the echo of the request and its completion texts, removed from a
+    // line. A completion text goes only as a line of its own, which no record is (a record
+    // holds apostrophes), or in its named form at a line's end: completion words inside a
+    // record's text are the user's and stay.
     _cleanLine: function (line, echo) {
         for (var i = 0; i < TR850._notices.length; i++) {
             if (TR850._startsWith(line, TR850._notices[i])) {
@@ -230,8 +295,11 @@ $.extend(TR850, {
         if (TR850._startsWith(line, "CMD")) {
             return line.replace(echo, "");
         }
-        var completion = TR850._completion(line);
-        return completion === null ? line : line.substring(0, completion[0]) + line.substring(completion[1]);
+        if (line.indexOf("'") < 0 && TR850._completion(line) !== null) {
+            return "";
+        }
+        var named = TR850._namedCompletionAt(line);
+        return named < 0 ? line : line.substring(0, named);
     },
 
     _trimSpaces: function (text) {
@@ -265,13 +333,6 @@ $.extend(TR850, {
         return lines;
     },
 
-    // The unit ends every line, the last record's too; a text that stops inside its last
-    // line was cut. A completion text on that line ends the record as well.
-    _endsWithBreak: function (text) {
-        var tail = text.substring(Math.max(text.lastIndexOf("\n"), text.lastIndexOf("\r")) + 1);
-        return TR850._trimSpaces(TR850._cleanLine(tail, TR850._echo)) === "" || TR850._completion(tail) !== null;
-    },
-
     _readIdentity: function (model, fields) {
         var version = fields.length > 2 ? fields[2].split(" ") : [];
         model.nome = fields[0];
@@ -287,27 +348,32 @@ $.extend(TR850, {
         model.segnale = fields[12];
     },
 
-    // Per section tag: the key of its name in messages; the number of fields that makes a record line
-    // complete, so that a record broken by a page is joined with the next line; the fewest
-    // fields a whole record has (a counter input has more); how a record goes into the model.
+    // Per section tag: the key of its name in messages; the number of fields that makes a
+    // record line complete, so that a record broken by a page is joined with the next line;
+    // the most fields a record has (a counter input has more), which a join never exceeds;
+    // the fewest a record holds when the reply does not stop inside it (a counter input has
+    // more); how a record goes into the model.
     _sections: {
-        "0:": { name: "dump_users", complete: 7, least: 6, read: "_readUtente" },
-        "1:": { name: "dump_analog_inputs", complete: 7, least: 7, read: "_readAi" },
-        "2:": { name: "dump_analog_alarms", complete: 8, least: 8, read: "_readAllarmeAi" },
-        "3:": { name: "dump_thermostats", complete: 10, least: 9, read: "_readTermostato" },
-        "1:3:": { name: "dump_thermostats", complete: 10, least: 9, read: "_readTermostato" },
-        "4:": { name: "dump_digital_inputs", complete: 6, least: 6, leastCounter: 11, read: "_readDi", lastNotEmpty: true },
-        "5:": { name: "dump_digital_alarms", complete: 4, least: 4, read: "_readAllarmeDi" },
-        "6:": { name: "dump_digital_outputs", complete: 6, least: 6, read: "_readDo" },
-        "7:": { name: "dump_expansions", complete: 2, least: 2, read: "_readEspansione" },
+        "0:": { name: "dump_users", complete: 7, most: 7, least: 6, read: "_readUtente" },
+        "1:": { name: "dump_analog_inputs", complete: 7, most: 7, least: 7, read: "_readAi" },
+        "2:": { name: "dump_analog_alarms", complete: 8, most: 8, least: 8, read: "_readAllarmeAi" },
+        "3:": { name: "dump_thermostats", complete: 10, most: 10, least: 9, read: "_readTermostato" },
+        "1:3:": { name: "dump_thermostats", complete: 10, most: 10, least: 9, read: "_readTermostato" },
+        "4:": { name: "dump_digital_inputs", complete: 6, most: 6, mostCounter: 11, least: 6, leastCounter: 10, read: "_readDi", lastNotEmpty: true },
+        "5:": { name: "dump_digital_alarms", complete: 4, most: 4, least: 4, read: "_readAllarmeDi" },
+        "6:": { name: "dump_digital_outputs", complete: 6, most: 8, least: 6, read: "_readDo" },
+        "7:": { name: "dump_expansions", complete: 2, most: 2, least: 2, read: "_readEspansione" },
         "8:": { name: "dump_execute_command", least: 4 },
-        "9:": { name: "dump_serial_ports", complete: 5, least: 5, read: "_readPort" },
-        "10:": { name: "dump_ring_assignments", complete: 3, least: 3, read: "_readSquillo" }
+        "9:": { name: "dump_serial_ports", complete: 5, most: 5, least: 5, read: "_readPort" },
+        "10:": { name: "dump_ring_assignments", complete: 3, most: 3, least: 3, read: "_readSquillo" }
     },
 
-    // Reads one section into the context's model; gives null, or why a record is not whole.
-    // A section of another firmware, or a line without a tag, is passed over with its lines.
-    _readSection: function (context, lines) {
+    // Reads one section into the context's model: { name, problem }, the key of the section's
+    // name (none for a section of another firmware, or a line without a tag, which is passed
+    // over with its lines) and null, or why the reply stops inside its last record. Only the
+    // section that ends the reply can be cut: a record the unit printed more lines after is
+    // whole, its missing fields left out by the unit.
+    _readSection: function (context, lines, endsReply) {
         var tag = TR850._startsWith(lines[0], "1:3:") ? "1:3:" : TR850._tagged(lines[0]) ? lines[0].substring(0, lines[0].indexOf(":") + 1) : "";
         var records = [];
         $.each([lines[0].substring(tag.length)].concat(lines.slice(1)), function (i, line) {
@@ -317,27 +383,35 @@ $.extend(TR850, {
             }
         });
         if (!TR850._sections.hasOwnProperty(tag)) {
-            return null;
+            return { name: null, problem: null };
         }
         var section = TR850._sections[tag];
         var problem = null;
+        var check = function (fields, n, last) {
+            if (problem === null && endsReply && last) {
+                problem = TR850._cutShort(section, fields, n);
+            }
+        };
         if (tag === "8:") {
             $.each(records, function (i, record) {
-                problem = problem || TR850._cutShort(section, record.split("'"), i);
+                check(record.split("'"), i, i === records.length - 1);
             });
             TR850._readEseguiComando(context.model, records);
-            return problem;
+            return { name: section.name, problem: problem };
         }
         for (var i = 0, n = 0; i < records.length; i++, n++) {
             var fields = records[i].split("'");
             if (TR850._incomplete(section, fields) && i + 1 < records.length) {
-                fields = (records[i] + records[i + 1]).split("'");
-                i++;
+                var joined = (records[i] + records[i + 1]).split("'");
+                if (joined.length <= TR850._most(section, joined)) {
+                    fields = joined;
+                    i++;
+                }
             }
-            problem = problem || TR850._cutShort(section, fields, n);
+            check(fields, n, i === records.length - 1);
             TR850[section.read](context, fields);
         }
-        return problem;
+        return { name: section.name, problem: problem };
     },
 
     // A page break can split a record over two lines.
@@ -345,9 +419,17 @@ $.extend(TR850, {
         return fields.length < section.complete || (section.lastNotEmpty === true && fields[fields.length - 1] === "");
     },
 
+    _isCounter: function (section, fields) {
+        return section.mostCounter !== undefined && fields[2] === "1";
+    },
+
+    _most: function (section, fields) {
+        return TR850._isCounter(section, fields) ? section.mostCounter : section.most;
+    },
+
     // Why record n of a section is not whole, or null.
     _cutShort: function (section, fields, n) {
-        var least = section.leastCounter !== undefined && fields[2] === "1" ? section.leastCounter : section.least;
+        var least = TR850._isCounter(section, fields) ? section.leastCounter : section.least;
         var emptyLast = section.lastNotEmpty === true && fields[fields.length - 1] === "";
         if (fields.length >= least && !emptyLast) {
             return null;
@@ -367,13 +449,18 @@ $.extend(TR850, {
         });
     },
 
+    // A field the record leaves out stays undefined; an empty one divides as 0.
+    _scaled: function (raw, divisor) {
+        return raw === undefined ? undefined : Number(raw) / divisor;
+    },
+
     _readAi: function (context, f) {
         var divisor = Math.pow(10, f[4] === undefined || f[4] === "" ? 0 : Number(f[4]));
         context.model.ais.push({
             n: f[0],
             etichetta: f[1],
-            min: Number(f[2]) / divisor,
-            max: Number(f[3]) / divisor,
+            min: TR850._scaled(f[2], divisor),
+            max: TR850._scaled(f[3], divisor),
             decimali: f[4],
             um: f[5],
             stato: f[6]
@@ -404,7 +491,7 @@ $.extend(TR850, {
         if (f[2] === "1") {
             di.stato = f[6];
             di.inizio = f[6];
-            di.invio = Math.round(Number(f[7]) / 60);
+            di.invio = f[7] === undefined ? undefined : Math.round(Number(f[7]) / 60);
             di.fine_conteggio = f[8];
             di.out = f[9];
             di.enable = f[10];

@@ -58,8 +58,10 @@ $.extend(TR850, {
     // None may hold an apostrophe: the unit separates the fields of its dump with it, so a
     // stored one would shift every later field of every dump. Nor may one hold the unit's page
     // marker, digits followed by "/$$$$": every later dump would lose it as a marker and read
-    // the records around it cut short. A firmware file's path, [field name, value, "path"], is
-    // for the worker, not the unit: it may hold all of these.
+    // the records around it cut short. Nor may one end like the unit's completion text that
+    // names its command in brackets: printed at the end of a record, the reader of the dump
+    // would take it for one. A firmware file's path, [field name, value, "path"], is for the
+    // worker, not the unit: it may hold all of these.
     pageMarker: /[0-9]\/\$\$\$\$/,
 
     _checkArguments: function (args) {
@@ -69,7 +71,8 @@ $.extend(TR850, {
             var why = /[\x00-\x1f\x7f]/.test(text) ? "field_control_character"
                 : kind === undefined && text.indexOf(" ") >= 0 ? "field_spaces"
                     : kind !== "path" && text.indexOf("'") >= 0 ? "field_apostrophes"
-                        : kind !== "path" && TR850.pageMarker.test(text) ? "field_page_marker" : null;
+                        : kind !== "path" && TR850.pageMarker.test(text) ? "field_page_marker"
+                            : kind !== "path" && TR850._namedCompletionAt(text) >= 0 ? "field_completion_text" : null;
             if (why !== null) {
                 return i18n.t(why, { field: FieldNames.argument(args[i][0]) });
             }
