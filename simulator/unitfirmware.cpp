@@ -51,7 +51,6 @@ QString rest(const QStringList &arguments, int from) {
 UnitFirmware::UnitFirmware(UnitLanguage language, LineBreaks breaks)
     : language(language), breaks(breaks), config(UnitConfiguration::factory(language)) {
     steadyClock.start();
-    clock = [this] { return steadyClock.elapsed(); };
     addCommands();
 }
 

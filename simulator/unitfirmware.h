@@ -70,13 +70,13 @@ private:
     QString text(const char *italian, const char *english) const;
     QStringList statusReport() const;
     QString eol() const;
-    qint64 nowMs() const { return clock(); }
+    qint64 nowMs() const { return clock ? clock() : steadyClock.elapsed(); }
 
     UnitLanguage language;
     LineBreaks breaks;
     UnitBehaviour shape;
     QElapsedTimer steadyClock;
-    Clock clock;
+    Clock clock; // none: the steady clock
     UnitConfiguration config;
     QHash<QString, Command> commands;
     QString selectedExpansion; // the module that KM740REQCFG asked last

@@ -18,10 +18,6 @@ QByteArray joined(const Reply &reply) {
 
 UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
 
-void UnitProtocol::setHandler(CommandHandler newHandler) {
-    handler = std::move(newHandler);
-}
-
 QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
     pending += bytes;
     QList<Reply> replies;

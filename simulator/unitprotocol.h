@@ -27,7 +27,6 @@ public:
     // The replies due for the frames these bytes complete, in order.
     QList<Reply> feed(const QByteArray &bytes);
 
-    void setHandler(CommandHandler handler);
     // Whether the bytes taken so far end in an escape byte that may yet begin a frame.
     bool holdsEscape() const;
     // Takes that escape byte as a lone one, as when no frame followed it.

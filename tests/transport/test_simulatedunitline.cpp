@@ -1,3 +1,5 @@
+#include "masterthread.h"
+#include "simulatedportenumerator.h"
 #include "simulatedunit.h"
 #include "unitinterface.h"
 #include "unitsupport.h"
@@ -170,6 +172,22 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return tool->received.endsWith("[DEVCONF] ESEGUITO\n"); },
                                 kConditionLimitMs));
         QVERIFY(tool->received.contains("\nTR850_SIM'"));
+    }
+
+    // The slowest profile is slow, not silent: the worker, with the program's own waits,
+    // collects its paced, paused dump with the notices between pages whole.
+    void theToolCollectsTheSlowProfilesDumpWhole() {
+        tool.reset(); // the worker opens the line itself
+        unit->setBehaviour(UnitBehaviour::profile("paged-slow"));
+        const QByteArray dump = joined(unit->firmwareReply("DEVCONF $$$$"));
+        QVERIFY(dump.contains("USB VCOMM Reconnected"));
+        auto ports = std::make_shared<SimulatedPortEnumerator>();
+        ports->addPort(unit->portDescription());
+        MasterThread worker(ports);
+        QSignalSpy responses(worker.events(), &SerialSignals::response);
+        worker.transaction(QString(), 5000, "DEVCONF $$$$");
+        QVERIFY(QTest::qWaitFor([&] { return responses.count() == 1; }, kConditionLimitMs));
+        QCOMPARE(responses.first().first().toString(), QString::fromUtf8(dump));
     }
 };
 
