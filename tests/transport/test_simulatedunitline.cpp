@@ -14,8 +14,13 @@ namespace {
 class ToolEnd : public QObject {
 public:
     explicit ToolEnd(const QString &path) {
+        clock.start();
         port.setPortName(path);
-        connect(&port, &QSerialPort::readyRead, this, [this] { received += port.readAll(); });
+        connect(&port, &QSerialPort::readyRead, this, [this] {
+            const QByteArray bytes = port.readAll();
+            received += bytes;
+            arrivals << Arrival{clock.elapsed(), bytes};
+        });
     }
     bool open() {
         return port.open(QIODevice::ReadWrite) && port.setBaudRate(QSerialPort::Baud9600) &&
@@ -36,10 +41,17 @@ public:
         return received.mid(from);
     }
 
+    struct Arrival {
+        qint64 atMs;
+        QByteArray bytes;
+    };
+
     QByteArray received;
+    QList<Arrival> arrivals; // each read, when it came
 
 private:
     QSerialPort port;
+    QElapsedTimer clock;
 };
 
 } // namespace
@@ -110,6 +122,43 @@ private slots:
         QVERIFY2(printed.size() < dump.size(), qPrintable(QString::number(printed.size())));
         QVERIFY(dump.startsWith(printed));
         QVERIFY(!unit->isAnswering());
+    }
+
+    // Each page comes its pause after the page before it has gone out: on a paced line too,
+    // where the unit prints its next page only once the last has left.
+    void pausesBetweenPagesOnTheLine_data() {
+        QTest::addColumn<bool>("linePaced");
+        QTest::newRow("terminal speed") << false;
+        QTest::newRow("paced line") << true;
+    }
+    void pausesBetweenPagesOnTheLine() {
+        QFETCH(bool, linePaced);
+        constexpr int kPagePauseMs = 150;
+        constexpr int kLatenessMs = 20; // how much later than the unit the test may read a byte
+        UnitBehaviour behaviour;
+        behaviour.linePaced = linePaced;
+        behaviour.pagePauseMs = kPagePauseMs;
+        unit->setBehaviour(behaviour);
+        const QByteArray dump = joined(unit->firmwareReply("DEVCONF $$$$"));
+        const int pages = dump.count("/$$$$");
+        QVERIFY(pages >= 3);
+        tool->sendFrame("DEVCONF $$$$");
+        QVERIFY(QTest::qWaitFor([&] { return tool->received.size() >= dump.size(); },
+                                kConditionLimitMs));
+        QCOMPARE(tool->received, dump);
+        // A page's first byte begins a read of its own, its pause after the read before it.
+        QHash<int, int> readAt; // the read that begins at each offset of the dump
+        for (int i = 0, offset = 0; i < tool->arrivals.size(); ++i) {
+            readAt.insert(offset, i);
+            offset += tool->arrivals.at(i).bytes.size();
+        }
+        for (int page = 2; page <= pages; ++page) {
+            const int offset = dump.indexOf("\n" + QByteArray::number(page) + "/$$$$/1\n");
+            QVERIFY2(readAt.contains(offset), qPrintable(QString::number(page)));
+            const int read = readAt.value(offset);
+            const qint64 gapMs = tool->arrivals.at(read).atMs - tool->arrivals.at(read - 1).atMs;
+            QVERIFY2(gapMs >= kPagePauseMs - kLatenessMs, qPrintable(QString::number(gapMs)));
+        }
     }
 
     // KM740GETCFG prints the byte the unit holds: until the module's answer has come, the one
