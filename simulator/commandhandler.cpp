@@ -2,11 +2,19 @@
 
 #include <QStringList>
 
+QString completionText(const QString &word, UnitLanguage language,
+                       UnitBehaviour::EnglishCompletion english) {
+    if (language == UnitLanguage::Italian)
+        return QStringLiteral(" COMANDO [%1] ESEGUITO").arg(word);
+    if (english == UnitBehaviour::EnglishCompletion::CommandEnd)
+        return QStringLiteral("COMMAND END");
+    return QStringLiteral(" COMMAND [%1] OK").arg(word);
+}
+
 Reply completionReply(const QString &commandLine, UnitLanguage language) {
     const QString word = commandLine.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    const QString text = language == UnitLanguage::Italian
-                             ? QStringLiteral("\r\n COMANDO [%1] ESEGUITO\r\n").arg(word)
-                             : QStringLiteral("\r\n COMMAND [%1] OK\r\n").arg(word);
+    const QString text =
+        QStringLiteral("\r\n") + completionText(word, language) + QStringLiteral("\r\n");
     return Reply{ReplyChunk{0, text.toUtf8()}};
 }
 

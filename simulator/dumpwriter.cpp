@@ -1,5 +1,7 @@
 #include "dumpwriter.h"
 
+#include "commandhandler.h"
+
 namespace {
 
 QString fields(const QStringList &list) {
@@ -17,20 +19,31 @@ void appendSection(QStringList &lines, const QString &tag, const QStringList &re
         lines << records.at(i);
 }
 
+// Adds a chunk `atMs` after the request, or the bytes to the last chunk when it goes at the
+// same time: stretches printed without a pause between them are one chunk.
+void append(Reply &reply, int atMs, const QString &text) {
+    if (!reply.isEmpty() && reply.last().atMs == atMs)
+        reply.last().bytes += text.toUtf8();
+    else
+        reply << ReplyChunk{atMs, text.toUtf8()};
+}
+
 } // namespace
 
-DumpWriter::DumpWriter(LineBreaks breaks, UnitLanguage language)
-    : breaks(breaks), language(language) {}
+DumpWriter::DumpWriter(LineBreaks breaks, UnitLanguage language, const UnitBehaviour &behaviour)
+    : breaks(breaks), language(language), behaviour(behaviour) {}
 
 QString DumpWriter::eol() const {
     return breaks == LineBreaks::CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
+QStringList DumpWriter::bodyLines(const UnitConfiguration &c, const UnitBehaviour &behaviour) {
+    const bool optional = behaviour.optionalFields;
     QStringList lines;
-    lines << fields({c.nome, c.numero, c.fw + QLatin1Char(' ') + c.lang, c.hw, c.allarmi,
-                     c.resetOnOff, c.resetPeriod, c.conferma, c.abilitaTutti, c.statoBoot, c.centro,
-                     c.soloModem, c.segnale});
+    lines << fields(QStringList{c.nome, c.numero, c.fw + QLatin1Char(' ') + c.lang, c.hw, c.allarmi,
+                                c.resetOnOff, c.resetPeriod, c.conferma, c.abilitaTutti,
+                                c.statoBoot, c.centro, c.soloModem, c.segnale}
+                        .mid(0, behaviour.identityFieldCount()));
 
     QStringList records;
     for (const UnitUser &u : c.utenti)
@@ -46,8 +59,11 @@ QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
     }
     QStringList thermostats;
     for (const UnitThermostat &t : c.termostati) {
-        thermostats << fields({t.n, t.etichetta, t.min, t.max, t.soglia, t.out, t.ingresso,
-                               t.termostato, t.messterm, t.stato});
+        QStringList record{t.n,   t.etichetta, t.min,        t.max,     t.soglia,
+                           t.out, t.ingresso,  t.termostato, t.messterm};
+        if (optional)
+            record << t.stato; // the current temperature
+        thermostats << fields(record);
     }
     if (records.isEmpty() && !thermostats.isEmpty()) {
         appendSection(lines, QStringLiteral("1:3:"), thermostats);
@@ -65,8 +81,11 @@ QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
     records.clear();
     for (const UnitDigitalInput &d : c.dis) {
         QStringList record{d.n, d.etichetta, d.modo, d.mnem0, d.mnem1, d.stato};
-        if (d.modo == QLatin1String("1"))
-            record << d.count << d.periodSeconds << d.fineConteggio << d.out << d.enable;
+        if (d.modo == QLatin1String("1")) {
+            record << d.count << d.periodSeconds << d.fineConteggio << d.out;
+            if (optional)
+                record << d.enable;
+        }
         records << fields(record);
     }
     appendSection(lines, QStringLiteral("4:"), records);
@@ -79,7 +98,7 @@ QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
     records.clear();
     for (const UnitDigitalOutput &o : c.dos) {
         QStringList record{o.n, o.etichetta, o.modo, o.mnem0, o.mnem1, o.ritardo, o.stato};
-        if (!o.impulso.isEmpty())
+        if (optional && !o.impulso.isEmpty())
             record << o.impulso;
         records << fields(record);
     }
@@ -109,19 +128,51 @@ QStringList DumpWriter::bodyLines(const UnitConfiguration &c) {
     return lines;
 }
 
-QByteArray DumpWriter::write(const UnitConfiguration &configuration, bool completionText) const {
-    const QString body = bodyLines(configuration).join(eol()) + eol();
-    QString text =
-        QStringLiteral("USB VCOMM Connected") + eol() + QStringLiteral("CMD:DEVCONF $$$$");
-    // The unit prints a marker before every page; the page size takes no notice of records.
+QString DumpWriter::body(const UnitConfiguration &configuration) const {
+    // The line break after the last record is the dump's last one when no completion follows.
+    const bool completes = behaviour.completion != UnitBehaviour::Completion::None;
+    return bodyLines(configuration, behaviour).join(eol()) +
+           (completes || behaviour.finalLineBreak ? eol() : QString());
+}
+
+// The unit prints a marker before every page; the page size takes no notice of records.
+QList<DumpWriter::Page> DumpWriter::pages(const QString &body) const {
+    QList<Page> list;
     for (int start = 0, page = 1; start < body.size(); start += kPageChars, ++page) {
-        text += eol() + QString::number(page) + QStringLiteral("/$$$$");
+        QString head;
+        if (page > 1 && behaviour.noticesBetweenPages)
+            head += eol() + QStringLiteral("USB VCOMM Reconnected");
+        head += eol() + QString::number(page) + QStringLiteral("/$$$$");
         if (page > 1)
-            text += QStringLiteral("/1");
-        text += eol() + body.mid(start, kPageChars);
+            head += QStringLiteral("/1");
+        list << Page{head + eol(), body.mid(start, kPageChars)};
     }
-    if (completionText)
-        text += language == UnitLanguage::Italian ? QStringLiteral(" COMANDO [DEVCONF] ESEGUITO")
-                                                  : QStringLiteral(" COMMAND [DEVCONF] OK");
-    return (text + eol()).toUtf8();
+    return list;
+}
+
+Reply DumpWriter::write(const UnitConfiguration &configuration) const {
+    Reply reply;
+    append(reply, 0,
+           QStringLiteral("USB VCOMM Connected") + eol() + QStringLiteral("CMD:DEVCONF $$$$"));
+    int atMs = 0;
+    const QList<Page> list = pages(body(configuration));
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            atMs += behaviour.pagePauseMs;
+        const Page &page = list.at(i);
+        if (behaviour.inPagePauseMs > 0) {
+            const int half = page.text.size() / 2;
+            append(reply, atMs, page.head + page.text.left(half));
+            atMs += behaviour.inPagePauseMs;
+            append(reply, atMs, page.text.mid(half));
+        } else {
+            append(reply, atMs, page.head + page.text);
+        }
+    }
+    if (behaviour.completion != UnitBehaviour::Completion::None) {
+        append(reply, atMs,
+               completionText(QStringLiteral("DEVCONF"), language, behaviour.englishCompletion) +
+                   (behaviour.finalLineBreak ? eol() : QString()));
+    }
+    return reply;
 }

@@ -1,51 +1,37 @@
 // The simulated unit on its own: serves a pseudo-terminal until interrupted, for trying the
-// tool or any serial terminal without a TR850. Prints the port to open. Options: --english,
-// --crlf (CR LF line breaks), --maximal (the largest configuration the unit holds), --paced
-// (replies at the speed of the line the tool set, as over RS-232), --reply-delay-ms=N (every
-// reply begins N milliseconds late, as from a slow unit), --no-completion (the unit prints no
-// completion texts).
+// tool or any serial terminal without a TR850. Prints the port to open.
+//
+// The unit starts as the strict unit, or from a profile (--profile=strict, paged-slow, terse,
+// command-end); each further option changes one thing: the firmware language (--english), CR
+// LF line breaks (--crlf), the largest configuration (--maximal), replies at the line's speed
+// (--paced) or late (--reply-delay-ms=N), completion texts (--completion=every|dump|none,
+// --no-completion, --english-completion=bracketed|command-end), the dump's pages
+// (--page-pause-ms=N, --in-page-pause-ms=N, --notices-between-pages), its fields
+// (--identity-fields=N, --no-optional-fields), the last line break (--no-final-line-break),
+// slow modules and restarts (--module-answer-ms=N, --restart-ms=N) and an escape byte that
+// stops a reply (--escape-stops-output). --help lists them. A command line it cannot take
+// ends it with code 2.
 #include "simulatedunit.h"
+#include "simulatoroptions.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-namespace {
-const QString kReplyDelayOption = QStringLiteral("--reply-delay-ms=");
-
-// The reply delay the arguments ask for: 0 without the option, -1 when its value is no
-// whole number of milliseconds from 0 up.
-int replyDelayMs(const QStringList &arguments) {
-    for (const QString &argument : arguments) {
-        if (!argument.startsWith(kReplyDelayOption))
-            continue;
-        bool ok = false;
-        const int delayMs = argument.mid(kReplyDelayOption.size()).toInt(&ok);
-        return ok && delayMs >= 0 ? delayMs : -1;
-    }
-    return 0;
-}
-} // namespace
-
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    // The unit's firmware language and its line breaks are chosen when it starts; so are
-    // the largest configuration and replies at the line's speed, as over RS-232.
-    const QStringList arguments = app.arguments();
-    const bool english = arguments.contains(QStringLiteral("--english"));
-    const bool crlf = arguments.contains(QStringLiteral("--crlf"));
-    const int delayMs = replyDelayMs(arguments);
-    if (delayMs < 0) {
-        QTextStream(stderr) << kReplyDelayOption.chopped(1)
-                            << " takes a whole number of milliseconds, 0 or more\n";
+    const SimulatorOptions options = SimulatorOptions::fromArguments(app.arguments().mid(1));
+    if (options.help) {
+        QTextStream(stdout) << simulatorUsage();
+        return 0;
+    }
+    if (!options.refusal.isEmpty()) {
+        QTextStream(stderr) << "tr850-simulator: " << options.refusal << "\n\n" << simulatorUsage();
         return 2;
     }
-    const UnitLanguage language = english ? UnitLanguage::English : UnitLanguage::Italian;
-    SimulatedUnit unit(language, crlf ? LineBreaks::CrLf : LineBreaks::Lf);
-    if (arguments.contains(QStringLiteral("--maximal")))
-        unit.configuration() = UnitConfiguration::maximal(language);
-    unit.setLinePaced(arguments.contains(QStringLiteral("--paced")));
-    unit.setReplyDelayMs(delayMs);
-    unit.setCompletionTexts(!arguments.contains(QStringLiteral("--no-completion")));
+    SimulatedUnit unit(options.language, options.breaks);
+    if (options.maximal)
+        unit.configuration() = UnitConfiguration::maximal(options.language);
+    unit.setBehaviour(options.behaviour);
     QString errorText;
     if (!unit.start(&errorText)) {
         QTextStream(stderr) << errorText << '\n';

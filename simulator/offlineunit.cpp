@@ -79,10 +79,7 @@ OfflineUnit::OfflineUnit(UnitLanguage language, const QVariantMap &hardware)
 QByteArray OfflineUnit::answer(const QString &request) {
     QMutexLocker lock(&mutex);
     received << request;
-    QByteArray reply;
-    for (const ReplyChunk &chunk : firmware.handle(request))
-        reply += chunk.bytes;
-    return reply;
+    return joined(firmware.handle(request));
 }
 
 // Listed with the unit's USB identifiers: whatever looks for the unit finds this one alone.

@@ -79,7 +79,7 @@ void PtyEndpoint::hangUp() {
     delete readNotifier;
     delete writeNotifier;
     readNotifier = writeNotifier = nullptr;
-    outgoing.clear();
+    dropPending();
     if (keepAliveFd >= 0)
         ::close(keepAliveFd);
     if (masterFd >= 0)
@@ -98,6 +98,16 @@ void PtyEndpoint::write(const QByteArray &bytes) {
         paceClock.start();
         pacer.start();
     }
+}
+
+void PtyEndpoint::dropPending() {
+    pacer.stop();
+    if (writeNotifier)
+        writeNotifier->setEnabled(false);
+    if (outgoing.isEmpty())
+        return;
+    outgoing.clear();
+    emit drained();
 }
 
 void PtyEndpoint::setLinePaced(bool paced) {
@@ -132,6 +142,7 @@ double PtyEndpoint::lineBytesPerMs() const {
 // Writes what the terminal takes now, up to `limit` bytes; the rest waits until the tool has
 // read some.
 void PtyEndpoint::writeSome(int limit) {
+    const bool hadPending = !outgoing.isEmpty();
     int left = qMin(limit, outgoing.size());
     while (masterFd >= 0 && left > 0 && !outgoing.isEmpty()) {
         const ssize_t n = ::write(masterFd, outgoing.constData(), size_t(left));
@@ -148,6 +159,8 @@ void PtyEndpoint::writeSome(int limit) {
     // Paced bytes wait for the pacer, not for the terminal.
     if (writeNotifier)
         writeNotifier->setEnabled(!outgoing.isEmpty() && !pacer.isActive());
+    if (hadPending && outgoing.isEmpty())
+        emit drained();
 }
 
 void PtyEndpoint::readAvailable() {

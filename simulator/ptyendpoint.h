@@ -37,9 +37,13 @@ public:
     void setLinePaced(bool paced);
     // Bytes written but not yet taken by the terminal.
     int pendingBytes() const { return outgoing.size(); }
+    // Forgets the bytes the terminal has not taken yet.
+    void dropPending();
 
 signals:
     void received(const QByteArray &bytes);
+    // The terminal has taken every byte written so far (or they were dropped).
+    void drained();
 
 private:
     void readAvailable();

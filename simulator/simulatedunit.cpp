@@ -3,7 +3,6 @@
 #include "simulatedportenumerator.h"
 #include "unitinterface.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -22,8 +21,15 @@ PortDescription describe(const QString &path, quint16 vendorId, quint16 productI
 
 SimulatedUnit::SimulatedUnit(UnitLanguage language, LineBreaks breaks, QObject *parent)
     : QObject(parent), firmware(language, breaks),
-      protocol([this](const QString &line) { return firmwareReply(line); }) {
+      handler([this](const QString &line) { return firmwareReply(line); }),
+      protocol([this](const QString &line) { return answer(line); }) {
     connect(&endpoint, &PtyEndpoint::received, this, &SimulatedUnit::take);
+    protocol.setEscapeHandler([this] { takeEscape(); });
+    restartEndTimer.setSingleShot(true);
+    restartEndTimer.setTimerType(Qt::PreciseTimer);
+    connect(&restartEndTimer, &QTimer::timeout, this, &SimulatedUnit::watchRestart);
+    loneEscapeTimer.setSingleShot(true);
+    connect(&loneEscapeTimer, &QTimer::timeout, this, [this] { protocol.takeHeldEscape(); });
     powerOnTimer.setSingleShot(true);
     connect(&powerOnTimer, &QTimer::timeout, this, &SimulatedUnit::startBootloader);
     firmwareStartTimer.setSingleShot(true);
@@ -62,8 +68,29 @@ bool SimulatedUnit::plugIn() {
     return true;
 }
 
-void SimulatedUnit::setCommandHandler(CommandHandler handler) {
-    protocol.setHandler(std::move(handler));
+void SimulatedUnit::setCommandHandler(CommandHandler commandHandler) {
+    handler = std::move(commandHandler);
+}
+
+void SimulatedUnit::setBehaviour(const UnitBehaviour &behaviour) {
+    firmware.setBehaviour(behaviour);
+    endpoint.setLinePaced(behaviour.linePaced);
+}
+
+void SimulatedUnit::setLinePaced(bool paced) {
+    UnitBehaviour changed = behaviour();
+    changed.linePaced = paced;
+    setBehaviour(changed);
+}
+
+void SimulatedUnit::setReplyDelayMs(int delayMs) {
+    UnitBehaviour changed = behaviour();
+    changed.replyDelayMs = delayMs;
+    setBehaviour(changed);
+}
+
+void SimulatedUnit::setCompletionTexts(bool on) {
+    firmware.setCompletionTexts(on);
 }
 
 void SimulatedUnit::listOn(std::shared_ptr<SimulatedPortEnumerator> list) {
@@ -75,7 +102,7 @@ void SimulatedUnit::listOn(std::shared_ptr<SimulatedPortEnumerator> list) {
 }
 
 void SimulatedUnit::useFirmware() {
-    protocol.setHandler([this](const QString &line) { return firmwareReply(line); });
+    handler = [this](const QString &line) { return firmwareReply(line); };
 }
 
 PortDescription SimulatedUnit::portDescription() const {
@@ -101,6 +128,7 @@ void SimulatedUnit::startBootloader() {
     bootInput.clear();
     const Reply greeting = boot.powerOn();
     bootEndpoint = std::make_unique<PtyEndpoint>();
+    bootOutlet = std::make_unique<ReplyOutlet>(bootEndpoint.get());
     if (bootEndpoint->open(nullptr)) {
         PtyEndpoint *port = bootEndpoint.get();
         connect(port, &PtyEndpoint::received, this,
@@ -108,6 +136,7 @@ void SimulatedUnit::startBootloader() {
         send(port, greeting);
         list(bootPortDescription());
     } else {
+        bootOutlet.reset();
         bootEndpoint.reset();
     }
     send(&endpoint, greeting);
@@ -128,6 +157,7 @@ void SimulatedUnit::removeBootPort() {
     if (!bootEndpoint)
         return;
     unlist(bootEndpoint->portPath());
+    bootOutlet.reset();
     bootEndpoint.reset();
 }
 
@@ -149,15 +179,37 @@ void SimulatedUnit::take(const QByteArray &bytes) {
     if (mode == Mode::Off)
         return;
     input += bytes;
-    const int before = protocol.commands().size();
-    const QList<Reply> replies = protocol.feed(bytes);
-    for (int i = before; i < protocol.commands().size(); ++i)
-        emit commandReceived(protocol.commands().at(i));
-    for (Reply reply : replies) {
-        for (ReplyChunk &chunk : reply)
-            chunk.atMs += replyDelayMs;
-        send(&endpoint, reply);
-    }
+    loneEscapeTimer.stop();
+    if (isRestarting())
+        return;
+    protocol.feed(bytes);
+    watchRestart();
+    // Only a unit that stops its output on an escape byte needs to know at once.
+    if (behaviour().escapeStopsOutput && isAnswering() && protocol.holdsEscape())
+        loneEscapeTimer.start(kLoneEscapeSettleMs);
+}
+
+// Each frame is answered as the protocol takes it, so that a lone escape byte after it in the
+// same bytes finds its reply already on its way.
+Reply SimulatedUnit::answer(const QString &line) {
+    Reply reply = handler(line);
+    emit commandReceived(line);
+    for (ReplyChunk &chunk : reply)
+        chunk.atMs += behaviour().replyDelayMs;
+    send(&endpoint, reply);
+    return reply;
+}
+
+void SimulatedUnit::takeEscape() {
+    if (behaviour().escapeStopsOutput && isAnswering())
+        outlet.dropPending();
+}
+
+// The factory configuration takes effect when the restart ends, whether or not bytes come.
+void SimulatedUnit::watchRestart() {
+    const int leftMs = firmware.restartLeftMs();
+    if (leftMs > 0)
+        restartEndTimer.start(leftMs);
 }
 
 void SimulatedUnit::takeForBootloader(PtyEndpoint *from, const QByteArray &bytes) {
@@ -170,19 +222,9 @@ void SimulatedUnit::takeForBootloader(PtyEndpoint *from, const QByteArray &bytes
         firmwareStartTimer.start(kFirmwareStartMs);
 }
 
-// A chunk due at once goes at once, so that it is on the line before anything that follows.
 void SimulatedUnit::send(PtyEndpoint *to, const Reply &reply) {
-    for (const ReplyChunk &chunk : reply) {
-        if (chunk.atMs <= 0) {
-            to->write(chunk.bytes);
-            continue;
-        }
-        QPointer<PtyEndpoint> target(to);
-        ++chunksScheduled;
-        QTimer::singleShot(chunk.atMs, this, [this, target, bytes = chunk.bytes] {
-            --chunksScheduled;
-            if (target)
-                target->write(bytes);
-        });
-    }
+    if (to == &endpoint)
+        outlet.send(reply);
+    else if (bootOutlet && to == bootEndpoint.get())
+        bootOutlet->send(reply);
 }

@@ -4,6 +4,8 @@
 #include "commandhandler.h"
 #include "portenumerator.h"
 #include "ptyendpoint.h"
+#include "replyoutlet.h"
+#include "unitbehaviour.h"
 #include "unitfirmware.h"
 #include "unitprotocol.h"
 
@@ -19,7 +21,9 @@ enum class BootIdentity { A, B };
 // A TR850 stand-in on a pseudo-terminal: answers command frames with its firmware (or a
 // handler a test puts in its place), each reply chunk at its own time, on the GUI thread's
 // event loop. The pseudo-terminal is the unit's serial line: listed with the unit's USB
-// identity while the firmware runs (USB), or opened by its path (RS-232).
+// identity while the firmware runs (USB), or opened by its path (RS-232). Its behaviour
+// shapes the firmware's answers and how they go out; while the firmware restarts after
+// DEFAULT, the unit drops every byte it receives.
 //
 // A power cycle takes the unit's USB port away and starts the bootloader: its own USB port
 // (a second pseudo-terminal) appears with a bootloader identity, and its greeting goes out
@@ -31,6 +35,9 @@ class SimulatedUnit : public QObject {
 public:
     static constexpr int kPowerOffMs = 500;      // how long a power cycle leaves the unit off
     static constexpr int kFirmwareStartMs = 300; // from "RST" until the unit's port is back
+    // A frame's escape byte comes with the rest of its head, which the tool writes at once: an
+    // escape byte with nothing after it this long is a lone one.
+    static constexpr int kLoneEscapeSettleMs = 20;
 
     explicit SimulatedUnit(UnitLanguage language = UnitLanguage::Italian,
                            LineBreaks breaks = LineBreaks::Lf, QObject *parent = nullptr);
@@ -46,12 +53,14 @@ public:
     // replugged device gets its node again), listed with the unit's identity.
     bool plugIn();
     void setCommandHandler(CommandHandler handler);
+    void setBehaviour(const UnitBehaviour &behaviour);
+    const UnitBehaviour &behaviour() const { return firmware.behaviour(); }
     // Replies leave at the speed of the serial line the tool set, as over RS-232.
-    void setLinePaced(bool paced) { endpoint.setLinePaced(paced); }
+    void setLinePaced(bool paced);
     // The unit answers this much later than at once, as a slow unit does.
-    void setReplyDelayMs(int delayMs) { replyDelayMs = delayMs; }
+    void setReplyDelayMs(int delayMs);
     // Off, the firmware prints no completion texts, as some firmware does not.
-    void setCompletionTexts(bool on) { firmware.setCompletionTexts(on); }
+    void setCompletionTexts(bool on);
     // Lets the firmware answer again, after a handler of a test's own.
     void useFirmware();
     // The firmware's answer, for a handler that changes only some of the unit's answers.
@@ -71,6 +80,8 @@ public:
     // How the unit's port shows in a port list: with the unit's USB identifiers.
     PortDescription portDescription() const;
     QStringList commands() const { return protocol.commands(); }
+    // The lone escape bytes taken, each the tool's end of an exchange.
+    int closingEscapes() const { return protocol.closingEscapes(); }
     const UnitConfiguration &configuration() const { return firmware.configuration(); }
     UnitConfiguration &configuration() { return firmware.configuration(); }
     QByteArray receivedBytes() const { return input; }
@@ -78,7 +89,9 @@ public:
     QByteArray bootReceivedBytes() const { return bootInput; }
     LineState lineState() const { return endpoint.lineState(); }
     // Whether some of an answer is still to reach the terminal (scheduled or not yet taken).
-    bool isAnswering() const { return chunksScheduled > 0 || endpoint.pendingBytes() > 0; }
+    bool isAnswering() const { return outlet.isSending() || endpoint.pendingBytes() > 0; }
+    // Whether the firmware is restarting after DEFAULT.
+    bool isRestarting() { return firmware.restartLeftMs() > 0; }
 
 signals:
     void commandReceived(const QString &line);
@@ -87,6 +100,9 @@ private:
     enum class Mode { Firmware, Off, Bootloader };
 
     void take(const QByteArray &bytes);
+    Reply answer(const QString &line);
+    void takeEscape();
+    void watchRestart();
     void takeForBootloader(PtyEndpoint *from, const QByteArray &bytes);
     void send(PtyEndpoint *to, const Reply &reply);
     PortDescription bootPortDescription() const;
@@ -96,10 +112,11 @@ private:
     void unlist(const QString &systemLocation);
 
     PtyEndpoint endpoint;
-    int chunksScheduled = 0;
-    int replyDelayMs = 0;
+    ReplyOutlet outlet{&endpoint};
     std::unique_ptr<PtyEndpoint> bootEndpoint;
+    std::unique_ptr<ReplyOutlet> bootOutlet;
     UnitFirmware firmware;
+    CommandHandler handler;
     UnitProtocol protocol;
     BootloaderProtocol boot;
     Mode mode = Mode::Firmware;
@@ -107,6 +124,8 @@ private:
     std::shared_ptr<SimulatedPortEnumerator> ports;
     QTimer powerOnTimer;
     QTimer firmwareStartTimer;
+    QTimer restartEndTimer;
+    QTimer loneEscapeTimer;
     QByteArray input;
     QByteArray bootInput;
 };

@@ -1,6 +1,6 @@
 #include "unitfirmware.h"
 
-#include <iterator>
+#include "commandhandler.h"
 
 namespace {
 
@@ -17,24 +17,15 @@ struct ModeWord {
 const ModeWord kInputModes[] = {
     {"NORMALE", "NORMAL"}, {"CONTATORE", "COUNTER"}, {"RESET", "RESET"}};
 
-// The digital input mode a word names, in either language, or an empty text.
-QString inputMode(const QString &word) {
-    for (int mode = 0; mode < int(std::size(kInputModes)); ++mode) {
-        if (word == QLatin1String(kInputModes[mode].italian) ||
-            word == QLatin1String(kInputModes[mode].english))
-            return QString::number(mode);
-    }
-    return QString();
-}
-
+// "ON" and "OFF" stand as they are written, in both languages.
 bool isOn(const QString &word) {
-    return word.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    return word == QLatin1String("ON");
 }
 QString flag(const QString &word) {
     return isOn(word) ? QStringLiteral("1") : QStringLiteral("0");
 }
 bool isOnOff(const QString &word) {
-    return isOn(word) || word.compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
+    return isOn(word) || word == QLatin1String("OFF");
 }
 
 template <typename T, typename Match> T *findRecord(QList<T> &list, Match match) {
@@ -59,7 +50,56 @@ QString rest(const QStringList &arguments, int from) {
 
 UnitFirmware::UnitFirmware(UnitLanguage language, LineBreaks breaks)
     : language(language), breaks(breaks), config(UnitConfiguration::factory(language)) {
+    steadyClock.start();
     addCommands();
+}
+
+void UnitFirmware::setCompletionTexts(bool on) {
+    shape.completion =
+        on ? UnitBehaviour::Completion::EveryCommand : UnitBehaviour::Completion::None;
+}
+
+void UnitFirmware::catchUp() {
+    const qint64 now = nowMs();
+    if (restartEndsAtMs >= 0 && now >= restartEndsAtMs) {
+        restartEndsAtMs = -1;
+        resetToFactory();
+    }
+    for (auto answer = moduleAnswersAtMs.begin(); answer != moduleAnswersAtMs.end();) {
+        if (answer.value() > now) {
+            ++answer;
+            continue;
+        }
+        // The module answers with the byte it holds when it answers.
+        const UnitExpansion *module = nullptr;
+        for (const UnitExpansion &e : config.espansioni) {
+            if (e.indirizzo == answer.key() && e.tipo == QLatin1String("10"))
+                module = &e;
+        }
+        if (module)
+            reportedBytes.insert(answer.key(), module->km740Config);
+        answer = moduleAnswersAtMs.erase(answer);
+    }
+}
+
+int UnitFirmware::restartLeftMs() {
+    catchUp();
+    return restartEndsAtMs < 0 ? 0 : int(restartEndsAtMs - nowMs());
+}
+
+// The unit restarts with the factory configuration and remembers nothing of its modules.
+void UnitFirmware::resetToFactory() {
+    config = UnitConfiguration::factory(language);
+    selectedExpansion.clear();
+    reportedBytes.clear();
+    moduleAnswersAtMs.clear();
+}
+
+void UnitFirmware::askModule(const QString &address) {
+    selectedExpansion = address;
+    moduleAnswersAtMs.insert(address, nowMs() + shape.moduleAnswerMs);
+    if (shape.moduleAnswerMs <= 0)
+        catchUp();
 }
 
 QString UnitFirmware::eol() const {
@@ -70,11 +110,11 @@ QString UnitFirmware::text(const char *italian, const char *english) const {
     return QString::fromLatin1(language == UnitLanguage::Italian ? italian : english);
 }
 
+// The completion line of a command other than the dump, or an empty text for none.
 QString UnitFirmware::completion(const QString &word) const {
-    if (!completionTexts)
+    if (shape.completion != UnitBehaviour::Completion::EveryCommand)
         return QString();
-    return language == UnitLanguage::Italian ? QStringLiteral(" COMANDO [%1] ESEGUITO").arg(word)
-                                             : QStringLiteral(" COMMAND [%1] OK").arg(word);
+    return completionText(word, language, shape.englishCompletion);
 }
 
 void UnitFirmware::add(const char *italian, const char *english, bool needsPassword,
@@ -104,60 +144,66 @@ QStringList UnitFirmware::inputModeWords() const {
 }
 
 Reply UnitFirmware::handle(const QString &commandLine) {
-    QStringList tokens = commandLine.split(QLatin1Char(' '));
-    QString word = tokens.value(0).toUpper();
+    if (restartLeftMs() > 0)
+        return Reply();
+    // The word stands as the unit writes it: no other letter case, no other language.
+    const QStringList tokens = commandLine.split(QLatin1Char(' '));
+    QString word = tokens.value(0);
     int argumentsFrom = 1;
     if (word == QLatin1String("CONF") && tokens.size() > 1) {
-        word += QLatin1Char(' ') + tokens.at(1).toUpper();
+        word += QLatin1Char(' ') + tokens.at(1);
         argumentsFrom = 2;
     }
 
     if (word == kDumpWord && tokens.value(1) == QLatin1String("$$$$"))
-        return Reply{ReplyChunk{0, DumpWriter(breaks, language).write(config, completionTexts)}};
-    const QString answer = execute(word, tokens, argumentsFrom);
-    return Reply{ReplyChunk{0, (eol() + answer + eol()).toUtf8()}};
+        return DumpWriter(breaks, language, shape).write(config);
+    return Reply{ReplyChunk{0, lines(execute(word, tokens, argumentsFrom))}};
+}
+
+// A reply other than the dump: a line break, then its lines.
+QByteArray UnitFirmware::lines(const QStringList &answer) const {
+    return (eol() + answer.join(eol()) + (shape.finalLineBreak ? eol() : QString())).toUtf8();
 }
 
 // Runs one command; a refused one changes nothing.
-QString UnitFirmware::execute(const QString &word, const QStringList &tokens, int argumentsFrom) {
+QStringList UnitFirmware::execute(const QString &word, const QStringList &tokens,
+                                  int argumentsFrom) {
     if (!commands.contains(word))
-        return text("COMANDO SCONOSCIUTO", "UNKNOWN COMMAND");
+        return {text("COMANDO SCONOSCIUTO", "UNKNOWN COMMAND")};
     const Command &command = commands.value(word);
     if (command.needsPassword) {
         if (tokens.value(argumentsFrom) != config.password)
-            return text("PASSWORD ERRATA", "WRONG PASSWORD");
+            return {text("PASSWORD ERRATA", "WRONG PASSWORD")};
         ++argumentsFrom;
     }
     const QStringList arguments = tokens.mid(argumentsFrom);
     // The dump separates fields with apostrophes: no stored text may hold one.
     const bool clean = !tokens.join(' ').contains(QLatin1Char('\''));
     if (!clean || arguments.size() < command.minArguments || !command.apply(*this, arguments))
-        return text("PARAMETRI ERRATI", "WRONG PARAMETERS");
-    return (command.report ? command.report(*this) : QString()) + completion(word);
+        return {text("PARAMETRI ERRATI", "WRONG PARAMETERS")};
+    QStringList answer = command.report ? command.report(*this) : QStringList();
+    const QString done = completion(word);
+    if (!done.isEmpty())
+        answer << done;
+    return answer;
 }
 
-QString UnitFirmware::km740Report() const {
-    const UnitExpansion *module = nullptr;
-    for (const UnitExpansion &e : config.espansioni) {
-        if (e.indirizzo == selectedExpansion && e.tipo == QLatin1String("10"))
-            module = &e;
-    }
-    return QStringLiteral("CMD:KM740GETCFG %1").arg(config.password) + eol() +
-           QStringLiteral("KM740 CFG: %1")
-               .arg(module ? module->km740Config : QStringLiteral("00")) +
-           eol();
+QStringList UnitFirmware::km740Report() const {
+    return {QStringLiteral("CMD:KM740GETCFG %1").arg(config.password),
+            QStringLiteral("KM740 CFG: %1")
+                .arg(reportedBytes.value(selectedExpansion, QStringLiteral("00")))};
 }
 
-QString UnitFirmware::statusReport() const {
-    QString report = QStringLiteral("CMD:") + text("STATO", "STAT") + eol();
+QStringList UnitFirmware::statusReport() const {
+    QStringList report{QStringLiteral("CMD:") + text("STATO", "STAT")};
     for (const UnitAnalogInput &a : config.ais)
-        report += QStringLiteral("AI%1: %2 %3").arg(a.n, a.stato, a.um) + eol();
+        report << QStringLiteral("AI%1: %2 %3").arg(a.n, a.stato, a.um);
     for (const UnitThermostat &t : config.termostati)
-        report += QStringLiteral("%1: %2 C").arg(t.etichetta, t.stato) + eol();
+        report << QStringLiteral("%1: %2 C").arg(t.etichetta, t.stato);
     for (const UnitDigitalInput &d : config.dis)
-        report += QStringLiteral("DI%1: %2").arg(d.n, d.modo == "1" ? d.count : d.stato) + eol();
+        report << QStringLiteral("DI%1: %2").arg(d.n, d.modo == "1" ? d.count : d.stato);
     for (const UnitDigitalOutput &o : config.dos)
-        report += QStringLiteral("DO%1: %2").arg(o.n, o.stato) + eol();
+        report << QStringLiteral("DO%1: %2").arg(o.n, o.stato);
     return report;
 }
 
@@ -215,8 +261,12 @@ void UnitFirmware::addCommands() {
         port = {QString::number(rate < 0 ? 1 : rate), parity, a.at(3), a.at(4)};
         return true;
     });
+    // The factory configuration takes effect when the restart that follows the answer ends.
     add("DEFAULT", "DEFAULT", true, 0, [](UnitFirmware &f, A) {
-        f.config = UnitConfiguration::factory(f.language);
+        if (f.shape.restartMs > 0)
+            f.restartEndsAtMs = f.nowMs() + f.shape.restartMs;
+        else
+            f.resetToFactory();
         return true;
     });
     add("NUOVO", "ADD", true, 4, [](UnitFirmware &f, A a) {
@@ -342,9 +392,10 @@ void UnitFirmware::addCommands() {
         UnitDigitalInput *d = byNumber(f.config.dis, a.at(0));
         if (!d)
             return false;
-        const QString modo = inputMode(a.at(2).toUpper());
-        if (modo.isEmpty())
+        const int mode = f.inputModeWords().indexOf(a.at(2));
+        if (mode < 0)
             return false;
+        const QString modo = QString::number(mode);
         if (modo == "1" && d->modo != "1")
             *d = UnitDigitalInput{d->n, d->etichetta, "1", d->mnem0, d->mnem1, "0",
                                   "0",  "0",          "0", "",       "0"};
@@ -379,8 +430,7 @@ void UnitFirmware::addCommands() {
     });
     add("CONF DO", "CONF DO", true, 7, [](UnitFirmware &f, A a) {
         UnitDigitalOutput *o = byNumber(f.config.dos, a.at(0));
-        const int modo =
-            QStringList{"OPEN", "CLOSE", "PULSEO", "PULSEC"}.indexOf(a.at(2).toUpper());
+        const int modo = QStringList{"OPEN", "CLOSE", "PULSEO", "PULSEC"}.indexOf(a.at(2));
         if (!o || modo < 0)
             return false;
         o->etichetta = a.at(1);
@@ -397,6 +447,9 @@ void UnitFirmware::addCommands() {
     });
     add("ESPDEL", "EXPDEL", true, 0, [](UnitFirmware &f, A) {
         f.config.espansioni.clear();
+        f.selectedExpansion.clear();
+        f.reportedBytes.clear();
+        f.moduleAnswersAtMs.clear();
         return true;
     });
     auto km740 = [](UnitFirmware &f, const QString &address) {
@@ -414,7 +467,7 @@ void UnitFirmware::addCommands() {
     add("KM740REQCFG", "KM740REQCFG", true, 1, [km740](UnitFirmware &f, A a) {
         if (!km740(f, a.at(0)))
             return false;
-        f.selectedExpansion = a.at(0);
+        f.askModule(a.at(0));
         return true;
     });
     add(

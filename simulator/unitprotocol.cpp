@@ -9,11 +9,14 @@ const QByteArray kFrameHead = QByteArray(1, kEscapeByte) + kFrameWord;
 const QByteArray kLineEnd = kFrameLineEnd;
 } // namespace
 
-UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
-
-void UnitProtocol::setHandler(CommandHandler newHandler) {
-    handler = std::move(newHandler);
+QByteArray joined(const Reply &reply) {
+    QByteArray bytes;
+    for (const ReplyChunk &chunk : reply)
+        bytes += chunk.bytes;
+    return bytes;
 }
+
+UnitProtocol::UnitProtocol(CommandHandler handler) : handler(std::move(handler)) {}
 
 QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
     pending += bytes;
@@ -21,6 +24,20 @@ QList<Reply> UnitProtocol::feed(const QByteArray &bytes) {
     while (takeFrame(replies)) {
     }
     return replies;
+}
+
+bool UnitProtocol::holdsEscape() const {
+    return !pending.isEmpty() && pending.size() < kFrameHead.size() &&
+           kFrameHead.startsWith(pending);
+}
+
+void UnitProtocol::takeHeldEscape() {
+    if (!holdsEscape())
+        return;
+    ++escapesTaken;
+    pending.remove(0, 1);
+    if (escapeHandler)
+        escapeHandler();
 }
 
 // Consumes one frame, or the noise before one; false when more bytes are needed.
@@ -37,6 +54,8 @@ bool UnitProtocol::takeFrame(QList<Reply> &replies) {
         // An escape byte that starts no frame ends the previous exchange.
         ++escapesTaken;
         pending.remove(0, 1);
+        if (escapeHandler)
+            escapeHandler();
         return true;
     }
     if (headSeen < kFrameHead.size())

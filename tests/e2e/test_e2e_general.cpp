@@ -411,8 +411,8 @@ private slots:
     void incompleteConfigurationIsRefusedAndTheModelKept() {
         connectTo(UnitLanguage::Italian);
         const QVariant stored = harness->js("localStorage.getItem('tr850')");
-        const QByteArray dump = DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
-                                    .write(harness->unit().configuration());
+        const QByteArray dump = joined(DumpWriter(LineBreaks::Lf, UnitLanguage::Italian)
+                                           .write(harness->unit().configuration()));
         const QList<QPair<QString, QByteArray>> replies = {
             {"cut_10", dump.left(dump.size() / 10)},
             {"cut_60", dump.left(dump.size() * 6 / 10)},

@@ -430,7 +430,7 @@ private slots:
         ports->removePort(unit->portPath());
         ports->addPort(slow.portDescription());
         const QByteArray dump =
-            DumpWriter(LineBreaks::Lf, UnitLanguage::Italian).write(slow.configuration());
+            joined(DumpWriter(LineBreaks::Lf, UnitLanguage::Italian).write(slow.configuration()));
         constexpr int kBytesPerSecondAt9600 = 960;
         QVERIFY(dump.size() * 1000 / kBytesPerSecondAt9600 > 5 * kWindowMs);
 

@@ -1,6 +1,6 @@
 #include "dumpwriter.h"
-#include "unitsupport.h"
 #include "unitfirmware.h"
+#include "unitsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,6 +242,18 @@ private slots:
             << en << QStringList{"CONF DI 1234 2 PULSES COUNTER Off On"} << "dis/1/modo"
             << "1"
             << "OK";
+        row("digital input normal IT")
+            << it << QStringList{"CONF DI 1234 3 METER NORMALE Off On"} << "dis/2/modo"
+            << "0"
+            << "ESEGUITO";
+        row("digital input normal EN")
+            << en << QStringList{"CONF DI 1234 3 METER NORMAL Off On"} << "dis/2/modo"
+            << "0"
+            << "OK";
+        row("digital input reset IT")
+            << it << QStringList{"CONF DI 1234 1 DOOR RESET Off On"} << "dis/0/modo"
+            << "2"
+            << "ESEGUITO";
         row("digital input reset")
             << en << QStringList{"CONF DI 1234 1 DOOR RESET Off On"} << "dis/0/modo"
             << "2"
@@ -257,6 +269,21 @@ private slots:
             << it << QStringList{"CONF DO 1234 3 LAMP PULSEC Spenta Accesa 2 7"} << "dos/2"
             << R"({"etichetta":"LAMP","impulso":"7","mnem0":"Spenta","mnem1":"Accesa","modo":"3","n":"3","ritardo":"2","squilli":[],"stato":"Spenta"})"
             << "ESEGUITO";
+        row("digital output close EN")
+            << en << QStringList{"CONF DO 1234 1 PUMP CLOSE Off On 0 0"} << "dos/0/modo"
+            << "1"
+            << "OK";
+        row("digital output pulse open")
+            << it << QStringList{"CONF DO 1234 1 PUMP PULSEO Off On 0 4"} << "dos/0/impulso"
+            << "4"
+            << "ESEGUITO";
+        row("digital output open")
+            << it << QStringList{"CONF DO 1234 2 GATE OPEN Shut Open 0 3"} << "dos/1/modo"
+            << "0"
+            << "ESEGUITO";
+        row("alarms on EN") << en << QStringList{"ALARM 1234 OFF", "ALARM 1234 ON"} << "allarmi"
+                            << "1"
+                            << "OK";
         row("output on") << it << QStringList{"ON 3"} << "dos/2/stato"
                          << "On"
                          << "ESEGUITO";
@@ -317,31 +344,190 @@ private slots:
         QCOMPARE(valueAt(firmware.configuration().toModelJson(), path), value);
     }
 
-    // A unit that prints no completion texts still applies its commands and answers with
-    // the rest of its text: the dump whole, a report without the completion line.
-    void leavesOutCompletionTextsWhenAsked_data() {
+    // Command words, mode words and argument words only as the unit writes them: a word in
+    // another letter case or in the other language is refused, and nothing changes.
+    void refusesWordsNotWrittenAsTheUnitWritesThem_data() {
+        QTest::addColumn<int>("language");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("withCompletion");
-        QTest::addColumn<QString>("withoutCompletion");
-        QTest::newRow("a setting") << "NOME 1234 CASA"
-                                   << "\n COMANDO [NOME] ESEGUITO\n"
-                                   << "\n\n";
-        QTest::newRow("a refusal") << "NOME 9999 CASA"
-                                   << "\nPASSWORD ERRATA\n"
-                                   << "\nPASSWORD ERRATA\n";
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reply");
+        const int it = int(UnitLanguage::Italian);
+        const int en = int(UnitLanguage::English);
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("lower-case word") << it << "nome 1234 X"
+                               << "nome"
+                               << "TR850_SIM"
+                               << "\nCOMANDO SCONOSCIUTO\n";
+        row("capitalised word") << en << "Name 1234 X"
+                                << "nome"
+                                << "TR850_SIM"
+                                << "\nUNKNOWN COMMAND\n";
+        row("lower-case CONF part") << it << "CONF ai 1234 1 X 0 10 0 V"
+                                    << "ais/0/etichetta"
+                                    << "LEVEL"
+                                    << "\nCOMANDO SCONOSCIUTO\n";
+        row("lower-case CONF") << en << "conf DO 1234 1 X OPEN Off On 0 0"
+                               << "dos/0/etichetta"
+                               << "PUMP"
+                               << "\nUNKNOWN COMMAND\n";
+        row("English word, Italian unit") << it << "NAME 1234 X"
+                                          << "nome"
+                                          << "TR850_SIM"
+                                          << "\nCOMANDO SCONOSCIUTO\n";
+        row("Italian word, English unit") << en << "CANCELLA 1234 MARIO"
+                                          << "utenti/0/nome"
+                                          << "MARIO"
+                                          << "\nUNKNOWN COMMAND\n";
+        row("lower-case quick command") << it << "on 1"
+                                        << "dos/0/stato"
+                                        << "Off"
+                                        << "\nCOMANDO SCONOSCIUTO\n";
+        row("lower-case dump request") << it << "devconf $$$$"
+                                       << "nome"
+                                       << "TR850_SIM"
+                                       << "\nCOMANDO SCONOSCIUTO\n";
+        row("Italian mode word, English unit") << en << "CONF DI 1234 1 DOOR CONTATORE Off On"
+                                               << "dis/0/modo"
+                                               << "0"
+                                               << "\nWRONG PARAMETERS\n";
+        row("English mode word, Italian unit")
+            << it << "CONF DI 1234 2 PULSES COUNTER Off On"
+            << "dis/1"
+            << R"({"etichetta":"ALARM_IN","mnem0":"Idle","mnem1":"Alarm","modo":"0","n":"2","stato":"1"})"
+            << "\nPARAMETRI ERRATI\n";
+        row("English normal mode, Italian unit") << it << "CONF DI 1234 4 BOILER_FB NORMAL Off On"
+                                                 << "dis/3/modo"
+                                                 << "2"
+                                                 << "\nPARAMETRI ERRATI\n";
+        row("lower-case mode word") << it << "CONF DI 1234 1 DOOR contatore Off On"
+                                    << "dis/0/modo"
+                                    << "0"
+                                    << "\nPARAMETRI ERRATI\n";
+        row("lower-case reset") << en << "CONF DI 1234 1 DOOR reset Off On"
+                                << "dis/0/modo"
+                                << "0"
+                                << "\nWRONG PARAMETERS\n";
+        row("lower-case on") << it << "ALLARMI 1234 on"
+                             << "allarmi"
+                             << "1"
+                             << "\nPARAMETRI ERRATI\n";
+        row("capitalised off") << en << "CONFIRM 1234 Off"
+                               << "conferma"
+                               << "1"
+                               << "\nWRONG PARAMETERS\n";
+        row("lower-case on, quick command") << it << "TERMOSTATO 2 off"
+                                            << "termostato/0/termostato"
+                                            << "1"
+                                            << "\nPARAMETRI ERRATI\n";
+        row("lower-case periodic on") << it << "RESETALLARMI 1234 on 600"
+                                      << "resetAllarmi"
+                                      << R"({"onoff":"1","period":"3600"})"
+                                      << "\nPARAMETRI ERRATI\n";
+        row("lower-case output mode") << en << "CONF DO 1234 3 LAMP pulsec Off On 2 7"
+                                      << "dos/2/etichetta"
+                                      << "LIGHT"
+                                      << "\nWRONG PARAMETERS\n";
     }
-    void leavesOutCompletionTextsWhenAsked() {
+    void refusesWordsNotWrittenAsTheUnitWritesThem() {
+        QFETCH(int, language);
         QFETCH(QString, line);
-        QFETCH(QString, withCompletion);
-        QFETCH(QString, withoutCompletion);
-        UnitFirmware firmware{UnitLanguage::Italian, LineBreaks::Lf};
-        QCOMPARE(replyText(firmware, line), withCompletion);
+        QFETCH(QString, path);
+        QFETCH(QString, value);
+        QFETCH(QString, reply);
+        UnitFirmware firmware{UnitLanguage(language), LineBreaks::Lf};
+        const QJsonObject before = firmware.configuration().toModelJson();
+        QCOMPARE(replyText(firmware, line), reply);
+        QCOMPARE(valueAt(firmware.configuration().toModelJson(), path), value);
+        QCOMPARE(firmware.configuration().toModelJson(), before);
+    }
+
+    // Every way of completing a command: after each one, after the dump alone, never; an
+    // English unit's bracketed text or "COMMAND END". Refusals are never completed.
+    void completesAsItsBehaviourSays_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("completion");
+        QTest::addColumn<int>("english");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("dumpEnd");
+        const int it = int(UnitLanguage::Italian);
+        const int en = int(UnitLanguage::English);
+        const int every = int(UnitBehaviour::Completion::EveryCommand);
+        const int dump = int(UnitBehaviour::Completion::DumpOnly);
+        const int none = int(UnitBehaviour::Completion::None);
+        const int bracketed = int(UnitBehaviour::EnglishCompletion::Bracketed);
+        const int commandEnd = int(UnitBehaviour::EnglishCompletion::CommandEnd);
+        const QString lastRecord = "\n2'+393403333333'3\n";
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("every, IT") << it << every << bracketed << "NOME 1234 CASA"
+                         << "\n COMANDO [NOME] ESEGUITO\n"
+                         << lastRecord + " COMANDO [DEVCONF] ESEGUITO\n";
+        row("every, CONF word") << it << every << bracketed << "CONF AI 1234 1 LIV 0 10 0 m"
+                                << "\n COMANDO [CONF AI] ESEGUITO\n"
+                                << lastRecord + " COMANDO [DEVCONF] ESEGUITO\n";
+        row("every, EN") << en << every << bracketed << "NAME 1234 HOME"
+                         << "\n COMMAND [NAME] OK\n"
+                         << lastRecord + " COMMAND [DEVCONF] OK\n";
+        row("every, EN command end") << en << every << commandEnd << "NAME 1234 HOME"
+                                     << "\nCOMMAND END\n"
+                                     << lastRecord + "COMMAND END\n";
+        row("every, IT whatever the English form") << it << every << commandEnd << "ON 1"
+                                                   << "\n COMANDO [ON] ESEGUITO\n"
+                                                   << lastRecord + " COMANDO [DEVCONF] ESEGUITO\n";
+        row("every, report first") << en << every << bracketed << "KM740GETCFG 1234"
+                                   << "\nCMD:KM740GETCFG 1234\nKM740 CFG: 00\n"
+                                      " COMMAND [KM740GETCFG] OK\n"
+                                   << lastRecord + " COMMAND [DEVCONF] OK\n";
+        row("dump only") << it << dump << bracketed << "NOME 1234 CASA"
+                         << "\n\n"
+                         << lastRecord + " COMANDO [DEVCONF] ESEGUITO\n";
+        row("dump only, EN command end") << en << dump << commandEnd << "ON 1"
+                                         << "\n\n"
+                                         << lastRecord + "COMMAND END\n";
+        row("none") << it << none << bracketed << "NOME 1234 CASA"
+                    << "\n\n"
+                    << lastRecord;
+        row("none, report") << it << none << bracketed << "KM740GETCFG 1234"
+                            << "\nCMD:KM740GETCFG 1234\nKM740 CFG: 00\n"
+                            << lastRecord;
+        row("refusal, every") << it << every << bracketed << "NOME 9999 CASA"
+                              << "\nPASSWORD ERRATA\n"
+                              << lastRecord + " COMANDO [DEVCONF] ESEGUITO\n";
+        row("refusal, EN command end") << en << every << commandEnd << "NAME 1234 L'ORTO"
+                                       << "\nWRONG PARAMETERS\n"
+                                       << lastRecord + "COMMAND END\n";
+    }
+    void completesAsItsBehaviourSays() {
+        QFETCH(int, language);
+        QFETCH(int, completion);
+        QFETCH(int, english);
+        QFETCH(QString, line);
+        QFETCH(QString, reply);
+        QFETCH(QString, dumpEnd);
+        UnitFirmware firmware{UnitLanguage(language), LineBreaks::Lf};
+        UnitBehaviour behaviour;
+        behaviour.completion = UnitBehaviour::Completion(completion);
+        behaviour.englishCompletion = UnitBehaviour::EnglishCompletion(english);
+        firmware.setBehaviour(behaviour);
+        QCOMPARE(replyText(firmware, line), reply);
         const QString dump = replyText(firmware, "DEVCONF $$$$");
+        QVERIFY2(dump.endsWith(dumpEnd), qPrintable(dump.right(80)));
+        // The dump's only completion text is its last line.
+        const int completions =
+            dump.count("COMANDO [") + dump.count("COMMAND [") + dump.count("COMMAND END");
+        QCOMPARE(completions, dumpEnd.contains("COMANDO") || dumpEnd.contains("COMMAND") ? 1 : 0);
+    }
+
+    // The old switch still switches the completion texts on and off.
+    void completionTextsSwitchOnAndOff() {
+        UnitFirmware firmware{UnitLanguage::Italian, LineBreaks::Lf};
         firmware.setCompletionTexts(false);
-        QCOMPARE(replyText(firmware, line), withoutCompletion);
-        const QString terseDump = replyText(firmware, "DEVCONF $$$$");
-        QVERIFY(!terseDump.contains("ESEGUITO"));
-        QCOMPARE(terseDump, QString(dump).replace(" COMANDO [DEVCONF] ESEGUITO", ""));
+        QCOMPARE(firmware.behaviour().completion, UnitBehaviour::Completion::None);
+        QCOMPARE(replyText(firmware, "NOME 1234 CASA"), QString("\n\n"));
+        firmware.setCompletionTexts(true);
+        QCOMPARE(firmware.behaviour().completion, UnitBehaviour::Completion::EveryCommand);
+        QCOMPARE(replyText(firmware, "NOME 1234 CASA"), QString("\n COMANDO [NOME] ESEGUITO\n"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "commandhandler.h"
-#include "unitsupport.h"
 #include "unitprotocol.h"
+#include "unitsupport.h"
 
 // The simulated unit's frame reading, without any port.
 class TestUnitProtocol : public QObject {
@@ -75,6 +75,43 @@ private slots:
                      .size(),
                  1);
         QCOMPARE(protocol.commands(), QStringList{"STATO"});
+    }
+
+    // An escape byte with nothing after it yet may begin a frame: the protocol holds it until
+    // more bytes come or it is told to take it as a lone one; a frame after it is taken whole.
+    void holdsAnEscapeThatMayBeginAFrame_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("holds");
+        QTest::addColumn<int>("escapesBefore");
+        QTest::newRow("escape alone") << QByteArray("\x1b") << true << 0;
+        QTest::newRow("part of a head") << QByteArray("\x1b"
+                                                      "comm")
+                                        << true << 0;
+        QTest::newRow("after a frame") << QByteArray("\x1b"
+                                                     "commandON 1\r\n\x1b")
+                                       << true << 0;
+        QTest::newRow("no escape") << QByteArray("noise") << false << 0;
+        QTest::newRow("escape then another") << QByteArray("\x1b\x1b") << true << 1;
+    }
+    void holdsAnEscapeThatMayBeginAFrame() {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, holds);
+        QFETCH(int, escapesBefore);
+        UnitProtocol protocol(&echo);
+        int told = 0;
+        protocol.setEscapeHandler([&told] { ++told; });
+        protocol.feed(stream);
+        QCOMPARE(protocol.holdsEscape(), holds);
+        QCOMPARE(protocol.closingEscapes(), escapesBefore);
+        QCOMPARE(told, escapesBefore);
+        protocol.takeHeldEscape();
+        QCOMPARE(protocol.closingEscapes(), escapesBefore + (holds ? 1 : 0));
+        QCOMPARE(told, protocol.closingEscapes());
+        QVERIFY(!protocol.holdsEscape());
+        const int before = protocol.commands().size();
+        protocol.feed("\x1b"
+                      "commandSTATO\r\n");
+        QCOMPARE(protocol.commands().mid(before), QStringList{"STATO"});
     }
 
     void answersWithTheCompletionTextOfItsLanguage() {
