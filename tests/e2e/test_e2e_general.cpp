@@ -86,8 +86,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(saveBasic(), expected);
-        QVERIFY2(clock.elapsed() < expected.size() * protocolTimings().replyWindowMs,
-                 qPrintable(QString::number(clock.elapsed())));
+        if (harness->unitCompletesEveryCommand())
+            QVERIFY2(clock.elapsed() < expected.size() * protocolTimings().replyWindowMs,
+                     qPrintable(QString::number(clock.elapsed())));
         QVERIFY(harness->js("$('#command_sent_ok').is(':visible')").toBool());
         QVERIFY(!harness->isVisible("#pageError"));
         QCOMPARE(harness->text("#command_sent_ok span"), QString("Saved and checked"));

@@ -209,15 +209,15 @@ private slots:
         QVERIFY(harness->click(".multiBoxBody button:first-child"));
         QVERIFY(harness->click("#ring"));
         harness->screenshot("user_new_en");
-        // Each exchange ends at the unit's completion text, long before its reply window.
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(
             harness->sentBy([&] { harness->click("#saveUtente"); }),
             QStringList({"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2", "SQUILLO 1234 4 +39333555 1",
                          "RING 1234 +39333555 ON", "DEVCONF $$$$"}));
-        QVERIFY2(clock.elapsed() < 4 * protocolTimings().replyWindowMs,
-                 qPrintable(QString::number(clock.elapsed())));
+        if (harness->unitCompletesEveryCommand())
+            QVERIFY2(clock.elapsed() < 4 * protocolTimings().replyWindowMs,
+                     qPrintable(QString::number(clock.elapsed())));
         QVERIFY(harness->isVisible("#command_sent_ok"));
         const UnitConfiguration &unit = harness->unit().configuration();
         QCOMPARE(unitUsers(unit).last(), QString("ANNA_1|+39333555|2|3|AI1 DO2|1"));

@@ -27,7 +27,9 @@ PageHarness::PageHarness(const Options &options)
     : options(options),
       simulatedUnit(std::make_unique<SimulatedUnit>(options.language, options.breaks)),
       portList(std::make_shared<SimulatedPortEnumerator>(
-          options.systemPorts ? std::make_shared<SystemPortEnumerator>() : nullptr)) {}
+          options.systemPorts ? std::make_shared<SystemPortEnumerator>() : nullptr)) {
+    simulatedUnit->setBehaviour(options.behaviour);
+}
 
 PageHarness::~PageHarness() {
     mainWindow.reset();

@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "simulatedportenumerator.h"
 #include "simulatedunit.h"
+#include "unitsupport.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,7 @@ public:
         bool firstStart = false;        // empty the settings store: the tutorial comes first
         bool screenshotEachPage = true; // save every page opened, as screenshot() does
         bool systemPorts = false;       // list the system's serial ports too, as --simulate does
+        UnitBehaviour behaviour = unitBehaviourForTests();
     };
 
     PageHarness();
@@ -33,6 +35,11 @@ public:
     ~PageHarness();
 
     SimulatedUnit &unit() { return *simulatedUnit; }
+    // Whether the unit prints its completion text after every command: then each exchange
+    // ends at it, long before its reply window.
+    bool unitCompletesEveryCommand() const {
+        return simulatedUnit->behaviour().completion == UnitBehaviour::Completion::EveryCommand;
+    }
     MainWindow &window() { return *mainWindow; }
     // The port list the window sees: the unit's port, and whatever a test adds or removes.
     SimulatedPortEnumerator &ports() { return *portList; }

@@ -107,3 +107,14 @@ void useUpgradeTimings(const UpgradeTimings &upgrade) {
     timings.upgrade = upgrade;
     setProtocolTimingsForTesting(timings);
 }
+
+UnitBehaviour unitBehaviourForTests() {
+    const QString name = qEnvironmentVariable("TR850_TEST_UNIT_PROFILE");
+    if (name.isEmpty())
+        return UnitBehaviour();
+    bool known = false;
+    const UnitBehaviour behaviour = UnitBehaviour::profile(name, &known);
+    if (!known)
+        qFatal("TR850_TEST_UNIT_PROFILE names no profile: %s", qPrintable(name));
+    return behaviour;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocoltimings.h"
+#include "unitbehaviour.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -43,6 +44,11 @@ private:
     QStringList capturedCategories;
     QtMessageHandler previous;
 };
+
+// The simulated unit's behaviour the page tests run against: the profile that the
+// environment's TR850_TEST_UNIT_PROFILE names ("paged-slow", ...), the strict unit without it.
+// An unknown name stops the test process.
+UnitBehaviour unitBehaviourForTests();
 
 // How long a test waits for a condition (QTest::qWaitFor) before it counts as failed.
 constexpr int kConditionLimitMs = 10000;

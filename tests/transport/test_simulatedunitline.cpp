@@ -234,9 +234,16 @@ private slots:
         ports->addPort(unit->portDescription());
         MasterThread worker(ports);
         QSignalSpy responses(worker.events(), &SerialSignals::response);
+        QSignalSpy ends(worker.events(), &SerialSignals::replyEnd);
+        QSignalSpy unitTexts(worker.events(), &SerialSignals::unitText);
         worker.transaction(QString(), 5000, "DEVCONF $$$$");
         QVERIFY(QTest::qWaitFor([&] { return responses.count() == 1; }, kConditionLimitMs));
-        QCOMPARE(responses.first().first().toString(), QString::fromUtf8(dump));
+        // The reply begins at the echo; the notice before it is the unit's own text.
+        const int echo = dump.indexOf("CMD:DEVCONF");
+        QCOMPARE(responses.first().first().toString(), QString::fromUtf8(dump.mid(echo)));
+        QCOMPARE(unitTexts.count(), 1);
+        QCOMPARE(unitTexts.first().first().toString(), QString::fromUtf8(dump.left(echo)));
+        QCOMPARE(ends.first().first().toMap().value("end").toString(), QString("window"));
     }
 };
 
