@@ -5,7 +5,10 @@
 // Scenarios: a one-field save on the general page sent on its own (TR850.batch) and as the
 // page saves it (PageMessage.save, which reads the configuration back), and a users-page save
 // of a new user with rings (add, ring, ring switch, read-back). Each on the USB line, with the
-// unit answering 300 ms late, and on the 9600-baud paced line. Prints medians. Run by hand.
+// unit answering 300 ms late, on the 9600-baud paced line, and against a unit that sends its
+// dump in paced pages with pauses and prints no completion texts: there every exchange waits
+// out the reply window, and the floor is that window with the pause after it, per command.
+// Prints medians. Run by hand.
 #include "bareclient.h"
 #include "pageharness.h"
 #include "protocoltimings.h"
@@ -23,17 +26,41 @@ constexpr int kSaves = 5;
 constexpr int kUserSaves = 3;
 constexpr int kFloorRuns = 3;
 
-// The units's line for one run of the scenarios.
+// The unit and its line for one run of the scenarios.
 struct Condition {
     const char *name;
-    int replyDelayMs;
-    bool paced;
+    UnitBehaviour behaviour;
 };
-const Condition kConditions[] = {
-    {"USB line", 0, false},
-    {"reply delay 300 ms", 300, false},
-    {"9600-baud paced line", 0, true},
-};
+
+UnitBehaviour delayed(int replyDelayMs) {
+    UnitBehaviour behaviour;
+    behaviour.replyDelayMs = replyDelayMs;
+    return behaviour;
+}
+
+UnitBehaviour paced() {
+    UnitBehaviour behaviour;
+    behaviour.linePaced = true;
+    return behaviour;
+}
+
+// Made when main runs: the profiles are the simulator's own statics.
+QList<Condition> conditions() {
+    return {
+        {"USB line", UnitBehaviour()},
+        {"reply delay 300 ms", delayed(300)},
+        {"9600-baud paced line", paced()},
+        {"paged, slow, no completion texts", UnitBehaviour::profile(QStringLiteral("paged-slow"))}};
+}
+
+bool completes(const Condition &condition) {
+    return condition.behaviour.completion == UnitBehaviour::Completion::EveryCommand;
+}
+
+// Without completion texts nothing tells a reply whole before its window has run out.
+double windowFloorMs(const QStringList &commands) {
+    return commands.size() * double(kReplyWindowMs + kDiscardPauseMs);
+}
 
 const QStringList kFieldSave = {"NOME 1234 CHECKED", "DEVCONF $$$$"};
 const QStringList kUserSave = {"NUOVO 1234 +39333555 ANNA_1 2 3 AI1 DO2",
@@ -97,11 +124,15 @@ struct Figures {
 // pseudo-terminal of its own (the program's worker holds its port exclusively).
 bool measureFloor(const Condition &condition, QList<double> &fieldFloor,
                   QList<double> &usersFloor) {
+    if (!completes(condition)) {
+        fieldFloor << windowFloorMs(kFieldSave);
+        usersFloor << windowFloorMs(kUserSave);
+        return true;
+    }
     SimulatedUnit twin;
     if (!twin.start())
         return false;
-    twin.setReplyDelayMs(condition.replyDelayMs);
-    twin.setLinePaced(condition.paced);
+    twin.setBehaviour(condition.behaviour);
     for (int i = 0; i < kFloorRuns; ++i) {
         fieldFloor << bareClientMs(twin.portPath(), kFieldSave);
         usersFloor << bareClientMs(twin.portPath(), kUserSave);
@@ -121,9 +152,8 @@ bool measure(const Condition &condition, Figures &figures) {
     }
     PageHarness::Options options;
     options.screenshotEachPage = false;
+    options.behaviour = condition.behaviour;
     PageHarness harness(options);
-    harness.unit().setReplyDelayMs(condition.replyDelayMs);
-    harness.unit().setLinePaced(condition.paced);
     if (!harness.start() || !harness.connect()) {
         QTextStream(stderr) << "the general page did not read the simulated unit\n";
         return false;
@@ -173,14 +203,16 @@ int main(int argc, char *argv[]) {
                .arg(kSaves)
                .arg(kUserSaves)
                .arg(kFloorRuns);
-    for (const Condition &condition : kConditions) {
+    for (const Condition &condition : conditions()) {
         Figures f;
         if (!measure(condition, f))
             return 1;
         // The floor plus the protocol's own waits (the completion gap after every reply, the
         // pause after the closing escape before every next request): what is left above it
         // is the program's.
-        const auto withWaits = [](double floor, const QStringList &commands) {
+        const auto withWaits = [&](double floor, const QStringList &commands) {
+            if (!completes(condition))
+                return floor;
             return floor + commands.size() * kCompletionQuietMs +
                    (commands.size() - 1) * kDiscardPauseMs;
         };
