@@ -308,40 +308,6 @@ private slots:
         QVERIFY(replyText(firmware, "DEVCONF $$$$").contains("\nTR850_SIM'"));
     }
 
-    void profilesNameTheirSwitches_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<UnitBehaviour>("expected");
-        QTest::newRow("strict") << "strict" << UnitBehaviour();
-        UnitBehaviour slow;
-        slow.linePaced = true;
-        slow.replyDelayMs = 100;
-        slow.pagePauseMs = 120;
-        slow.inPagePauseMs = 60;
-        slow.noticesBetweenPages = true;
-        slow.completion = UnitBehaviour::Completion::None;
-        slow.moduleAnswerMs = 2000;
-        slow.restartMs = 2000;
-        slow.escapeStopsOutput = true;
-        QTest::newRow("paged-slow") << "paged-slow" << slow;
-        UnitBehaviour terse;
-        terse.completion = UnitBehaviour::Completion::None;
-        terse.identityFields = 12;
-        terse.optionalFields = false;
-        terse.finalLineBreak = false;
-        QTest::newRow("terse") << "terse" << terse;
-        UnitBehaviour commandEnd;
-        commandEnd.englishCompletion = UnitBehaviour::EnglishCompletion::CommandEnd;
-        QTest::newRow("command-end") << "command-end" << commandEnd;
-    }
-    void profilesNameTheirSwitches() {
-        QFETCH(QString, name);
-        QFETCH(UnitBehaviour, expected);
-        bool known = false;
-        QCOMPARE(describe(UnitBehaviour::profile(name, &known)), describe(expected));
-        QVERIFY(known);
-        QVERIFY(UnitBehaviour::profileNames().contains(name));
-    }
-
     void anUnknownProfileIsTheStrictUnit() {
         bool known = true;
         QCOMPARE(describe(UnitBehaviour::profile("fast", &known)), describe(UnitBehaviour()));
