@@ -5,6 +5,9 @@
 namespace {
 
 const char *const kNotices[] = {"USB_Ready", "USB VCOMM Reconnected", "USB VCOMM Connected"};
+// Longer than any completion text or notice: such a line is the unit's text, judged without
+// a copy, however long the line still arriving grows.
+constexpr int kLongestShortLineBytes = 256;
 const QByteArray kEchoMark = "CMD:";
 
 // The completion texts that name their command: a first and a last word around it.
@@ -110,6 +113,8 @@ void ReplyCollector::take(const QByteArray &bytes, qint64 atMs) {
 }
 
 ReplyCollector::Line ReplyCollector::judge(const QByteArray &line, bool ended) const {
+    if (line.size() > kLongestShortLineBytes)
+        return line.startsWith(kEchoMark) ? Line::Neutral : Line::Text;
     const QByteArray text = withoutBlankEnds(line);
     if (text.isEmpty() || isNotice(text, ended))
         return Line::Neutral;
@@ -127,7 +132,8 @@ void ReplyCollector::lookAtLines() {
         const int lineEnd = indexOfLineBreak(kept, unjudgedFrom);
         if (lineEnd < 0)
             break;
-        const QByteArray line = kept.mid(unjudgedFrom, lineEnd - unjudgedFrom);
+        const QByteArray line =
+            QByteArray::fromRawData(kept.constData() + unjudgedFrom, lineEnd - unjudgedFrom);
         if (!echoSeen && !echo.isEmpty() && line.startsWith(echo) &&
             (line.size() == echo.size() || !isWordCharacter(line.at(echo.size())))) {
             echoSeen = true;
@@ -144,7 +150,9 @@ void ReplyCollector::lookAtLines() {
 // The line still arriving counts too: a completion text may stand without its line break
 // yet, and whatever follows it comes within the gap or not at all.
 bool ReplyCollector::holdsCompletion() const {
-    switch (judge(kept.mid(unjudgedFrom), false)) {
+    const QByteArray arriving =
+        QByteArray::fromRawData(kept.constData() + unjudgedFrom, kept.size() - unjudgedFrom);
+    switch (judge(arriving, false)) {
     case Line::Completion:
         return true;
     case Line::Text:
