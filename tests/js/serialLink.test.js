@@ -21,8 +21,8 @@ function transactions(serial) {
 
 // Records the outcome of a promise: [state, value] or progress values.
 function watch(promise) {
-    const seen = { state: "pending", value: undefined, progress: [] };
-    promise.done((v) => Object.assign(seen, { state: "resolved", value: v }));
+    const seen = { state: "pending", value: undefined, args: [], progress: [] };
+    promise.done((v, ...more) => Object.assign(seen, { state: "resolved", value: v, args: [v, ...more] }));
     promise.fail((v) => Object.assign(seen, { state: "rejected", value: v }));
     promise.progress((v) => seen.progress.push(v));
     return seen;
@@ -140,6 +140,21 @@ test("a failure of the other window's exchange is not this page's", async () => 
     assert.equal(seen.state, "pending");
     serial.timeout.emit("Wait read response timeout 10:00:03.");
     assert.equal(seen.value, "Wait read response timeout 10:00:03.");
+});
+
+// How the worker said a reply ended goes with the reply, to its own exchange only.
+test("a reply settles its exchange with how it ended, the other window's end aside", async () => {
+    const { window, serial } = await loadPage({ storage: { serialPortConf: STORED } });
+    serial.transaction("/dev/ttyS1", 5000, "from the console");
+    const seen = watch(window.SL.send("A"));
+    serial.replyEnd.emit({ end: "unplugged" });
+    serial.response.emit("CONSOLE");
+    serial.response.emit("MINE");
+    assert.deepEqual([seen.state, seen.args], ["resolved", ["MINE", undefined]]);
+    const next = watch(window.SL.send("B"));
+    serial.replyEnd.emit({ end: "window" });
+    serial.response.emit("WHOLE");
+    assert.deepEqual(JSON.parse(JSON.stringify(next.args)), ["WHOLE", { end: "window" }]);
 });
 
 test("progress notifies the pending exchange without settling it", async () => {
