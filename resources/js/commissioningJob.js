@@ -112,14 +112,22 @@ var CommissioningJob = {
     _reportColumns: ["job_report_time", "name", "phone_number", "version_fw", "job_report_outcome", "job_report_changed",
         "job_report_not_taken", "job_report_backup"],
 
+    // One cell of a CSV line. A spreadsheet would take a cell that begins with =, +, -, @, a
+    // tab or a carriage return for a formula (a unit's name, a file name, an error text may):
+    // an apostrophe in front makes it text, a phone number's plus sign kept.
+    _csvCell: function (cell) {
+        var text = cell === undefined || cell === null ? "" : String(cell);
+        if (/^[=+\-@\t\r]/.test(text)) {
+            text = "'" + text;
+        }
+        return /[",\r\n]/.test(text) ? "\"" + text.replace(/"/g, "\"\"") + "\"" : text;
+    },
+
     // The report as CSV: the job's heading lines, then one line per unit. A byte-order mark
     // lets spreadsheets read it as UTF-8.
     reportCsv: function (job, tool, t, fieldName) {
         var line = function (cells) {
-            return $.map(cells, function (cell) {
-                var text = cell === undefined || cell === null ? "" : String(cell);
-                return /[",\r\n]/.test(text) ? "\"" + text.replace(/"/g, "\"\"") + "\"" : text;
-            }).join(",");
+            return $.map(cells, CommissioningJob._csvCell).join(",");
         };
         var lines = [
             line([t("job_report_tool"), tool]),

@@ -199,6 +199,21 @@ test("a unit that failed and comes again replaces its outcome; skipped units tak
     assert.equal(Job.failed(job).length, 1);
 });
 
+// Cells a spreadsheet would run as formulas are written as text; the others as they are.
+const CSV_CELLS = [
+    ["=1+2", "'=1+2"], ["@SUM(1;2)", "'@SUM(1;2)"], ["-2+3", "'-2+3"], ["+393331234567", "'+393331234567"],
+    ["=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"], ["\tTAB", "'\tTAB"], ["\rCR", "\"'\rCR\""],
+    ["=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""], ["SITE_1", "SITE_1"], ["a=b", "a=b"],
+    ["2026-12-15 10:31:00", "2026-12-15 10:31:00"], ["", ""], [undefined, ""], [7, "7"], ["x, y", "\"x, y\""],
+];
+
+test("a report cell that would start a formula is written as text", async () => {
+    const { Job } = await loadJobState();
+    for (const [cell, written] of CSV_CELLS) {
+        assert.equal(Job._csvCell(cell), written, JSON.stringify(cell));
+    }
+});
+
 test("the report names the job and each unit's outcome, quoted and escaped, without the password", async () => {
     const { Job, job, window } = await loadJobState();
     window.TR850.password = "S3CRET";
@@ -208,7 +223,7 @@ test("the report names the job and each unit's outcome, quoted and escaped, with
     const name = (field) => `<${field}>`;
     const csv = Job.reportCsv(job, "Pelinor 3 3.0.0", t, name);
     assert.ok(csv.startsWith("\uFEFF[job_report_tool],Pelinor 3 3.0.0\r\n[job_report_template],template.json\r\n[job_report_checksum],ab12\r\n"));
-    assert.ok(csv.includes("\r\n2026-12-15 10:31:00,SITE,+391,2.1.0,[job_outcome_done],<nome>; <ais[1].min>,,SITE_2026-12-15_10-31-00.json\r\n"), csv);
+    assert.ok(csv.includes("\r\n2026-12-15 10:31:00,SITE,'+391,2.1.0,[job_outcome_done],<nome>; <ais[1].min>,,SITE_2026-12-15_10-31-00.json\r\n"), csv);
     assert.ok(csv.includes(",\"[job_outcome_failed]: The unit did not take, \"\"this\"\"\",,<utenti[+395].nome>,\r\n"), csv);
     const html = Job.reportHtml(job, "Pelinor 3 3.0.0", t, name, "en");
     const { JSDOM } = require("jsdom");
