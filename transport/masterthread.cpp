@@ -56,6 +56,21 @@ void applyChoice(const Choice<T> (&choices)[N], const QString &text, T &setting)
     }
 }
 
+// How a reply ended, as the pages are told it.
+QString endName(ReplyEnding ending) {
+    switch (ending) {
+    case ReplyEnding::Completion:
+        return QStringLiteral("completion");
+    case ReplyEnding::Window:
+        return QStringLiteral("window");
+    case ReplyEnding::Ceiling:
+        return QStringLiteral("ceiling");
+    case ReplyEnding::Limit:
+        return QStringLiteral("limit");
+    }
+    return QString();
+}
+
 // The unit's bytes as text, up to and not including the first NUL byte.
 QString textUpToNul(const QByteArray &bytes) {
     const int nul = bytes.indexOf('\0');
@@ -412,8 +427,11 @@ void MasterThread::exchangeInProcess(const Exchange &exchange) {
                                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
         return;
     }
-    // The unit inside the tool answers whole and at once.
-    emit outcomes.replyEnd({{QStringLiteral("end"), QStringLiteral("completion")}});
+    // The unit inside the tool answers whole and at once: whether it ended at its completion
+    // text is judged as on the line.
+    ReplyCollector collector(protocolTimings(), exchange.request);
+    collector.take(reply, 0);
+    emit outcomes.replyEnd({{QStringLiteral("end"), endName(collector.ending())}});
     emit outcomes.response(textUpToNul(reply));
 }
 
@@ -433,24 +451,6 @@ void MasterThread::letTheUnitSettle() {
         msleep(ulong(remainingMs));
     unitSettled = QDeadlineTimer();
 }
-
-namespace {
-
-QString endName(ReplyEnding ending) {
-    switch (ending) {
-    case ReplyEnding::Completion:
-        return QStringLiteral("completion");
-    case ReplyEnding::Window:
-        return QStringLiteral("window");
-    case ReplyEnding::Ceiling:
-        return QStringLiteral("ceiling");
-    case ReplyEnding::Limit:
-        return QStringLiteral("limit");
-    }
-    return QString();
-}
-
-} // namespace
 
 // Collects the reply until the collector says it is complete. The thread sleeps in the
 // port's wait instead of polling.

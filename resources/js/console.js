@@ -246,7 +246,7 @@ var ConsolePage = {
             ConsolePage.status("alert-error", i18n.t("console_file_refused", { reason: parsed.problem }));
             return;
         }
-        ConsolePage.run = { commands: parsed.commands, next: 0, stopped: false };
+        ConsolePage.run = { commands: parsed.commands, next: 0, stopped: false, unconfirmed: [] };
         $("#consoleStatus").css("display", "none");
         $("#consoleRunFile").prop("disabled", true);
         $("#consoleRun").css("display", "");
@@ -257,7 +257,7 @@ var ConsolePage = {
     sendNext: function () {
         var run = ConsolePage.run;
         if (run.next === run.commands.length) {
-            ConsolePage.endRun("alert-success", i18n.t("console_run_done", { n: run.commands.length }));
+            ConsolePage.endRun.apply(ConsolePage, ConsolePage.runOutcome(run));
             return;
         }
         var command = run.commands[run.next];
@@ -267,9 +267,35 @@ var ConsolePage = {
         }
         run.next += 1;
         $("#consoleRunProgress").text(i18n.t("console_run_progress", { k: run.next, n: run.commands.length, line: command.line }));
-        SL.send(command.text).done(ConsolePage.sendNext).fail(function (reason) {
+        SL.send(command.text).done(function (reply, end) {
+            if (end === undefined || end === null || end.end !== "completion") {
+                run.unconfirmed.push({ line: command.line, command: command.text, reply: ConsolePage.replyExcerpt(reply) });
+            }
+            ConsolePage.sendNext();
+        }).fail(function (reason) {
             ConsolePage.endRun("alert-error", i18n.t("console_run_failed", { line: command.line, command: command.text, reason: reason }));
         });
+    },
+
+    // What a run that sent every command says: the unit confirmed a command only with its
+    // completion text for it (the worker tells when a reply ended at one); a reply alone may
+    // be a refusal, which the unit words as it likes. Gives the status's style and text.
+    runOutcome: function (run) {
+        var n = run.commands.length;
+        if (run.unconfirmed.length === 0) {
+            return ["alert-success", i18n.t("console_run_confirmed", { n: n })];
+        }
+        var lines = $.map(run.unconfirmed, function (entry) {
+            return i18n.t("console_run_unconfirmed_line", entry);
+        });
+        return ["alert-info", i18n.t("console_run_unconfirmed", { n: n, k: n - run.unconfirmed.length, lines: lines.join("; ") })];
+    },
+
+    // A reply on one line, cut to a readable length.
+    replyExcerpt: function (reply) {
+        var limit = 80;
+        var text = String(reply).replace(/[\x00-\x1f\x7f]+/g, " ").replace(/^ +| +$/g, "");
+        return text.length > limit ? text.substring(0, limit) + "..." : text;
     },
 
     // The command being sent still has its reply; the next one is not sent.

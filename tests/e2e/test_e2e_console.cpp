@@ -244,8 +244,11 @@ private slots:
         };
         runUntilTheSlowReply("Command 2 of 3 (line 4)", "console_command_file_run_en");
         QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
+        // The status reply ends at no completion text: the run does not call it confirmed.
         QCOMPARE(console->js("$('#consoleStatus').text()").toString(),
-                 QString("The command file ran: 3 commands sent, each with its reply."));
+                 QString("The command file ran: 3 commands sent; the unit confirmed 2 with its "
+                         "completion text. No completion text for: line 2 (STATO), which got "
+                         "\"LINEA 1 LINEA 2\"."));
         QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1", "OFF 1"}));
         QCOMPARE(console->rows(),
                  QStringList({"Pelinor 3: STATO", "TR850: LINEA 1\nLINEA 2\n", "Pelinor 3: ON 1",

@@ -279,16 +279,34 @@ test("a command file's commands go one at a time, each after the previous reply,
         progress.push($("#consoleRunProgress").text());
         assert.notEqual($("#consoleRun").css("display"), "none");
         serial.sending.emit(serial.sent()[i - 1]);
+        serial.replyEnd.emit({ end: "completion" });
         serial.response.emit(`OK ${line}`);
     }
     assert.deepEqual(serial.sent(), ["STATO", "ON 1", "OFF 1"]);
     assert.deepEqual(progress, ["Command 1 of 3 (line 2)", "Command 2 of 3 (line 4)", "Command 3 of 3 (line 5)"]);
     assert.equal($("#consoleRun").css("display"), "none");
-    assert.equal(status(), "The command file ran: 3 commands sent, each with its reply.");
+    assert.equal(status(), "The command file ran: 3 commands sent, and the unit confirmed each with its completion text.");
     assert.equal($("#consoleStatus").hasClass("alert-success"), true);
     assert.ok(!alertsOff(page));
     assert.equal($("#consoleRunFile").prop("disabled"), false);
     assert.deepEqual(page.rows().map((row) => row[2]), ["STATO", "OK 2", "ON 1", "OK 4", "OFF 1", "OK 5"]);
+});
+
+// A reply alone is no confirmation: the unit may word a refusal as it likes.
+test("a run names each command whose reply did not end at its completion text, with that reply", async () => {
+    const { $, serial, status } = await loadConsoleWithFiles([{ path: "/f.txt", text: "NOME 1234 CASA\nON 7\nOFF 1\nSTATO\n", error: "" }]);
+    $("#consoleRunFile").trigger("click");
+    serial.replyEnd.emit({ end: "completion" });
+    serial.response.emit("\r\n COMANDO [NOME] ESEGUITO\r\n");
+    serial.replyEnd.emit({ end: "window" });
+    serial.response.emit("\r\nPARAMETRI ERRATI\r\n");
+    serial.replyEnd.emit({ end: "completion" });
+    serial.response.emit("\r\n COMANDO [OFF] ESEGUITO\r\n");
+    serial.response.emit("\r\nAI1: 12.5 V\r\n" + "DI1: 0\r\n".repeat(20));
+    assert.equal(status(), "The command file ran: 4 commands sent; the unit confirmed 2 with its completion text. No completion text for: "
+        + "line 2 (ON 7), which got \"PARAMETRI ERRATI\"; line 4 (STATO), which got \"AI1: 12.5 V DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: ...\".");
+    assert.equal($("#consoleStatus").hasClass("alert-success"), false);
+    assert.equal($("#consoleStatus").hasClass("alert-info"), true);
 });
 
 test("a failed exchange stops the run and names its line; Stop lets the pending command end and sends no other", async () => {

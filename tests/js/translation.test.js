@@ -37,7 +37,7 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     console_save_log console_copy console_clear console_command_file console_find console_stop console_log_saved
     console_file_error console_copied console_control_character console_apostrophe console_typed_refused
     console_line_refused console_too_many_commands console_no_commands console_file_refused console_run_progress
-    console_run_done console_run_stopped console_run_failed diagnose_connection diag_copy diag_ports diag_no_ports
+    console_run_stopped console_run_failed diagnose_connection diag_copy diag_ports diag_no_ports
     diag_fix diag_unit_found diag_unit_not_found diag_port_configured diag_port_missing diag_no_port_chosen
     diag_access_ok diag_access_denied diag_port_free diag_port_held diag_port_locked diag_stale_lock
     diag_holders_unknown diag_rule_installed diag_rule_missing diag_modemmanager_not_running
@@ -80,7 +80,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     job_report_not_taken job_report_backup table_empty table_no_rows table_open_quote table_stray_quote
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
     table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
-    dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long`.split(/\s+/);
+    dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long
+    console_run_confirmed console_run_unconfirmed console_run_unconfirmed_line`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -182,6 +182,11 @@ private slots:
         QCOMPARE(offline->configuration().nome, QString("ANYWHERE"));
         QCOMPARE(recorder->events.mid(recorder->events.size() - 2),
                  QStringList({"sending:NAME **** ANYWHERE", "response:\n COMMAND [NAME] OK\n"}));
+        // Its answer ends as it would on the line: a refusal has no completion text.
+        worker->transaction(unit->portPath(), 5000, "NAME 9999 REFUSED");
+        QVERIFY(recorder->waitForFinals(3));
+        QCOMPARE(recorder->ends.mid(recorder->ends.size() - 2),
+                 (QStringList{"completion", "window"}));
         QCOMPARE(worker->portList().size(), 1);
         QCOMPARE(worker->portList().first().toMap().value("location").toString(),
                  QString(OfflineUnit::kPortLocation));
@@ -190,7 +195,7 @@ private slots:
         QVERIFY(!worker->isOffline());
         QCOMPARE(worker->portDescriptions().first().systemLocation, unit->portPath());
         worker->transaction(unit->portPath(), 5000, "ON 2");
-        QVERIFY(recorder->waitForFinals(3));
+        QVERIFY(recorder->waitForFinals(4));
         QCOMPARE(unit->commands(), QStringList({"ON 1", "ON 2"}));
     }
 
