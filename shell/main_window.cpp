@@ -22,12 +22,12 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl)
 MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
                        std::shared_ptr<const PortEnumerator> ports)
     : QWebView(parent), dialogs(std::make_shared<NativeFileDialogs>()) {
-    webPage = std::make_unique<QWebPageCustom>();
-    setPage(webPage.get());
     // The pages keep the port settings, the language and the configuration model in local
-    // storage.
+    // storage. The engine takes its place from the first page made: before this one.
     EngineMemory::keepLocalStorage();
     EngineMemory::configure();
+    webPage = std::make_unique<QWebPageCustom>();
+    setPage(webPage.get());
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
     offline = std::make_unique<OfflineEditing>(serialWorker.get());
