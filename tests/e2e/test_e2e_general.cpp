@@ -55,6 +55,20 @@ private slots:
         harness->screenshot("general_basic_en");
     }
 
+    // A run that ended in the middle of a save left the alerts held: the next run shows its
+    // saves' outcome again.
+    void alertsHeldByAnEarlierRunShowAgain() {
+        harness = std::make_unique<PageHarness>();
+        QVERIFY(harness->start());
+        harness->js("localStorage.setItem('disableCommAlert', 'true')");
+        QVERIFY(harness->restart());
+        QVERIFY(harness->connect());
+        harness->js("$('#nome').val('CASA_5')");
+        QCOMPARE(saveBasic(), (QStringList{"NOME 1234 CASA_5", "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->text("#command_sent_ok span"), QString("Saved and checked"));
+    }
+
     void basicSaveSendsOnlyWhatChanged_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("expected");

@@ -174,17 +174,20 @@ test("init: a stored model is reported at once, also to a late listener, and a f
 });
 
 // The native side answers takeRunStart true once per run: only the first page of a run that
-// starts the model drops the one an earlier run left, with any password an old version stored.
+// starts the model drops the one an earlier run left, with any password an old version stored
+// and the hold on the alerts of a run that ended mid-save.
 for (const { firstOfRun, kept } of [{ firstOfRun: true, kept: false }, { firstOfRun: false, kept: true }]) {
     test(`init ${kept ? "keeps" : "drops"} the stored model when the page is ${firstOfRun ? "" : "not "}the run's first`, async () => {
         const asked = [];
         const mainWindow = { takeRunStart: () => { asked.push(true); return firstOfRun; } };
         const stored = named("EARLIER");
-        const { T, window, started } = await loadModel({ start: true, mainWindow, storage: { serialPortConf: CONF, tr850: stored, password: "4321" } });
+        const { T, window, started } = await loadModel({ start: true, mainWindow,
+            storage: { serialPortConf: CONF, tr850: stored, password: "4321", disableCommAlert: "true" } });
         const seen = watch(started);
         assert.deepEqual(asked, [true]);
         assert.equal(window.localStorage.getItem("tr850"), kept ? stored : null);
         assert.equal(window.localStorage.getItem("password"), kept ? "4321" : null);
+        assert.equal(window.localStorage.getItem("disableCommAlert"), kept ? "true" : null);
         assert.equal(T.tr850.nome, kept ? "EARLIER" : "");
         assert.deepEqual(seen.progress, kept ? [true] : []);
     });

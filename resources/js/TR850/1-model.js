@@ -80,7 +80,7 @@ var TR850 = {
     // A stored model the pages cannot use is told to whoever listens to "loadfailed" (the
     // page's message box), and the page waits for a reading of the unit.
     init: function () {
-        TR850._dropEarlierRunsModel();
+        TR850._forgetEarlierRun();
         TR850._protocolInitPromise = TR850.protocol.initWithGui();
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
@@ -114,12 +114,15 @@ var TR850 = {
     },
 
     // Local storage outlives the run, but the model it holds may be another unit's by the next
-    // run: the first page of a run that starts the model drops it and waits for a read.
-    _dropEarlierRunsModel: function () {
+    // run: the first page of a run that starts the model drops it and waits for a read. So
+    // goes the hold on the alerts, which matters only while exchanges run: a run that ended in
+    // the middle of a save would otherwise leave every later save without its outcome.
+    _forgetEarlierRun: function () {
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.takeRunStart === "function" &&
             mainWindow.takeRunStart()) {
             TR850.dropModel();
             localStorage.removeItem(StorageKeys.password);
+            localStorage.removeItem(StorageKeys.disableCommAlert);
         }
     },
 
