@@ -53,11 +53,9 @@ QVariantMap TextFiles::save(const QString &suggestedName, const QString &text) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A page suggests a name, not a place.
     const QString suggested = QDir(documents).filePath(QFileInfo(suggestedName).fileName());
-    QString path = dialogs.saveFileName(kind.saveTitle, suggested, kind.filter);
+    const QString path = dialogs.saveFileName(kind.saveTitle, suggested, kind.filter, kind.suffix);
     if (path.isEmpty())
         return outcome(QString(), QString());
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + kind.suffix;
     return outcome(path, write(path, text));
 }
 

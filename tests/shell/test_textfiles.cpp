@@ -8,9 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/stat.h>
 
 namespace {
@@ -66,11 +71,50 @@ private slots:
                                  .arg(QDir(documents).filePath("TR850_2026-12-15.json"))});
     }
 
-    void savingWithoutSuffixAddsIt() {
-        dialogs->answer = folder.filePath("plain");
-        const QVariantMap saved = call("mainWindow.saveTextFile('x.json', 'text')");
-        QCOMPARE(saved.value("path").toString(), folder.filePath("plain.json"));
-        QCOMPARE(contentOf(folder.filePath("plain.json")), QByteArray("text"));
+    // Through the real dialog: a name typed without its suffix gets it, and the dialog asks
+    // before a file of the name with the suffix is replaced.
+    void theDialogAddsTheSuffixBeforeItAsks_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("a new name") << QString() << false << QByteArray("new");
+        QTest::newRow("an existing name, kept") << QString("old") << false << QByteArray("old");
+        QTest::newRow("an existing name, replaced") << QString("old") << true << QByteArray("new");
+    }
+    void theDialogAddsTheSuffixBeforeItAsks() {
+        QFETCH(QString, existing);
+        QFETCH(bool, replace);
+        QFETCH(QByteArray, content);
+        const QString name = existing.isEmpty() ? QString("plain") : existing;
+        if (!existing.isEmpty())
+            writeBytes(folder.filePath(name + ".json"), "old");
+        QString asked;
+        QTimer question;
+        question.setInterval(20);
+        connect(&question, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question.stop();
+            asked = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        FileDialogAnswer answering([&](QFileDialog *dialog) {
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(folder.filePath(name));
+            question.start();
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        NativeFileDialogs native;
+        const QVariantMap saved = TextFiles(native).save("x.json", "new");
+        QCOMPARE(!asked.isEmpty(), !existing.isEmpty());
+        QVERIFY2(asked.isEmpty() || asked.contains(name + ".json"), qPrintable(asked));
+        const bool written = existing.isEmpty() || replace;
+        QCOMPARE(saved.value("path").toString(),
+                 written ? folder.filePath(name + ".json") : QString());
+        QCOMPARE(contentOf(folder.filePath(name + ".json")), content);
+        QFile::remove(folder.filePath(name + ".json"));
     }
 
     void aCancelledDialogWritesNothing() {
@@ -207,10 +251,8 @@ private slots:
 
         QVERIFY(JobFile::defaultPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/"));
         QCOMPARE(call("mainWindow.openJob()").value("text").toString(), QString());
-        QCOMPARE(call("mainWindow.saveJob('{\"units\":[]}')").value("error").toString(),
-                 QString());
-        QCOMPARE(call("mainWindow.openJob()").value("text").toString(),
-                 QString("{\"units\":[]}"));
+        QCOMPARE(call("mainWindow.saveJob('{\"units\":[]}')").value("error").toString(), QString());
+        QCOMPARE(call("mainWindow.openJob()").value("text").toString(), QString("{\"units\":[]}"));
         QCOMPARE(call("mainWindow.forgetJob()").value("error").toString(), QString());
         QVERIFY(!QFile::exists(JobFile::defaultPath()));
         QCOMPARE(call("mainWindow.openJob()").value("error").toString(), QString());
