@@ -266,6 +266,10 @@ void ConsoleWindowBridge::copyToClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
 }
 
+QString ConsoleWindowBridge::maskedCommand(const QString &command) const {
+    return maskPassword(command);
+}
+
 void retireBridge(QObject *bridge) {
     if (!bridge)
         return;

@@ -172,6 +172,8 @@ public:
     Q_INVOKABLE QVariantMap openTextFile();
     // Puts rows of the log on the clipboard.
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    // A command as the log shows it, with its password hidden.
+    Q_INVOKABLE QString maskedCommand(const QString &command) const;
     bool shown() const;
 
 signals:

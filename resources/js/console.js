@@ -67,7 +67,7 @@ var ConsolePage = {
         var problem = ConsolePage.commandProblem(text);
         if (problem !== null) {
             input.val(text);
-            ConsolePage.status("alert-error", i18n.t("console_typed_refused", { what: i18n.t(problem) }));
+            ConsolePage.status("alert-error", i18n.t("console_typed_refused", { what: ConsolePage.problemText(problem) }));
             return;
         }
         ConsolePage.remember(text);
@@ -79,16 +79,33 @@ var ConsolePage = {
         });
     },
 
+    // The longest command the unit takes, an analog alarm with its 120-character message, is
+    // under 200 characters: a longer line is no command of the unit's.
+    maxCommandChars: 256,
+
     // The translation key of what makes a command unfit to send, or null. The unit takes a
-    // command as one line, and an apostrophe separates the fields of what it stores.
+    // command as one line, and an apostrophe separates the fields of what it stores. Control
+    // characters are those of both ranges and the line and paragraph separators.
     commandProblem: function (text) {
-        if (/[\x00-\x1f\x7f]/.test(text)) {
+        if (/[\x00-\x1f\x7f-\x9f\u2028\u2029]/.test(text)) {
             return "console_control_character";
         }
         if (text.indexOf("'") >= 0) {
             return "console_apostrophe";
         }
+        if (text.length > ConsolePage.maxCommandChars) {
+            return "console_too_long";
+        }
         return null;
+    },
+
+    problemText: function (problem) {
+        return i18n.t(problem, { max: ConsolePage.maxCommandChars });
+    },
+
+    // A command as the log shows it: its password hidden.
+    masked: function (command) {
+        return mainWindow.maskedCommand(command);
     },
 
     // A command sent again right after itself is kept once.
@@ -218,7 +235,7 @@ var ConsolePage = {
             }
             var problem = ConsolePage.commandProblem(command);
             if (problem !== null) {
-                return { problem: i18n.t("console_line_refused", { line: i + 1, what: i18n.t(problem) }) };
+                return { problem: i18n.t("console_line_refused", { line: i + 1, what: ConsolePage.problemText(problem) }) };
             }
             commands.push({ line: i + 1, text: command });
         }
@@ -269,11 +286,11 @@ var ConsolePage = {
         $("#consoleRunProgress").text(i18n.t("console_run_progress", { k: run.next, n: run.commands.length, line: command.line }));
         SL.send(command.text).done(function (reply, end) {
             if (end === undefined || end === null || end.end !== "completion") {
-                run.unconfirmed.push({ line: command.line, command: command.text, reply: ConsolePage.replyExcerpt(reply) });
+                run.unconfirmed.push({ line: command.line, command: ConsolePage.masked(command.text), reply: ConsolePage.replyExcerpt(reply) });
             }
             ConsolePage.sendNext();
         }).fail(function (reason) {
-            ConsolePage.endRun("alert-error", i18n.t("console_run_failed", { line: command.line, command: command.text, reason: reason }));
+            ConsolePage.endRun("alert-error", i18n.t("console_run_failed", { line: command.line, command: ConsolePage.masked(command.text), reason: reason }));
         });
     },
 

@@ -2,6 +2,7 @@
 #include "consoleview.h"
 #include "pageharness.h"
 #include "protocoltimings.h"
+#include "qwebpagecustom.h"
 #include "scripteddialogs.h"
 #include "testsupport.h"
 
@@ -172,6 +173,37 @@ private slots:
 
     // The log saved through the save dialog and copied, then command files run against the
     // unit: to the end, stopped by the user, stopped by an exchange that failed, and refused.
+    // A line longer than any command of the unit, or holding a control character of either
+    // range, goes nowhere; a run's status hides the password as the log does.
+    void refusesWhatNoUnitTakesAndHidesPasswords() {
+        startTool();
+        QVERIFY(harness->click("#serialConsole"));
+        harness->takeCommands();
+        const QStringList refused{"ALLARMEAI 1234 1 A 900 H 10 1 1 " + QString(240, 'X'),
+                                  QString("NOME 1234 A") + QChar(0x85) + "DEFAULT 1234",
+                                  QString("NOME 1234 A") + QChar(0x2028) + "B"};
+        for (const QString &command : refused) {
+            console->js(QString("$('#sendMessageText').val(%1); $('#sendMessageButton').click()")
+                            .arg(toScriptStringLiteral(command)));
+            QVERIFY(console->js("$('#consoleStatus').text()").toString().startsWith("Not sent:"));
+        }
+        QCOMPARE(console->rows(), QStringList());
+        QCOMPARE(harness->takeCommands(), QStringList());
+
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        harness->window().setFileDialogs(dialogs);
+        QTemporaryDir folder;
+        dialogs->answer = folder.filePath("commands.txt");
+        QVERIFY(writeText(dialogs->answer, "NOME 9999 CASA\n"));
+        QVERIFY(console->click("#consoleRunFile"));
+        QVERIFY(console->waitFor("$('#consoleRun').css('display') === 'none'"));
+        const QString status = console->js("$('#consoleStatus').text()").toString();
+        QVERIFY2(status.contains("line 1 (NOME **** CASA)") && !status.contains("9999"),
+                 qPrintable(status));
+        QCOMPARE(console->rows().first(), QString("Pelinor 3: NOME **** CASA"));
+        console->screenshot("console_unconfirmed_en");
+    }
+
     void savesTheLogAndRunsCommandFiles() {
         startTool();
         QVERIFY(harness->connect());

@@ -6,8 +6,12 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadPage, FakeSignal } = require("./harness");
 
+// The window's mask of a command's password, for the commands these tests send: the native
+// one hides the word after a configuration command's word.
+const maskedCommand = (command) => command.replace(/^((?:NOME|CENTRO|NUMERO|ALLARMEAI) )\S+/, "$1****");
+
 async function loadConsole(options = {}) {
-    const page = await loadPage({ page: "console.html", mainWindow: { langChanged: new FakeSignal() }, ...options });
+    const page = await loadPage({ page: "console.html", mainWindow: { langChanged: new FakeSignal(), maskedCommand }, ...options });
     const rows = () => Array.from(page.$("#serialLogsTable tr"), (tr) => Array.from(tr.cells, (td) => td.innerHTML));
     return { ...page, rows };
 }
@@ -149,6 +153,7 @@ async function loadConsoleWithFiles(files = [], savedPath = "/home/tech/console.
         copyToClipboard(text) {
             calls.copied.push(text);
         },
+        maskedCommand,
     };
     const page = await loadConsole({ mainWindow, language: "en-US" });
     page.window.Date.prototype.toLocaleTimeString = () => "10:00:00";
@@ -205,6 +210,8 @@ test("Up and Down walk through the commands sent, stopping at the oldest and pas
 const REFUSED_TYPED = [
     ["NOME 1234 L'UFFICIO", "Not sent: the command holds an apostrophe."],
     ["STATO\u0007", "Not sent: the command holds a control character."],
+    ...["\u0085", "\u009b", "\u2028", "\u2029"].map((c) => [`NOME 1234 A${c}DEFAULT 1234`, "Not sent: the command holds a control character."]),
+    ["ALLARMEAI 1234 1 A 900 H 10 1 1 " + "X".repeat(230), "Not sent: the command holds more than 256 characters, more than any command of the unit."],
 ];
 
 test("a typed command with a control character or an apostrophe is not sent and stays in the command line", async () => {
@@ -226,6 +233,8 @@ const COMMAND_FILES = [
     [THOUSAND, 1000],
     ["STATO\nNOME 1234 L'UFFICIO\nON 1", "line 2 holds an apostrophe"],
     ["STATO\nON\u00001", "line 2 holds a control character"],
+    ["STATO\nON 1\u2028OFF 1", "line 2 holds a control character"],
+    ["# one line of a megabyte\n" + "ON 1 ".repeat(200000), "line 2 holds more than 256 characters, more than any command of the unit"],
     [THOUSAND + "\n# one more:\nOFF 1", "it holds 1001 commands, more than 1000"],
     ["# nothing but comments\n\n   \n", "it holds no commands"],
 ];
@@ -307,6 +316,20 @@ test("a run names each command whose reply did not end at its completion text, w
         + "line 2 (ON 7), which got \"PARAMETRI ERRATI\"; line 4 (STATO), which got \"AI1: 12.5 V DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: 0 DI1: ...\".");
     assert.equal($("#consoleStatus").hasClass("alert-success"), false);
     assert.equal($("#consoleStatus").hasClass("alert-info"), true);
+});
+
+// The status names commands as the log does: the password hidden.
+test("a run's status hides the passwords of the commands it names", async () => {
+    const file = (text) => ({ path: "/f.txt", text, error: "" });
+    const { $, serial, status } = await loadConsoleWithFiles([file("NOME 1234 CASA\n"), file("CENTRO 1234 +39\n")]);
+    $("#consoleRunFile").trigger("click");
+    serial.response.emit("\r\nPASSWORD ERRATA\r\n");
+    assert.equal(status(), "The command file ran: 1 commands sent; the unit confirmed 0 with its completion text. "
+        + "No completion text for: line 1 (NOME **** CASA), which got \"PASSWORD ERRATA\".");
+    $("#consoleRunFile").trigger("click");
+    serial.error.emit("Can't open /dev/ttyS1, error code 2");
+    assert.equal(status(), "The command file stopped at line 1 (CENTRO **** +39): Can't open /dev/ttyS1, error code 2");
+    assert.ok(!status().includes("1234"));
 });
 
 test("a failed exchange stops the run and names its line; Stop lets the pending command end and sends no other", async () => {

@@ -221,7 +221,7 @@ test("a model without a firmware language uses the Italian words; an unknown cod
     assert.deepEqual(words(), ["NAME", "STAT", "DEVCONF", "NORMAL"]);
 });
 
-const CTRL = ["\r", "\n", "\x1b", "\x00", "\x7f", "\t", "\x01"];
+const CTRL = ["\r", "\n", "\x1b", "\x00", "\x7f", "\t", "\x01", "\u0085", "\u009f", "\u2028", "\u2029"];
 
 // Arguments that the unit would take as a second command, a line end or extra tokens: the
 // operation refuses them, naming the field, and sends nothing.

@@ -68,7 +68,7 @@ $.extend(TR850, {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
             var kind = args[i][2];
-            var why = /[\x00-\x1f\x7f]/.test(text) ? "field_control_character"
+            var why = /[\x00-\x1f\x7f-\x9f\u2028\u2029]/.test(text) ? "field_control_character"
                 : kind === undefined && text.indexOf(" ") >= 0 ? "field_spaces"
                     : kind !== "path" && text.indexOf("'") >= 0 ? "field_apostrophes"
                         : kind !== "path" && TR850.pageMarker.test(text) ? "field_page_marker"
