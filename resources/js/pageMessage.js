@@ -154,7 +154,7 @@ var PageMessage = {
             .fail(function (failures, successes) {
                 var linkFailed = SL.lastExchangeFailed();
                 if (SL.unitUnplugged()) {
-                    PageMessage._unplugged(successes, names.length, finish);
+                    PageMessage._unplugged(successes, names, args, finish);
                     outcome.reject(failures);
                     return;
                 }
@@ -183,14 +183,16 @@ var PageMessage = {
     },
 
     // The unit went away in the middle: nothing more is sent, so that no other failure follows
-    // this one. The model holds the steps the unit confirmed; the read that its return brings
-    // tells the rest.
-    _unplugged: function (successes, count, finish) {
+    // this one. The steps it answered are known; the one that had gone out when the line went
+    // may or may not have been taken; the rest were not sent. The read that its return brings
+    // tells what the unit holds.
+    _unplugged: function (successes, names, args, finish) {
         var taken = 0;
         $.each(successes, function () {
             taken += 1;
         });
-        finish(undefined, i18n.t("unit_unplugged_save", { taken: taken, count: count }));
+        finish(undefined, i18n.t("unit_unplugged_save", { taken: taken, count: names.length, step: taken + 1,
+            field: PageMessage.stepField(names[taken], args[taken] || []), left: names.length - taken - 1 }));
     },
 
     // "3 of 12: User +39340..." under the busy spinner: the step about to go, after `done`

@@ -168,9 +168,12 @@ private slots:
         QVERIFY(harness->waitForIdle());
         QCOMPARE(harness->takeCommands(), QStringList({"NUOVO 1234 " + kNewUser + " ANNA_1 2 3 ",
                                                        "SQUILLO 1234 4 " + kNewUser + " 1"}));
-        const QString message = "The unit was unplugged during the save. Steps taken: 1 of 3; the "
-                                "others were not taken. Plug it in again: it is read again, and "
-                                "the form keeps what was typed.";
+        const QString message =
+            "The unit was unplugged during the save. Steps it answered: 1 of 3. Step 2 (Ring "
+            "mode " +
+            kNewUser +
+            ") had gone out: whether the unit took it is not known. Steps not sent: 1. Plug it in "
+            "again: it is read again, and the form keeps what was typed.";
         QCOMPARE(harness->text("#pageError"), message);
         QVERIFY(!harness->isVisible("#command_sent_error"));
         harness->screenshot("user_save_unplugged_en");

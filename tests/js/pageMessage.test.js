@@ -294,7 +294,8 @@ test("a save's step is named by its page's label and record, in the page's langu
 // The unit's USB port goes away in the middle of a save: the worker tells the unit absent
 // before the exchange fails. One message names the steps taken; nothing more is sent.
 for (const { name, failAt, message } of [
-    { name: "at the second of three steps", failAt: 1, message: "The unit was unplugged during the save. Steps taken: 1 of 3; the others were not taken. Plug it in again: it is read again, and the form keeps what was typed." },
+    { name: "at the second of three steps", failAt: 1, message: "The unit was unplugged during the save. Steps it answered: 1 of 3. Step 2 (Service center) had gone out: "
+        + "whether the unit took it is not known. Steps not sent: 1. Plug it in again: it is read again, and the form keeps what was typed." },
     { name: "at the check of the save", failAt: 3, message: "The unit was unplugged after taking all 3 steps of the save, before they could be checked. Plug it in again: it is read again." },
 ]) {
     test(`a unit unplugged ${name} is told once`, async () => {
