@@ -7,6 +7,8 @@ var BackupPage = {
     _path: "",
     _clone: false,
     _plan: null,
+    // The review shown: the unit it was made for, as read, and what its Apply would send.
+    _reviewed: null,
     // Whether the backup the upgrade page took waits for the unit to be read.
     _awaitingUnit: false,
 
@@ -58,10 +60,17 @@ var BackupPage = {
         $("#upgradeBackupReady").show();
     },
 
+    // A new reading of the unit (plugged in, another unit, Connect) redoes the review shown:
+    // its differences are always those of the unit as last read.
     _unitRead: function (loaded) {
-        if (loaded && BackupPage._awaitingUnit) {
+        if (!loaded) {
+            return;
+        }
+        if (BackupPage._awaitingUnit) {
             BackupPage._awaitingUnit = false;
             $("#upgradeBackupReady").hide();
+            BackupPage._show(TR850.tr850);
+        } else if (BackupPage._reviewed !== null) {
             BackupPage._show(TR850.tr850);
         }
     },
@@ -136,6 +145,7 @@ var BackupPage = {
         var keepIdentity = BackupPage._clone && !Dravik.byId("copyIdentity").prop("checked");
         var plan = BackupFile.plan(unit, backup.configuration, keepIdentity, Dravik.byId("removeUnitOnly").prop("checked"));
         BackupPage._plan = plan;
+        BackupPage._reviewed = { unit: $.extend(true, {}, unit), sends: JSON.stringify([plan.names, plan.args]) };
         $("#unitOnlyList").text(FieldNames.names($.map(plan.unitOnly, function (record) {
             return record.field;
         })).join(", "));
@@ -203,10 +213,36 @@ var BackupPage = {
         });
     },
 
-    // Sent as every save is: the unit's configuration is read back and compared.
+    // The unit is read again first: nothing goes to a unit other than the one reviewed, nor
+    // anything the review did not show. Sent as every save is, the unit's configuration is
+    // then read back and compared with what was sent and with the file.
     apply: function () {
-        var plan = BackupPage._plan;
-        PageMessage.save(plan.names, plan.args, BackupPage._clone ? "alert_cloned" : "alert_restored")
+        var reviewed = BackupPage._reviewed;
+        PageMessage.readUnit()
+            .done(function (unit) {
+                // The reading has redone the review for the unit as it is now.
+                if (!PageMessage.sameUnit(reviewed.unit, unit)) {
+                    BackupPage.fail(i18n.t("review_other_unit", { now: PageMessage.unitName(unit), reviewed: PageMessage.unitName(reviewed.unit) }));
+                } else if (BackupPage._reviewed.sends !== reviewed.sends) {
+                    BackupPage.fail(i18n.t("review_unit_changed"));
+                } else if (BackupPage._plan.names.length > 0) {
+                    BackupPage._send(BackupPage._plan);
+                }
+            })
+            .fail(BackupPage.fail);
+    },
+
+    // The fields in which the unit differs from the file still, as the plan would send them.
+    _stillDiffering: function (unit) {
+        var keepIdentity = BackupPage._clone && !Dravik.byId("copyIdentity").prop("checked");
+        return $.map(BackupFile.plan(unit, BackupPage._backup.configuration, keepIdentity, Dravik.byId("removeUnitOnly").prop("checked")).rows,
+            function (row) {
+                return row.field;
+            });
+    },
+
+    _send: function (plan) {
+        PageMessage.save(plan.names, plan.args, BackupPage._clone ? "alert_cloned" : "alert_restored", BackupPage._stillDiffering)
             .done(function () {
                 BackupPage._doneWithUpgradeBackup();
                 $("#backupReview").hide();
@@ -250,6 +286,7 @@ var BackupPage = {
 
     close: function () {
         BackupPage._doneWithUpgradeBackup();
+        BackupPage._reviewed = null;
         $("#backupReview").hide();
         $("#backupOutcome").hide();
     }

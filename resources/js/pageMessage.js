@@ -110,7 +110,10 @@ var PageMessage = {
     },
 
     // successKey: the translation key of the success alert, "alert_saved_checked" unless given.
-    save: function (names, args, successKey) {
+    // holds(unit), when given, names the fields in which the unit as read back still differs
+    // from what the save is to leave it holding (a restore: the file's configuration); the
+    // unit did not take those either.
+    save: function (names, args, successKey, holds) {
         var outcome = $.Deferred();
         // A save still being checked keeps the alerts and the box for its own outcome.
         if (PageMessage._saving) {
@@ -141,6 +144,19 @@ var PageMessage = {
                 var expected = JSON.parse(JSON.stringify(TR850.tr850));
                 TR850.checkSave(names, args, expected)
                     .done(function (check) {
+                        if (holds !== undefined) {
+                            var differing = holds(check.unit);
+                            // A field of a record already named as not taken is no news.
+                            var named = $.map(check.notTaken, function (label) {
+                                return { label: label };
+                            });
+                            check.notTaken = check.notTaken.concat($.grep(differing, function (field) {
+                                return !TR850._written(field, named);
+                            }));
+                            check.elsewhere = $.grep(check.elsewhere, function (field) {
+                                return differing.indexOf(field) < 0;
+                            });
+                        }
                         PageMessage._checked(check, finish, outcome);
                     })
                     .fail(function (reason) {
@@ -275,6 +291,17 @@ var PageMessage = {
         km740setcfg: ["expansions", function (expansion) {
             return expansion.indirizzo;
         }]
+    },
+
+    // Whether two readings are of the same unit: its name, phone number and firmware version.
+    sameUnit: function (a, b) {
+        return String(a.nome) === String(b.nome) && String(a.numero) === String(b.numero) &&
+            String(a.versione.fw) === String(b.versione.fw);
+    },
+
+    // A unit as a message names it: "CASA (+39333) fw 2.1.0".
+    unitName: function (unit) {
+        return String(unit.nome) + " (" + String(unit.numero) + ") fw " + String(unit.versione.fw);
     },
 
     _dropped: function (reason) {

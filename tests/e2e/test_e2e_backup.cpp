@@ -104,7 +104,7 @@ private slots:
                          "User +393403333333", "Name", "Digital output 2 · Ring mode"}));
         harness->screenshot("backup_diff");
         QCOMPARE(sentBy("#applyBackup"),
-                 QStringList({"NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
+                 QStringList({"DEVCONF $$$$", "NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
                               "CONF DO 1234 1 POMPA OPEN Off On 7 0", "CANCELLA 1234 +393403333333",
                               "SQUILLO 1234 2 +393403333333 0", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
@@ -206,7 +206,8 @@ private slots:
         QVERIFY(harness->isVisible("#copyIdentityRow"));
         QCOMPARE(diffFields(), QStringList({"Generale · Base", "Centro servizi"}));
         harness->screenshot("backup_clone_it");
-        QCOMPARE(sentBy("#applyBackup"), QStringList({"CENTRO 1234 +39111", "DEVCONF $$$$"}));
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"DEVCONF $$$$", "CENTRO 1234 +39111", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->text("#command_sent_ok span"), QString("Clonato e verificato"));
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
@@ -216,8 +217,8 @@ private slots:
         QVERIFY(harness->click("#copyIdentity"));
         QCOMPARE(diffFields(), QStringList({"Generale · Base", "Nome", "Numero di telefono"}));
         harness->screenshot("backup_clone_identity_it");
-        QCOMPARE(sentBy("#applyBackup"),
-                 QStringList({"NOME 1234 UNIT_A", "NUMERO 1234 +39000111", "DEVCONF $$$$"}));
+        QCOMPARE(sentBy("#applyBackup"), QStringList({"DEVCONF $$$$", "NOME 1234 UNIT_A",
+                                                      "NUMERO 1234 +39000111", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("UNIT_A"));
         QCOMPARE(harness->unit().configuration().numero, QString("+39000111"));
@@ -230,13 +231,51 @@ private slots:
         harness->js("TR850.password = '9999'");
         QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 3"));
-        QCOMPARE(sentBy("#applyBackup"),
-                 QStringList({"NOME 9999 TR850_SIM", "ALLARMI 9999 ON", "DEVCONF $$$$"}));
+        QCOMPARE(sentBy("#applyBackup"), QStringList({"DEVCONF $$$$", "NOME 9999 TR850_SIM",
+                                                      "ALLARMI 9999 ON", "DEVCONF $$$$"}));
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: Name, Alarms."),
                  qPrintable(harness->text("#pageError")));
         QVERIFY(!harness->isVisible("#backupOutcome"));
         harness->screenshot("backup_not_taken");
+    }
+
+    // A review belongs to the unit it was made for: another unit plugged in gets its own
+    // review, and one on the cable without a plug-in gets nothing of the first one's.
+    void aReviewGoesToTheUnitItWasMadeFor() {
+        openBackupTab(UnitLanguage::Italian, "unit.json");
+        saveBackup();
+        changeUnit("['setCentro']", "[['+39111']]");
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 2"));
+        const auto becomeUnitB = [](UnitConfiguration &unit) {
+            unit.nome = QStringLiteral("UNIT_B");
+            unit.numero = QStringLiteral("+39222");
+            unit.centro = QStringLiteral("+39333");
+        };
+
+        // Unplugged and another unit plugged in: its reading redoes the review.
+        SimulatedUnit &unit = harness->unit();
+        unit.unplug();
+        QVERIFY(harness->waitFor("UnitStatus.status.state === 'absent'"));
+        becomeUnitB(unit.configuration());
+        QVERIFY(unit.plugIn());
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length === 4"));
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(diffFields(),
+                 QStringList({"General · Basic", "Name", "Phone number", "Service center"}));
+        harness->screenshot("backup_review_redone");
+
+        // Changed on the cable without a plug-in: Apply reads it first and sends nothing.
+        unit.configuration().nome = QStringLiteral("UNIT_C");
+        QCOMPARE(sentBy("#applyBackup"), QStringList{"DEVCONF $$$$"});
+        QCOMPARE(harness->text("#pageError"),
+                 QString("Nothing was sent: the unit on the cable is UNIT_C (+39222) fw 2.1.0, not "
+                         "UNIT_B (+39222) fw 2.1.0, whose differences were shown. They are shown "
+                         "again for this unit."));
+        QVERIFY(!harness->isVisible("#command_sent_ok"));
+        QCOMPARE(unit.configuration().centro, QString("+39333"));
+        harness->screenshot("backup_review_other_unit");
     }
 
     // Bad files are refused with their reason before anything is read from or sent to the unit.

@@ -299,8 +299,9 @@ private slots:
         harness->screenshot("backup_after_upgrade_diff");
         QVERIFY(harness->chooseLanguage("it"));
         harness->screenshot("backup_after_upgrade_diff_it");
-        QCOMPARE(harness->sentBy([&] { QVERIFY(harness->click("#applyBackup")); }),
-                 QStringList({"NOME 1234 CASA_9", "ALLARMI 1234 OFF", "DEVCONF $$$$"}));
+        QCOMPARE(
+            harness->sentBy([&] { QVERIFY(harness->click("#applyBackup")); }),
+            QStringList({"DEVCONF $$$$", "NOME 1234 CASA_9", "ALLARMI 1234 OFF", "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY(!harness->isVisible("#pageError"));
         QCOMPARE(unit.nome, QString("CASA_9"));

@@ -4,7 +4,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { loadModel, MODEL_SCRIPTS } = require("./fixtures/tr850");
-const { openPage, FULL_MODEL } = require("./fixtures/pages");
+const { openPage, completion, dumpOf, FULL_MODEL } = require("./fixtures/pages");
 
 const NAME = "TESTUNIT_2026-12-15_10-00-00.json";
 const PATH = "/home/tech/.local/share/pelinor3/upgrade-backups/" + NAME;
@@ -105,6 +105,7 @@ async function restoreTab(change, options = {}) {
         ...options,
     });
     page.shown = (selector) => page.$(selector).css("display") !== "none";
+    page.rows = () => Array.from(page.$("#backupDiff tbody tr"), (tr) => Array.from(tr.children, (cell) => cell.textContent));
     page.$("#restoreBackup").trigger("click");
     await page.idle();
     return page;
@@ -121,7 +122,7 @@ test("a restore names what only the unit holds, removes it only when asked, and 
     assert.ok(kept.shown("#unitOnlyRow") && kept.shown("#removeUnitOnlyRow"));
     kept.$("#applyBackup").trigger("click");
     await kept.idle();
-    assert.deepEqual(kept.sent(), ["DEVCONF $$$$", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
+    assert.deepEqual(kept.sent(), ["DEVCONF $$$$", "DEVCONF $$$$", "ESPADD 1234 7 13", "DEVCONF $$$$"], "read again before anything goes");
     assert.equal(kept.$("#backupOutcome").text(),
         "The unit holds everything in the file. Only on the unit, not in the file: User +0004, User +0004 · Digital output 2 · Ring mode");
     assert.equal(kept.$("#command_sent_ok span").text(), "Restored and checked");
@@ -130,7 +131,7 @@ test("a restore names what only the unit holds, removes it only when asked, and 
     removed.$("#removeUnitOnly").prop("checked", true).trigger("change");
     removed.$("#applyBackup").trigger("click");
     await removed.idle();
-    assert.deepEqual(removed.sent().slice(1), ["CANCELLA 1234 +0004", "SQUILLO 1234 2 +0004 0", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
+    assert.deepEqual(removed.sent().slice(2), ["CANCELLA 1234 +0004", "SQUILLO 1234 2 +0004 0", "ESPADD 1234 7 13", "DEVCONF $$$$"]);
     assert.equal(removed.$("#backupOutcome").text(), "The unit holds everything in the file.");
 });
 
@@ -140,8 +141,49 @@ test("a restore onto a unit with fewer outputs names the outputs it does not hol
     });
     page.$("#applyBackup").trigger("click");
     await page.idle();
-    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "CONF DO 1234 5 O5 OPEN Off On 0 0", "DEVCONF $$$$"]);
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$", "CONF DO 1234 5 O5 OPEN Off On 0 0", "DEVCONF $$$$"]);
     assert.match(page.$("#pageError").text(), /^The unit did not take: Digital output 5\./);
+    assert.equal(page.shown("#backupOutcome"), false);
+});
+
+// The unit's dump as the fixture answers it, with its identity line's name and number changed.
+function otherUnit(page, nome, numero) {
+    return dumpOf(page.window.TR850.tr850, page.window.TR850).replace("TESTUNIT'+0001'", `${nome}'${numero}'`);
+}
+
+test("Apply goes only to the unit reviewed: another one on the cable gets nothing and its own review", async () => {
+    const page = await restoreTab((c) => {
+        c.centro = "+3911";
+    });
+    assert.deepEqual(page.rows().slice(1), [["Service center", "+0002", "+3911"]]);
+    page.answer = (command, p) => (command === "DEVCONF $$$$" ? otherUnit(p, "OTHER", "+0999") : completion(command, p));
+    page.$("#applyBackup").trigger("click");
+    await page.idle();
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$"]);
+    assert.equal(page.$("#pageError").text(), "Nothing was sent: the unit on the cable is OTHER (+0999) fw 2.1.0, not "
+        + "TESTUNIT (+0001) fw 2.1.0, whose differences were shown. They are shown again for this unit.");
+    assert.equal(page.shown("#command_sent_ok"), false);
+    assert.deepEqual(page.rows().slice(1).map((row) => row[0]), ["Name", "Phone number", "Service center"], "the other unit's differences");
+
+    // Now shown for the unit on the cable, Apply sends them.
+    page.$("#applyBackup").trigger("click");
+    await page.idle();
+    assert.deepEqual(page.sent().slice(2, 4), ["DEVCONF $$$$", "NOME 1234 TESTUNIT"]);
+});
+
+// The read back is held against the file, not only against the steps sent.
+test("a restore whose unit read back differs from the file in a field it did not send is not taken", async () => {
+    const page = await restoreTab((c) => {
+        c.centro = "+3911";
+    });
+    let reads = 0;
+    page.answer = (command, p) => (command === "DEVCONF $$$$" && ++reads === 2 ? otherUnit(p, "TESTUNIT", "+0001").replace("'+0002'", "'+3911'")
+        .replace("2:1'A'50'H'", "2:1'A'51'H'") : completion(command, p));
+    page.$("#applyBackup").trigger("click");
+    await page.idle();
+    assert.deepEqual(page.sent(), ["DEVCONF $$$$", "DEVCONF $$$$", "CENTRO 1234 +3911", "DEVCONF $$$$"]);
+    assert.match(page.$("#pageError").text(), /^The unit did not take: Analog input alarm 1 A · Threshold\./);
+    assert.equal(page.shown("#command_sent_ok"), false);
     assert.equal(page.shown("#backupOutcome"), false);
 });
 
