@@ -40,6 +40,12 @@ QVariantMap JobFile::save(const QString &text) const {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir(folder).mkpath(QStringLiteral(".")))
         return outcome(path, QStringLiteral("The folder %1 could not be made").arg(folder));
+    const qint64 bytes = text.toUtf8().size();
+    if (bytes > kMaxJobBytes)
+        return outcome(path, QStringLiteral("The job takes %1 bytes, more than a kept job may "
+                                            "(%2 bytes): it was not kept")
+                                 .arg(bytes)
+                                 .arg(kMaxJobBytes));
     return outcome(path, TextFiles::write(path, text));
 }
 
@@ -63,4 +69,20 @@ QVariantMap JobFile::forget() const {
         file.remove()
             ? QString()
             : QStringLiteral("The file %1 could not be removed: %2").arg(path, file.errorString()));
+}
+
+QVariantMap JobFile::setAside(const QDateTime &now) const {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return outcome(QString(), QString());
+    const QFileInfo kept(path);
+    const QString stem = QStringLiteral("commissioning-job-aside-") +
+                         now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString aside = kept.dir().filePath(stem + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = kept.dir().filePath(stem + QStringLiteral("_%1.json").arg(n));
+    QFile file(path);
+    if (!file.rename(aside))
+        return outcome(QString(), QStringLiteral("The file %1 could not be kept aside: %2")
+                                      .arg(path, file.errorString()));
+    return outcome(aside, QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,11 +19,15 @@ public:
     // "commissioning-job.json" in the per-user data folder; empty when the platform names none.
     static QString defaultPath();
 
-    // Written whole or not at all: a crash while writing leaves the previous state.
+    // Written whole or not at all: a crash while writing leaves the previous state. A job
+    // larger than one that open() reads is refused.
     QVariantMap save(const QString &text) const;
     QVariantMap open() const;
     // The job is over: nothing is offered for resuming at the next start.
     QVariantMap forget() const;
+    // The kept job moves to a name of its own beside it, "commissioning-job-aside-" and the
+    // local time `now` (a second one in the same second gets "_2"): { path, error }.
+    QVariantMap setAside(const QDateTime &now) const;
 
 private:
     QString path;

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -216,6 +217,10 @@ QVariantMap MainWindowBridge::openJob() {
 
 QVariantMap MainWindowBridge::forgetJob() {
     return JobFile().forget();
+}
+
+QVariantMap MainWindowBridge::setJobAside() {
+    return JobFile().setAside(QDateTime::currentDateTime());
 }
 
 QString MainWindowBridge::checksum(const QString &text) const {

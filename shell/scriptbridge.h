@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE QVariantMap saveJob(const QString &text);
     Q_INVOKABLE QVariantMap openJob();
     Q_INVOKABLE QVariantMap forgetJob();
+    // A kept job that cannot be resumed goes aside under a name of its own, so that the next
+    // job never replaces it: { path, error }, path where it went.
+    Q_INVOKABLE QVariantMap setJobAside();
     // The SHA-256 of a text's UTF-8 bytes in hex, as sha256sum prints it for the file.
     Q_INVOKABLE QString checksum(const QString &text) const;
 

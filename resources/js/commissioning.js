@@ -11,8 +11,12 @@ var CommissioningPage = {
     _table: null,
     // Whether the next units are only the failed ones.
     _retrying: false,
-    // The unit being worked on: { model, row, plan, backup }; null while waiting.
+    // The unit being worked on: { model, row, target, plan, backup, earlier }; null while
+    // waiting. earlier: the place of its earlier outcome in the job, or of its interrupted
+    // record once its first command goes out; -1 for none.
     _unit: null,
+    // Whether the unit's commands are going out.
+    _applying: false,
 
     start: function () {
         $("#jobTemplateFile").on("click", CommissioningPage.openTemplate);
@@ -56,10 +60,17 @@ var CommissioningPage = {
     },
 
     // While the job waits, a unit plugged in is taken as "Next unit" (or as a retry); the port
-    // settings may have turned the reading of a plugged-in unit off.
+    // settings may have turned the reading of a plugged-in unit off. One plugged in while a
+    // unit's differences are shown ends that review, nothing sent, and is taken in its place.
     _watchPlugIn: function () {
         $(SL).on("pluggedin", function () {
-            if (CommissioningPage._job !== null && $("#jobRun").is(":visible") && CommissioningPage._unit === null) {
+            if (CommissioningPage._job === null || !$("#jobRun").is(":visible")) {
+                return;
+            }
+            if (CommissioningPage._unit !== null && $("#jobReview").is(":visible") && !CommissioningPage._applying) {
+                CommissioningPage._unit = null;
+            }
+            if (CommissioningPage._unit === null) {
                 CommissioningPage.nextUnit(CommissioningPage._retrying);
             }
         });
@@ -95,7 +106,10 @@ var CommissioningPage = {
         }
         var read = CommissioningJob.read(kept.text);
         if (read.problem !== undefined) {
-            PageMessage.show(i18n.t(read.problem, { path: kept.path }));
+            // Kept aside, it is never replaced by the next job.
+            var aside = mainWindow.setJobAside();
+            PageMessage.show(i18n.t(read.problem, { path: kept.path, field: read.field }) + " "
+                + (aside.error ? aside.error : i18n.t("job_file_kept_aside", { path: aside.path })));
             CommissioningPage._showSetup();
             return;
         }
@@ -286,10 +300,11 @@ var CommissioningPage = {
 
     _unitRead: function (model) {
         var job = CommissioningPage._job;
+        var table = CommissioningJob.table(job);
+        var earlier = CommissioningJob.earlierEntry(job, table, model.numero, CommissioningPage._retrying);
         // The model the saves change is the page's; the unit as read stays as read.
-        var unit = CommissioningPage._unit = { model: $.extend(true, {}, model), row: null, target: null, plan: null, backup: "" };
+        var unit = CommissioningPage._unit = { model: $.extend(true, {}, model), row: null, target: null, plan: null, backup: "", earlier: earlier };
         model = unit.model;
-        var earlier = CommissioningJob.failedEntry(job, model.numero);
         if (CommissioningPage._retrying && earlier < 0) {
             CommissioningPage._wait();
             PageMessage.show(i18n.t("job_not_failed", { nome: String(model.nome), numero: String(model.numero) }));
@@ -307,7 +322,6 @@ var CommissioningPage = {
             return;
         }
         unit.backup = saved.name;
-        var table = CommissioningJob.table(job);
         if (table.rows.length > 0) {
             unit.row = earlier >= 0 && job.units[earlier].line !== null
                 ? table.rows.find(function (row) {
@@ -328,7 +342,9 @@ var CommissioningPage = {
         } else if (job.options.ask) {
             CommissioningPage._review();
         } else {
-            CommissioningPage.apply();
+            // Read this moment: it is the unit backed up.
+            CommissioningPage._status("alert-info", CommissioningPage._text("job_applying"));
+            CommissioningPage._send(unit);
         }
     },
 
@@ -351,12 +367,47 @@ var CommissioningPage = {
         });
     },
 
-    // Sent as every save is: the unit is read back and compared with what was sent.
+    // The unit is read again first: nothing goes to a unit other than the one backed up and
+    // reviewed, nor anything the review did not show; another one is taken in its place. The
+    // job records the unit as interrupted before its first command goes out. Sent as every
+    // save is, the unit is then read back and compared with what was sent and with its target.
     apply: function () {
         var unit = CommissioningPage._unit;
         $("#jobApply, #jobSkip").prop("disabled", true);
         CommissioningPage._status("alert-info", CommissioningPage._text("job_applying"));
-        PageMessage.save(unit.plan.names, unit.plan.args)
+        PageMessage.readUnit()
+            .done(function (model) {
+                var plan = BackupFile.plan(model, unit.target, false, false);
+                var same = PageMessage.sameUnit(unit.model, model) && JSON.stringify([plan.names, plan.args]) === JSON.stringify([unit.plan.names, unit.plan.args]);
+                if (!same) {
+                    CommissioningPage._unitRead(model);
+                    PageMessage.show(PageMessage.sameUnit(unit.model, model) ? i18n.t("review_unit_changed")
+                        : i18n.t("job_other_unit", { now: PageMessage.unitName(model), reviewed: PageMessage.unitName(unit.model) }));
+                    return;
+                }
+                CommissioningPage._send(unit);
+            })
+            .fail(function (message) {
+                PageMessage.show(message);
+                $("#jobApply, #jobSkip").prop("disabled", false);
+                CommissioningPage._status("alert-info", CommissioningPage._text("job_review"));
+            });
+    },
+
+    _send: function (unit) {
+        unit.earlier = CommissioningJob.record(CommissioningPage._job, CommissioningPage._outcomeRecord(unit, unit.model, { outcome: "interrupted" }),
+            unit.earlier);
+        if (!CommissioningPage._keep()) {
+            CommissioningPage._finish({ outcome: "failed", error: i18n.t("job_not_kept") });
+            return;
+        }
+        CommissioningPage._applying = true;
+        var stillDiffering = function (read) {
+            return $.map(BackupFile.plan(read, unit.target, false, false).rows, function (row) {
+                return row.field;
+            });
+        };
+        PageMessage.save(unit.plan.names, unit.plan.args, undefined, stillDiffering)
             .done(function () {
                 CommissioningPage._finish({ outcome: "done" });
             })
@@ -368,15 +419,12 @@ var CommissioningPage = {
             });
     },
 
-    // Records the unit's outcome, keeps the job and waits for the next unit.
-    _finish: function (result) {
-        var unit = CommissioningPage._unit;
-        // A unit done is recorded as the read-back found it, with the name and number it has now.
-        var model = result.outcome === "done" && TR850.tr850 !== null ? TR850.tr850 : unit.model;
+    // What the job records of a unit: as read, or as the read-back found it when done.
+    _outcomeRecord: function (unit, model, result) {
         var changed = result.outcome === "skipped" || unit.plan === null ? [] : $.map(unit.plan.rows, function (row) {
             return row.field;
         });
-        CommissioningJob.record(CommissioningPage._job, {
+        return {
             when: BackupFile.timeText(new Date()),
             nome: String(model.nome), numero: String(model.numero), fw: String(model.versione.fw),
             line: result.outcome === "skipped" || unit.row === null ? null : unit.row.line,
@@ -385,7 +433,16 @@ var CommissioningPage = {
             notTaken: result.notTaken || [],
             error: result.error || "",
             backup: unit.backup
-        }, unit.model.numero);
+        };
+    },
+
+    // Records the unit's outcome, keeps the job and waits for the next unit.
+    _finish: function (result) {
+        var unit = CommissioningPage._unit;
+        CommissioningPage._applying = false;
+        // A unit done is recorded as the read-back found it, with the name and number it has now.
+        var model = result.outcome === "done" && TR850.tr850 !== null ? TR850.tr850 : unit.model;
+        CommissioningJob.record(CommissioningPage._job, CommissioningPage._outcomeRecord(unit, model, result), unit.earlier);
         CommissioningPage._keep();
         CommissioningPage._showReport();
         CommissioningPage._wait();

@@ -6,7 +6,9 @@
 var CommissioningJob = {
     format: "pelinor3-commissioning-job",
     version: 1,
-    outcomes: ["done", "failed", "skipped"],
+    // "interrupted": the job was kept as the unit's first command went out, and no outcome
+    // followed (the program stopped meanwhile). Such a unit keeps its row and is retried.
+    outcomes: ["done", "failed", "skipped", "interrupted"],
 
     // template: { name, checksum, backup }; table: { name, text, skipped } or null, skipped
     // the lines of the rows the technician left out; options:
@@ -27,8 +29,57 @@ var CommissioningJob = {
         return JSON.stringify(job) + "\n";
     },
 
-    // The job a saved text holds, or why it holds none: { job } or { problem } with a
-    // translation key. The template and the table are checked again as when the job began.
+    // What each part of a kept job must be. A shape is a type name ("string", "boolean",
+    // "number", "line": a number or null, "time": a text of a time), a list of one shape (an
+    // array of such), or an object of shapes (each member such; "table" may be null).
+    _shape: {
+        format: "string", version: "number", created: "time",
+        template: { name: "string", checksum: "string", backup: "object" },
+        options: { identity: "boolean", users: "boolean", ask: "boolean" },
+        units: [{ when: "string", nome: "string", numero: "string", fw: "string", line: "line", outcome: "string",
+            changed: ["string"], notTaken: ["string"], error: "string", backup: "string" }]
+    },
+    // Its rows left out, when any were.
+    _tableShape: { name: "string", text: "string" },
+    _skippedShape: ["number"],
+
+    // The path of the first value that is not of its shape, or null.
+    _misshapen: function (value, shape, path) {
+        if (typeof shape === "string") {
+            var fits = shape === "line" ? value === null || (typeof value === "number" && value % 1 === 0 && value > 0)
+                : shape === "time" ? typeof value === "string" && !isNaN(new Date(value).getTime())
+                    : shape === "object" ? value !== null && typeof value === "object" && !Array.isArray(value)
+                        : typeof value === shape;
+            return fits ? null : path;
+        }
+        if (Array.isArray(shape)) {
+            if (!Array.isArray(value)) {
+                return path;
+            }
+            for (var i = 0; i < value.length; i++) {
+                var inItem = CommissioningJob._misshapen(value[i], shape[0], path + "[" + i + "]");
+                if (inItem !== null) {
+                    return inItem;
+                }
+            }
+            return null;
+        }
+        if (value === null || typeof value !== "object" || Array.isArray(value)) {
+            return path;
+        }
+        var names = Object.keys(shape);
+        for (var j = 0; j < names.length; j++) {
+            var inMember = CommissioningJob._misshapen(value[names[j]], shape[names[j]], path === "" ? names[j] : path + "." + names[j]);
+            if (inMember !== null) {
+                return inMember;
+            }
+        }
+        return null;
+    },
+
+    // The job a saved text holds, or why it holds none: { job } or { problem, field } with a
+    // translation key and the part of the job at fault. Every part is checked for its type;
+    // the template and the table again as when the job began.
     read: function (text) {
         var job;
         try {
@@ -36,21 +87,32 @@ var CommissioningJob = {
         } catch (e) {
             return { problem: "job_file_damaged" };
         }
-        if (job === null || typeof job !== "object" || job.format !== CommissioningJob.format || job.version !== CommissioningJob.version
-            || !Array.isArray(job.units) || job.template === null || typeof job.template !== "object" || typeof job.options !== "object") {
-            return { problem: "job_file_damaged" };
+        var misshapen = CommissioningJob._misshapen(job, CommissioningJob._shape, "");
+        if (misshapen === null && job.table !== null) {
+            misshapen = CommissioningJob._misshapen(job.table, CommissioningJob._tableShape, "table");
         }
-        var template = BackupFile.read(JSON.stringify(job.template.backup));
-        if (template.problem !== undefined) {
-            return { problem: "job_file_damaged" };
+        if (misshapen === null && job.table !== null && job.table.skipped !== undefined) {
+            misshapen = CommissioningJob._misshapen(job.table.skipped, CommissioningJob._skippedShape, "table.skipped");
+        }
+        if (misshapen !== null) {
+            return { problem: "job_file_field", field: misshapen === "" ? "job" : misshapen };
+        }
+        if (job.format !== CommissioningJob.format || job.version !== CommissioningJob.version) {
+            return { problem: "job_file_field", field: "format" };
+        }
+        var unknown = job.units.findIndex(function (unit) {
+            return CommissioningJob.outcomes.indexOf(unit.outcome) < 0;
+        });
+        if (unknown >= 0) {
+            return { problem: "job_file_field", field: "units[" + unknown + "].outcome" };
+        }
+        if (BackupFile.read(JSON.stringify(job.template.backup)).problem !== undefined) {
+            return { problem: "job_file_field", field: "template.backup" };
         }
         if (job.table !== null && CommissioningJob.table(job).problems !== undefined) {
-            return { problem: "job_file_damaged" };
+            return { problem: "job_file_field", field: "table.text" };
         }
-        var sound = job.units.every(function (unit) {
-            return unit !== null && typeof unit === "object" && CommissioningJob.outcomes.indexOf(unit.outcome) >= 0;
-        });
-        return sound ? { job: job } : { problem: "job_file_damaged" };
+        return { job: job };
     },
 
     // The job's table, loaded as at the start; an empty table when the job has none.
@@ -64,34 +126,47 @@ var CommissioningJob = {
     // The rows the units of the job took; a skipped unit took none.
     usedLines: function (job) {
         return $.map(job.units, function (unit) {
-            return unit.outcome !== "skipped" && unit.line !== undefined && unit.line !== null ? [unit.line] : [];
+            return unit.outcome !== "skipped" && unit.line !== null ? [unit.line] : [];
         });
     },
 
-    // A unit that failed earlier and comes again replaces its earlier outcome; it is found by
-    // the phone number it was read with, as a unit done may have a new one.
-    record: function (job, outcome, numeroAsRead) {
-        var earlier = CommissioningJob.failedEntry(job, numeroAsRead);
+    // The place in the job of the unit's earlier outcome that it comes again for: one that
+    // failed or was interrupted, whose row gives the phone number the unit holds now (it took
+    // its row's number before it failed), or, when the technician retries the failed units,
+    // one read with the number it holds. -1 when none: a unit taken as the next one is a new
+    // unit, though factory units share a number. A unit without a number is never taken for
+    // an earlier one.
+    earlierEntry: function (job, table, numero, retrying) {
+        var number = String(numero || "");
+        if (number === "") {
+            return -1;
+        }
+        return job.units.findIndex(function (unit) {
+            if (unit.outcome !== "failed" && unit.outcome !== "interrupted") {
+                return false;
+            }
+            var row = unit.line === null ? undefined : table.rows.find(function (r) {
+                return r.line === unit.line;
+            });
+            return (row !== undefined && String(row.cells.numero || "") === number) || (retrying && String(unit.numero) === number);
+        });
+    },
+
+    // Records a unit's outcome in place of its earlier one (at index `earlier`, -1 for none);
+    // gives the outcome's place.
+    record: function (job, outcome, earlier) {
         if (earlier >= 0) {
-            job.units.splice(earlier, 1);
+            job.units[earlier] = outcome;
+            return earlier;
         }
         job.units.push(outcome);
+        return job.units.length - 1;
     },
 
-    // The place of a failed outcome of the unit with this phone number; -1 when none.
-    failedEntry: function (job, numero) {
-        var number = String(numero || "");
-        for (var i = 0; i < job.units.length; i++) {
-            if (job.units[i].outcome === "failed" && number !== "" && String(job.units[i].numero) === number) {
-                return i;
-            }
-        }
-        return -1;
-    },
-
+    // The units to retry: those that failed, and those whose save was interrupted.
     failed: function (job) {
         return $.grep(job.units, function (unit) {
-            return unit.outcome === "failed";
+            return unit.outcome === "failed" || unit.outcome === "interrupted";
         });
     },
 

@@ -3,7 +3,9 @@
 #include "scripteddialogs.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebView>
 
@@ -55,6 +57,30 @@ class TestCommissioningPage : public QObject {
         return harness->waitFor(waiting) && harness->waitForIdle();
     }
 
+    // A job from the unit on the cable, with a table of three rows for SITE_1 to SITE_3,
+    // asking before each unit; waiting for the first unit, a factory one.
+    void startJobOfThreeRows() {
+        harness = std::make_unique<PageHarness>();
+        QVERIFY(harness->start());
+        QVERIFY(harness->connect());
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        harness->window().setFileDialogs(dialogs);
+        QVERIFY(harness->open("commissioning.html"));
+        harness->click("#jobTemplateUnit");
+        QVERIFY(harness->waitForIdle());
+        dialogs->answer = folder.filePath("sites.csv");
+        writeText(dialogs->answer, "nome,numero,centro\nSITE_1,+39001,+39111\n"
+                                   "SITE_2,+39002,+39222\nSITE_3,+39003,+39333\n");
+        QVERIFY(harness->click("#jobTableFile"));
+        QVERIFY(harness->click("#jobStart"));
+        QVERIFY(harness->waitFor("$('#jobRun').is(':visible')"));
+        harness->resetUnit();
+    }
+    bool reviewShown() {
+        return harness->waitFor(
+            "$('#jobApply').is(':visible') && !$('#jobApply').prop('disabled')");
+    }
+
 private slots:
     void initTestCase() {
         useShortProtocolTimings(1000, 50);
@@ -63,6 +89,116 @@ private slots:
     void cleanup() {
         harness.reset();
         QFile::remove(JobFile::defaultPath());
+    }
+
+    // Another unit on the cable when Apply is pressed gets nothing of the reviewed unit's plan:
+    // it is backed up and reviewed in its place.
+    void aUnitSwappedUnderTheReviewGetsOnlyItsOwn() {
+        startJobOfThreeRows();
+        QVERIFY(harness->click("#jobNext"));
+        QVERIFY(reviewShown());
+        harness->resetUnit([](UnitConfiguration &c) {
+            c.nome = "OTHER";
+            c.numero = "+39999";
+        });
+        harness->takeCommands();
+        QVERIFY(harness->click("#jobApply"));
+        QVERIFY(reviewShown());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        QVERIFY2(harness->text("#pageError")
+                     .startsWith("Nothing was sent: the unit on the cable "
+                                 "is OTHER (+39999) fw 2.1.0, not TR850_SIM"),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(harness->text("#jobReviewUnit").startsWith("OTHER (+39999)"));
+        QCOMPARE(harness->js("$('#jobReport tbody tr').length").toInt(), 0);
+        QCOMPARE(harness->unit().configuration().nome, QString("OTHER"));
+        // Its own backup was kept before its review showed.
+        const QDir backups(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           "/upgrade-backups");
+        QCOMPARE(backups.entryList({"OTHER_*.json"}).size(), 1);
+        harness->screenshot("commissioning_other_unit");
+    }
+
+    // The program stopped as a unit's commands went out: the unit is listed as interrupted and
+    // keeps its row; the next unit takes the next row, and the interrupted one, back with its
+    // row's number, gets its own row again, once.
+    void aJobStoppedMidUnitKeepsTheUnitsRow() {
+        startJobOfThreeRows();
+        SimulatedUnit &unit = harness->unit();
+        // The unit takes the name and the number; the program stops before the number's reply.
+        unit.setCommandHandler([&unit](const QString &line) {
+            const Reply reply = unit.firmwareReply(line);
+            return line.startsWith("NUMERO") ? Reply() : reply;
+        });
+        QVERIFY(harness->click("#jobNext"));
+        QVERIFY(reviewShown());
+        QVERIFY(harness->click("#jobApply"));
+        QVERIFY(QTest::qWaitFor([&] { return unit.configuration().numero == "+39001"; },
+                                kConditionLimitMs));
+        unit.useFirmware();
+        QVERIFY(harness->restart());
+        QVERIFY(harness->connect());
+        harness->window().setFileDialogs(dialogs);
+        QVERIFY(harness->open("commissioning.html"));
+        QVERIFY(harness->isVisible("#jobKept"));
+        QVERIFY(harness->click("#jobResume"));
+        QCOMPARE(column(4), QStringList{"Interrupted"});
+        QVERIFY(harness->isVisible("#jobRetry"));
+        harness->screenshot("commissioning_interrupted");
+
+        // A factory unit next: a new unit, the next row.
+        const UnitConfiguration first = unit.configuration();
+        harness->resetUnit();
+        QVERIFY(takeUnit("#jobNext"));
+        QCOMPARE(unit.configuration().nome, QString("SITE_2"));
+        // The interrupted unit again, with its row's number: its own row.
+        unit.configuration() = first;
+        QVERIFY(takeUnit("#jobNext"));
+        QCOMPARE(unit.configuration().centro, QString("+39111"));
+        QCOMPARE(column(1), QStringList({"SITE_1", "SITE_2"}));
+        QCOMPARE(column(4), QStringList({"Done", "Done"}));
+    }
+
+    // A unit that took its row's name and number and refused the rest is retried with its row.
+    void aPartlyFailedUnitIsRetried() {
+        startJobOfThreeRows();
+        SimulatedUnit &unit = harness->unit();
+        unit.setCommandHandler([&unit](const QString &line) {
+            return line.startsWith("CENTRO") ? Reply{ReplyChunk{0, "\nPARAMETRI ERRATI\n"}}
+                                             : unit.firmwareReply(line);
+        });
+        QVERIFY(takeUnit("#jobNext"));
+        QCOMPARE(column(4), QStringList{"Failed"});
+        QCOMPARE(unit.configuration().numero, QString("+39001"));
+        unit.useFirmware();
+        QVERIFY(takeUnit("#jobRetry"));
+        QCOMPARE(column(4), QStringList{"Done"});
+        QCOMPARE(unit.configuration().centro, QString("+39111"));
+    }
+
+    // A kept job that cannot be resumed leaves the page usable and goes aside, never replaced.
+    void aDamagedJobGoesAside() {
+        harness = std::make_unique<PageHarness>();
+        QVERIFY(harness->start());
+        QVERIFY(QDir().mkpath(QFileInfo(JobFile::defaultPath()).absolutePath()));
+        writeText(JobFile::defaultPath(), "{\"format\": \"pelinor3-commissioning-job\", "
+                                          "\"version\": 1, \"options\": null}");
+        QVERIFY(harness->open("commissioning.html"));
+        QVERIFY(harness->isVisible("#jobSetup"));
+        QVERIFY(!harness->isVisible("#jobKept"));
+        QVERIFY2(harness->text("#pageError").contains("cannot be resumed") &&
+                     harness->text("#pageError").contains("commissioning-job-aside-"),
+                 qPrintable(harness->text("#pageError")));
+        QVERIFY(!QFile::exists(JobFile::defaultPath()));
+        if (harness->isVisible("#serialPortModal")) {
+            QVERIFY(harness->click("#serialPortConfSkip"));
+            QVERIFY(harness->waitForDialogClosed("#serialPortModal"));
+        }
+        QCOMPARE(QDir(QFileInfo(JobFile::defaultPath()).absolutePath())
+                     .entryList({"commissioning-job-aside-*.json"})
+                     .size(),
+                 1);
+        harness->screenshot("commissioning_job_aside");
     }
 
     void unitAfterUnitFromATemplateAndATable() {

@@ -165,38 +165,54 @@ async function loadJobState() {
 
 const UNIT = (numero, outcome, extra = {}) => ({ when: "2026-12-15 10:31:00", nome: "SITE", numero, fw: "2.1.0", line: 2, outcome, changed: [], notTaken: [], error: "", backup: "", ...extra });
 
-test("a job is kept as a text and read back; a damaged one is refused", async () => {
+test("a job is kept as a text and read back; a damaged one is refused, naming what is wrong", async () => {
     const { Job, job, plain } = await loadJobState();
     {
-        job.units.push(UNIT("+391", "done"));
+        job.units.push(UNIT("+391", "done"), UNIT("+392", "interrupted", { line: 3 }));
         const read = plain(Job.read(Job.text(job)));
         assert.deepEqual(read.job, plain(job));
     }
     const damage = [
-        (j) => "{",
-        (j) => Job.text({ ...j, format: "other" }),
-        (j) => Job.text({ ...j, units: [UNIT("+391", "lost")] }),
-        (j) => Job.text({ ...j, template: { ...j.template, backup: { ...j.template.backup, format: "x" } } }),
-        (j) => Job.text({ ...j, table: { name: "t.csv", text: "colour\nred\n" } }),
+        [(j) => "{", { problem: "job_file_damaged" }],
+        [(j) => "null", { problem: "job_file_field", field: "job" }],
+        [(j) => Job.text({ ...j, format: "other" }), { problem: "job_file_field", field: "format" }],
+        [(j) => Job.text({ ...j, options: null }), { problem: "job_file_field", field: "options" }],
+        [(j) => Job.text({ ...j, options: { ...j.options, ask: "yes" } }), { problem: "job_file_field", field: "options.ask" }],
+        [(j) => Job.text({ ...j, created: "yesterday" }), { problem: "job_file_field", field: "created" }],
+        [(j) => Job.text({ ...j, units: [UNIT("+391", "lost")] }), { problem: "job_file_field", field: "units[0].outcome" }],
+        [(j) => Job.text({ ...j, units: [UNIT("+391", "done", { line: "2" })] }), { problem: "job_file_field", field: "units[0].line" }],
+        [(j) => Job.text({ ...j, units: [UNIT("+391", "done", { changed: ["nome", 7] })] }), { problem: "job_file_field", field: "units[0].changed[1]" }],
+        [(j) => Job.text({ ...j, template: { ...j.template, backup: { ...j.template.backup, format: "x" } } }), { problem: "job_file_field", field: "template.backup" }],
+        [(j) => Job.text({ ...j, table: { name: "t.csv", text: "colour\nred\n", skipped: [] } }), { problem: "job_file_field", field: "table.text" }],
+        [(j) => Job.text({ ...j, table: { name: "t.csv", text: "nome\nA\n", skipped: ["2"] } }), { problem: "job_file_field", field: "table.skipped[0]" }],
     ];
-    for (const make of damage) {
-        assert.deepEqual(plain(Job.read(make(plain(job)))), { problem: "job_file_damaged" });
+    for (const [make, problem] of damage) {
+        assert.deepEqual(plain(Job.read(make(plain(job)))), problem);
     }
 });
 
-test("a unit that failed and comes again replaces its outcome; skipped units take no row", async () => {
-    const { Job, job, plain } = await loadJobState();
-    Job.record(job, UNIT("+391", "failed", { notTaken: ["nome"] }), "+391");
-    Job.record(job, UNIT("+392", "skipped", { line: 3 }), "+392");
-    Job.record(job, UNIT("", "failed", { line: 4 }), "");
-    assert.deepEqual(plain(Job.usedLines(job)), [2, 4]);
-    assert.deepEqual(plain(Job.failed(job)).map((u) => u.numero), ["+391", ""]);
-    // Done, it has the number its row gave it.
-    Job.record(job, UNIT("+3901", "done"), "+391");
-    assert.deepEqual(plain(job.units).map((u) => [u.numero, u.outcome]), [["+392", "skipped"], ["", "failed"], ["+3901", "done"]]);
-    // A unit without a number cannot be told from another: it is never taken for an earlier one.
-    Job.record(job, UNIT("", "done", { line: 4 }), "");
-    assert.equal(Job.failed(job).length, 1);
+// [what the job holds, the unit coming, whether it is a retry, the entry it comes again for]
+test("a unit comes again for its row's earlier failure or interruption; a new unit takes no earlier record", async () => {
+    const { Job, job, window } = await loadJobState();
+    job.units.push(UNIT("+393331234567", "failed", { line: 2 }), UNIT("+393331234567", "interrupted", { line: 3 }), UNIT("+392", "done", { line: 3 }));
+    const table = Job.table(job);
+    const cases = [
+        ["+391", false, 0, "it took its row's number before it failed"],
+        ["+392", false, 1, "its row's number, though a later record of the row is done"],
+        ["+393331234567", false, -1, "a factory unit taken as the next one is a new unit"],
+        ["+393331234567", true, 0, "retried, the first failed unit read with the number"],
+        ["", true, -1, "a unit without a number is never taken for an earlier one"],
+        ["+399", true, -1, "no failed unit has the number"],
+    ];
+    for (const [numero, retrying, entry, why] of cases) {
+        assert.equal(Job.earlierEntry(job, table, numero, retrying), entry, why);
+    }
+    assert.equal(Job.record(job, UNIT("+391", "done"), 0), 0);
+    assert.equal(job.units[0].outcome, "done");
+    assert.equal(Job.record(job, UNIT("+394", "skipped", { line: null }), -1), 3);
+    assert.deepEqual(Array.from(Job.usedLines(job)), [2, 3, 3]);
+    assert.deepEqual(Array.from(Job.failed(job), (u) => u.outcome), ["interrupted"]);
+    assert.ok(window.i18n.t("job_outcome_interrupted") !== "job_outcome_interrupted");
 });
 
 // Cells a spreadsheet would run as formulas are written as text; the others as they are.
@@ -217,8 +233,8 @@ test("a report cell that would start a formula is written as text", async () => 
 test("the report names the job and each unit's outcome, quoted and escaped, without the password", async () => {
     const { Job, job, window } = await loadJobState();
     window.TR850.password = "S3CRET";
-    Job.record(job, UNIT("+391", "done", { changed: ["nome", "ais[1].min"], backup: "SITE_2026-12-15_10-31-00.json" }), "+391");
-    Job.record(job, UNIT("+392", "failed", { nome: "<b>X</b>", notTaken: ["utenti[+395].nome"], error: "The unit did not take, \"this\"" }), "+392");
+    Job.record(job, UNIT("+391", "done", { changed: ["nome", "ais[1].min"], backup: "SITE_2026-12-15_10-31-00.json" }), -1);
+    Job.record(job, UNIT("+392", "failed", { nome: "<b>X</b>", notTaken: ["utenti[+395].nome"], error: "The unit did not take, \"this\"" }), -1);
     const t = (key) => `[${key}]`;
     const name = (field) => `<${field}>`;
     const csv = Job.reportCsv(job, "Pelinor 3 3.0.0", t, name);

@@ -274,6 +274,35 @@ private slots:
                  qPrintable(opened.value("error").toString()));
     }
 
+    // A job larger than a kept job may be is refused on saving, as on reading, and the file
+    // before it stays.
+    void aJobTooLargeIsNotKept() {
+        const JobFile job(folder.filePath("large/job.json"));
+        QCOMPARE(job.save("{\"units\":[]}").value("error").toString(), QString());
+        const QVariantMap saved = job.save(QString(int(JobFile::kMaxJobBytes) + 1, 'x'));
+        QVERIFY2(saved.value("error").toString().contains("more than a kept job may"),
+                 qPrintable(saved.value("error").toString()));
+        QCOMPARE(contentOf(folder.filePath("large/job.json")), QByteArray("{\"units\":[]}"));
+    }
+
+    // A job that cannot be resumed goes aside, under a name no later job takes.
+    void aJobSetAsideKeepsItsText() {
+        const JobFile job(folder.filePath("aside/job.json"));
+        const QDateTime now({2026, 12, 15}, {9, 5, 3});
+        QCOMPARE(job.setAside(now).value("path").toString(), QString());
+        QStringList kept;
+        for (const QByteArray &text : {QByteArray("first"), QByteArray("second")}) {
+            QCOMPARE(job.save(QString::fromLatin1(text)).value("error").toString(), QString());
+            const QVariantMap aside = job.setAside(now);
+            QCOMPARE(aside.value("error").toString(), QString());
+            kept << QFileInfo(aside.value("path").toString()).fileName();
+            QCOMPARE(contentOf(aside.value("path").toString()), text);
+            QVERIFY(!QFile::exists(folder.filePath("aside/job.json")));
+        }
+        QCOMPARE(kept, QStringList({"commissioning-job-aside-2026-12-15_09-05-03.json",
+                                    "commissioning-job-aside-2026-12-15_09-05-03_2.json"}));
+    }
+
     void openingAMissingFileSaysSo() {
         dialogs->answer = folder.filePath("gone.json");
         const QVariantMap opened = call("mainWindow.openTextFile()");
