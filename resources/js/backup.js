@@ -245,6 +245,7 @@ var BackupPage = {
         PageMessage.save(plan.names, plan.args, BackupPage._clone ? "alert_cloned" : "alert_restored", BackupPage._stillDiffering)
             .done(function () {
                 BackupPage._doneWithUpgradeBackup();
+                BackupPage._reviewed = null;
                 $("#backupReview").hide();
                 BackupPage.outcome("backup_restored", BackupPage._staying(plan));
             })
