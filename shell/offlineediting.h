@@ -35,8 +35,10 @@ public:
     bool active() const { return unit != nullptr; }
     QString file() const { return active() ? editedFile : QString(); }
 
-    // Writes the text to the file being edited, whole or not at all: { path, error }.
-    QVariantMap save(const QString &text);
+    // Writes the text to the file being edited, whole or not at all: { path, error }. A file
+    // that changed on disk since it was opened or last saved here (its size, time or content)
+    // is not replaced unless `replaceChanged` says so: then { path, error, changed: true }.
+    QVariantMap save(const QString &text, bool replaceChanged = false);
     // Asks where to write (as the backups' save dialog does) and writes there; that file is
     // the one being edited from then on. { path, error }, path empty when cancelled.
     QVariantMap saveAs(FileDialogs &dialogs, const QString &suggestedName, const QString &text);
@@ -52,12 +54,27 @@ public:
 
     std::shared_ptr<OfflineUnit> offlineUnit() const { return unit; }
 
+    // What is known of a file on disk, to tell that it changed.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        QByteArray digest;
+        bool operator==(const FileStamp &other) const {
+            return exists == other.exists && size == other.size && modifiedMs == other.modifiedMs &&
+                   digest == other.digest;
+        }
+        static FileStamp of(const QString &path);
+    };
+
 private:
     MasterThread *worker;
     std::shared_ptr<OfflineUnit> unit;
     QString startFile;
     QString openedFile;
     QString editedFile;
+    FileStamp openedStamp;
+    FileStamp editedStamp;
     QString pageRecord;
     bool closeAnyway = false;
 };

@@ -170,6 +170,10 @@ QVariantMap MainWindowBridge::saveOfflineFile(const QString &text) {
     return offlineEditing->save(text);
 }
 
+QVariantMap MainWindowBridge::replaceOfflineFile(const QString &text) {
+    return offlineEditing->save(text, true);
+}
+
 QVariantMap MainWindowBridge::saveOfflineFileAs(const QString &suggestedName, const QString &text) {
     return offlineEditing->saveAs(*dialogs, suggestedName, text);
 }

@@ -131,6 +131,8 @@ public:
     // The configuration written to the file being edited, or to one chosen in the save
     // dialog, which is edited from then on: { path, error }.
     Q_INVOKABLE QVariantMap saveOfflineFile(const QString &text);
+    // Saves over a file that changed on disk since it was opened, once the user said so.
+    Q_INVOKABLE QVariantMap replaceOfflineFile(const QString &text);
     Q_INVOKABLE QVariantMap saveOfflineFileAs(const QString &suggestedName, const QString &text);
     // The user chose to close the window without saving: it closes.
     Q_INVOKABLE void closeWithoutSaving();

@@ -1,6 +1,8 @@
 #include "console_window.h"
 #include "jobfile.h"
 #include "main_window.h"
+#include "masterthread.h"
+#include "offlineediting.h"
 #include "scripteddialogs.h"
 #include "simulatedportenumerator.h"
 #include "testsupport.h"
@@ -301,6 +303,31 @@ private slots:
         }
         QCOMPARE(kept, QStringList({"commissioning-job-aside-2026-12-15_09-05-03.json",
                                     "commissioning-job-aside-2026-12-15_09-05-03_2.json"}));
+    }
+
+    // Offline, the file being edited is not replaced once it changed on disk since it was
+    // opened or last saved, unless the user says so.
+    void anOfflineFileChangedOnDiskIsNotReplacedUnasked() {
+        const QString path = folder.filePath("edited.json");
+        writeBytes(path, "opened");
+        MasterThread worker(std::make_shared<SimulatedPortEnumerator>());
+        OfflineEditing editing(&worker);
+        editing.setStartFile(path);
+        QCOMPARE(editing.takeStartFile().value("text").toString(), QString("opened"));
+        QCOMPARE(editing.start("IT", true).value("error").toString(), QString());
+        QCOMPARE(editing.save("first").value("error").toString(), QString());
+        QCOMPARE(contentOf(path), QByteArray("first"));
+
+        writeBytes(path, "other program");
+        const QVariantMap refused = editing.save("second");
+        QVERIFY(refused.value("changed").toBool());
+        QCOMPARE(contentOf(path), QByteArray("other program"));
+        QFile::remove(path);
+        QVERIFY(editing.save("second").value("changed").toBool());
+        QCOMPARE(editing.save("second", true).value("error").toString(), QString());
+        QCOMPARE(contentOf(path), QByteArray("second"));
+        QVERIFY(!editing.save("third").value("changed").toBool());
+        editing.leave();
     }
 
     void openingAMissingFileSaysSo() {
