@@ -21,7 +21,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl)
 
 MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
                        std::shared_ptr<const PortEnumerator> ports)
-    : QWebView(parent), dialogs(std::make_shared<NativeFileDialogs>()) {
+    : QWebView(parent), homeUrl(startUrl), dialogs(std::make_shared<NativeFileDialogs>()) {
     // The pages keep the port settings, the language and the configuration model in local
     // storage. The engine takes its place from the first page made: before this one.
     EngineMemory::keepLocalStorage();
@@ -35,6 +35,14 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), dialogs);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
+    connect(this, &QWebView::loadStarted, this, [this] { pageLoading = true; });
+    connect(this, &QWebView::loadFinished, this, [this] {
+        pageLoading = false;
+        if (closeWhenLoaded) {
+            closeWhenLoaded = false;
+            close();
+        }
+    });
     // The page's title names the unit once its configuration is read.
     connect(this, &QWebView::titleChanged, this, &MainWindow::showTitle);
     load(ShellSettings().showTutorialOnStart() ? tutorialUrl : startUrl);
@@ -57,16 +65,28 @@ MainWindow::~MainWindow() {
 }
 
 // Offline with changes not saved to the file, the page asks first (and closes the window
-// through closeWithoutSaving when the user says so).
+// through closeWithoutSaving when the user says so). A page still loading asks once it has
+// loaded; one without offline editing (the tutorial) gives way to the general page, which
+// asks.
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (offline->active() && !offline->closeConfirmed() &&
-        page()
-            ->mainFrame()
-            ->evaluateJavaScript(
-                QStringLiteral("typeof Offline !== 'undefined' && Offline.askBeforeClosing()"))
-            .toBool()) {
-        event->ignore();
-        return;
+    if (offline->active() && !offline->closeConfirmed()) {
+        const QString answer = pageLoading
+                                   ? QString()
+                                   : page()
+                                         ->mainFrame()
+                                         ->evaluateJavaScript(QStringLiteral(
+                                             "typeof Offline === 'undefined' ? '' : "
+                                             "Offline.askBeforeClosing() ? 'asking' : 'saved'"))
+                                         .toString();
+        if (answer != QLatin1String("saved")) {
+            event->ignore();
+            if (answer.isEmpty()) {
+                closeWhenLoaded = true;
+                if (!pageLoading)
+                    load(homeUrl);
+            }
+            return;
+        }
     }
     ShellSettings().setMainWindowSize(size());
     consoleWindow->close();

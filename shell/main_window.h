@@ -46,9 +46,14 @@ private:
     // Declared after the worker: it goes first, with the page objects that use the worker.
     std::unique_ptr<Tr850Console> consoleWindow;
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
+    const QUrl homeUrl; // the page a run starts on
     std::unique_ptr<QWebPageCustom> webPage;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken = std::make_shared<bool>(false);
+    // Whether a page is loading; and whether the window closes once one has loaded, to let
+    // it ask about unsaved offline changes.
+    bool pageLoading = false;
+    bool closeWhenLoaded = false;
     QPointer<SerialBridge> pageSerial;
     QPointer<MainWindowBridge> pageWindow;
 };

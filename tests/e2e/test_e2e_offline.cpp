@@ -231,6 +231,19 @@ private slots:
         QVERIFY(harness->window().isVisible());
         QVERIFY(harness->click("#offlineUnsavedCancel"));
         QVERIFY(harness->waitForDialogClosed("#offlineUnsavedModal"));
+        // Closed while a page loads, or on a page without offline editing: the question comes
+        // once a page that asks it has loaded.
+        for (const char *page : {"io.html", "tutorial.html"}) {
+            if (QString(page) == "tutorial.html")
+                QVERIFY(harness->open(page));
+            else
+                harness->window().load(QUrl(QString("qrc:/") + page));
+            harness->window().close();
+            QVERIFY(harness->waitForDialog("#offlineUnsavedModal"));
+            QVERIFY(harness->window().isVisible());
+            QVERIFY(harness->click("#offlineUnsavedCancel"));
+            QVERIFY(harness->waitForDialogClosed("#offlineUnsavedModal"));
+        }
 
         dialogs->answer = folder.filePath("second.json");
         QVERIFY(harness->click("#offlineSaveAs"));
