@@ -254,12 +254,21 @@ private slots:
         QTest::newRow("late acknowledgement after a resend")
             << Replies{{0, {{windowMs + 50, kAck}}}, {1, {{10, kAck}}}, {2, {{1, "n"}}}}
             << QList<int>{0, 0, 1, 1, 2};
-        QTest::newRow("refusal and acknowledgement in one read")
-            << Replies{{1, {{1, kAck + "n"}}}} << QList<int>{0, 1, 1, 2};
-        QTest::newRow("acknowledgement after a refusal in one read")
-            << Replies{{1, {{1, "n" + kAck}}}} << QList<int>{0, 1, 1, 2};
-        QTest::newRow("refusal split across reads")
-            << Replies{{1, {{1, kAck}, {1, "n"}}}} << QList<int>{0, 1, 1, 2};
+        // Each read is judged on its own, its acknowledgement first.
+        QTest::newRow("acknowledgement and refusal in one read")
+            << Replies{{1, {{1, kAck + "n"}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("refusal, then acknowledgement in one read")
+            << Replies{{1, {{1, "n" + kAck}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("acknowledgement with a text holding an n")
+            << Replies{{1, {{1, kAck + "\r\nsync\r\n"}}}} << QList<int>{0, 1, 2};
+        // Nothing is carried over: the refusal that follows in a read of its own is dropped
+        // before the next line.
+        QTest::newRow("acknowledgement, then a refusal in the next read")
+            << Replies{{1, {{1, kAck}, {1, "n"}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("refusal, then an acknowledgement in the next read")
+            << Replies{{1, {{1, "n"}, {1, kAck}}}} << QList<int>{0, 1, 1, 2};
+        QTest::newRow("text holding an n, then the acknowledgement")
+            << Replies{{1, {{1, "sync"}, {5, kAck}}}} << QList<int>{0, 1, 1, 2};
         QTest::newRow("refusal after other bytes")
             << Replies{{1, {{1, "\r\n"}, {5, "n"}}}} << QList<int>{0, 1, 1, 2};
         // A refusal that comes only once the next line has gone is taken for that line's:

@@ -383,6 +383,22 @@ private slots:
         d.sent = lines;
         QTest::newRow("acknowledgement and erase in one chunk") << d;
 
+        // A bootloader that prints a text beside each acknowledgement: the acknowledgement
+        // decides, whatever letters the text holds.
+        d = Download();
+        d.image = lines;
+        d.reportsErase = false;
+        for (int sending = 0; sending < 3; ++sending)
+            d.script[sending] = chunk(kAck + "\r\nsync ok\r\n");
+        d.progress = QStringList{kPowerCycle, kEnd};
+        d.final = kRebooting;
+        d.sent = lines;
+        QTest::newRow("each acknowledgement with a text holding an n") << d;
+
+        d = Download();
+        d.image = lines;
+        d.reportsErase = false;
+        d.final = kRebooting;
         d.script = {{0, chunk("nE")}, {1, eraseThenAck}};
         d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
         d.sent = {l0, l0, l1, l2};
