@@ -14,7 +14,8 @@
 #include <QTime>
 #include <QVariantMap>
 
-const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
+const QString MasterThread::kUpgradePrefix = UpgradeRequest::checkedPrefix();
+const QString MasterThread::kUncheckedUpgradePrefix = UpgradeRequest::uncheckedPrefix();
 
 namespace {
 
@@ -296,12 +297,12 @@ void MasterThread::run() {
             letTheUnitSettle();
         emit exchangeStarted(exchange.number);
         setExchangeRunning(true);
+        const std::optional<UpgradeRequest> upgrade = UpgradeRequest::parse(exchange.request);
         if (exchange.unit) {
-            exchangeInProcess(exchange);
-        } else if (exchange.request.startsWith(kUpgradePrefix)) {
+            exchangeInProcess(exchange, upgrade.has_value());
+        } else if (upgrade) {
             qCDebug(lcSerial) << "_upgrade_fw";
-            firmwarePath = exchange.request.mid(kUpgradePrefix.size());
-            upgradeFirmware(exchange, settings);
+            upgradeFirmware(exchange, *upgrade, settings);
         } else {
             sendCommand(exchange, settings);
         }
@@ -396,12 +397,12 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
 
 // The in-process unit answers at once and whole: its reply ends the exchange as the
 // unit's would. No firmware goes to it. A serial port still open from before is let go.
-void MasterThread::exchangeInProcess(const Exchange &exchange) {
+void MasterThread::exchangeInProcess(const Exchange &exchange, bool upgrade) {
     if (port->isOpen()) {
         handOnLateText();
         port->close();
     }
-    if (exchange.request.startsWith(kUpgradePrefix)) {
+    if (upgrade) {
         emit outcomes.error(QStringLiteral("No firmware upgrade while working offline"));
         return;
     }
@@ -526,7 +527,8 @@ void MasterThread::reportPortError() {
 }
 
 // USB or RS-232 as the line settings stood when the exchange began, taken with them.
-void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings &settings) {
+void MasterThread::upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
+                                   const LineSettings &settings) {
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
@@ -540,5 +542,5 @@ void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings 
         },
         [this](const QVariantMap &failure) { emit outcomes.failure(failure); }};
     FirmwareUpgrade(*port, discovery, identities, std::move(reports))
-        .run(firmwarePath, exchange.portName, settings.isUSB);
+        .run(upgrade, exchange.portName, settings.isUSB);
 }

@@ -7,6 +7,7 @@
 #include "serialsignals.h"
 #include "unitinterface.h"
 #include "unitpresence.h"
+#include "upgrade/upgraderequest.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -80,7 +81,9 @@ public:
     // The signals of the exchanges' outcomes, emitted from the worker's thread.
     const SerialSignals *events() const { return &outcomes; }
 
+    // The firmware upgrade's request forms (UpgradeRequest).
     static const QString kUpgradePrefix;
+    static const QString kUncheckedUpgradePrefix;
 
 public slots:
     // Returns the number of the stored exchange: 1 for the first, then one more for each.
@@ -116,8 +119,9 @@ private:
     void applyLine(const QString &baudRate, const QString &parity, const QString &dataBits,
                    const QString &stopBits, bool isUSB);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
-    void exchangeInProcess(const Exchange &exchange);
+    void upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
+                         const LineSettings &settings);
+    void exchangeInProcess(const Exchange &exchange, bool upgrade);
     struct Collected {
         QByteArray reply;
         QByteArray lateText;
@@ -133,7 +137,6 @@ private:
 
     QQueue<Exchange> requests;
     int lastExchange = 0;
-    QString firmwarePath;
     mutable QMutex mutex;
     QWaitCondition cond;
     bool quit = false;
