@@ -17,6 +17,7 @@
 namespace {
 
 const QString kImage = QStringLiteral(TR850_SIMULATOR_IMAGE);
+const QString kSRecordImage = QStringLiteral(TR850_SIMULATOR_SREC_IMAGE);
 const QString kImageVersion = QStringLiteral("2.2.0");
 const QString kPowerCycle = QStringLiteral("Please power off and power on the device");
 const QString kReading = QStringLiteral("Reading the unit's configuration before the upgrade");
@@ -204,6 +205,89 @@ private slots:
             QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
             harness->screenshot(path.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
         }
+    }
+
+    // The same firmware as Motorola S-records, which the bootloader takes as it does Intel
+    // HEX: the unit comes back with the version the image carried.
+    void upgradesWithSRecords() {
+        openUpgradePage();
+        choose(kSRecordImage);
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(rebootingShown());
+        QVERIFY(unitReadAgain());
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(barSettled());
+        harness->screenshot("upgrade_srecords_done");
+        QCOMPARE(harness->text("#upgradeVersions"), kVersions);
+        QVERIFY(!harness->isVisible("#upgradeUncheckedRow"));
+        QFile image(kSRecordImage);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = image.readAll().split('\n');
+        lines.removeLast();
+        for (QByteArray &line : lines)
+            line.chop(1);
+        QCOMPARE(harness->unit().bootloader().lines(), lines);
+        QCOMPARE(harness->unit().bootloader().imageVersion(), kImageVersion);
+    }
+
+    // An image the tool cannot check waits for the technician's choice, with nothing sent;
+    // sent unchecked, it goes as it was shown, and a file changed since goes not at all.
+    void asksBeforeSendingAnImageItCannotCheck() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("tr850 2.3.0.mhx");
+        const auto write = [&](const QByteArray &content) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        };
+        const QList<QByteArray> lines{"@0000", "3F 2A 00 12", "q"};
+        QVERIFY(write(lines.join("\r\n") + "\r\n"));
+        openUpgradePage();
+        // This bootloader takes such lines.
+        harness->unit().bootloader().setLineScript([](int, const QByteArray &) {
+            return std::optional<Reply>(Reply{ReplyChunk{0, QByteArray(1, 0x06)}});
+        });
+        choose(path);
+        harness->takeCommands();
+        const QByteArray received = harness->unit().receivedBytes();
+
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QCOMPARE(harness->text("#upgradeUncheckedFile"), path);
+        QVERIFY(!harness->js("SL.busy()").toBool());
+        harness->screenshot("upgrade_unchecked_question");
+        QVERIFY(harness->chooseLanguage("de"));
+        harness->screenshot("upgrade_unchecked_question_de");
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#upgradeCancelUnchecked"));
+        QVERIFY(!harness->isVisible("#upgradeUncheckedRow"));
+        QCOMPARE(harness->takeCommands(), QStringList());
+        QCOMPARE(harness->unit().receivedBytes(), received);
+
+        // Changed after the choice was shown: the worker sends nothing.
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QVERIFY(write(lines.join("\r\n") + "\r\nextra\r\n"));
+        QVERIFY(harness->click("#upgradeSendUnchecked"));
+        const QString changed = "The firmware file " + path +
+                                " changed after it was chosen to be sent unchecked: nothing was "
+                                "sent. Choose Upgrade again to have it looked at anew.";
+        QVERIFY(harness->waitFor(
+            QString("$('#upgradeStatus').text() === %1").arg(toScriptStringLiteral(changed))));
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
+        QVERIFY(!harness->unit().inBootloader());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        harness->screenshot("upgrade_unchecked_changed");
+
+        // Shown again and sent: its lines go to the bootloader as they are.
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QVERIFY(harness->click("#upgradeSendUnchecked"));
+        QVERIFY(rebootingShown());
+        QCOMPARE(harness->unit().bootloader().lines(), lines + QList<QByteArray>{"extra"});
+        QVERIFY(unitReadAgain());
+        QVERIFY(harness->waitForIdle());
+        harness->screenshot("upgrade_unchecked_sent");
     }
 
     // The bootloader takes every line and keeps none: the unit comes back with its old
