@@ -7,7 +7,10 @@
 // Backup tab's own format, named by the unit it came from and the time it was read; after
 // the upgrade the page offers to put it back through the Backup tab. A backup that cannot
 // be written stops the upgrade before anything reaches the unit; a unit that does not answer
-// is upgraded without one (it may be waiting in its bootloader), and the page says so.
+// is upgraded without one (it may be waiting in its bootloader), and the page says so. So is a
+// unit already in its bootloader, which gets no text frame: over USB its port shows the
+// bootloader's identity, over RS-232 a lone escape byte goes first and its bootloader answers
+// with its prompt.
 //
 // After "Rebooting" the page waits for the unit to answer again and shows the firmware
 // version before and after; a version that did not change is a warning, not a success.
@@ -101,18 +104,62 @@ var Upgrade = {
     _begin: function (send) {
         Upgrade._run += 1;
         $("#upgradeVersionRow, #upgradeBackupRow").hide();
+        var withoutBackup = function (key) {
+            Upgrade._showBackupRow("#upgradeBackupBootloader");
+            $("#upgradeBackupBootloader").attr("data-i18n", key).text(i18n.t(key));
+            Upgrade._upgrade(send, "", "");
+        };
+        // A unit in its bootloader holds no configuration to read, and a text frame would
+        // reach its bootloader: its port shows it over USB, its prompt over RS-232.
+        if (serial.unitStatus().state === "bootloader") {
+            withoutBackup("upgrade_backup_bootloader_port");
+            return;
+        }
         Upgrade.showStatus(i18n.t("upgrade_reading_unit"));
-        Upgrade._readUnit()
-            .done(function (model) {
-                var backup = Upgrade._backUp(model, new Date());
-                if (backup !== null) {
-                    Upgrade._upgrade(send, backup, String(model.versione.fw));
+        Upgrade._bootloaderPrompted()
+            .done(function (prompted) {
+                if (prompted) {
+                    withoutBackup("upgrade_backup_bootloader_prompt");
+                    return;
                 }
+                Upgrade._readUnit()
+                    .done(function (model) {
+                        var backup = Upgrade._backUp(model, new Date());
+                        if (backup !== null) {
+                            Upgrade._upgrade(send, backup, String(model.versione.fw));
+                        }
+                    })
+                    .fail(function (message) {
+                        Upgrade._withoutAnswer(send, message);
+                    });
             })
             .fail(function (message) {
-                Upgrade._showBackupRow("#upgradeBackupNone");
-                $("#upgradeBackupNoneReason").text(message);
-                Upgrade._upgrade(send, "", "");
+                Upgrade._withoutAnswer(send, message);
+            });
+    },
+
+    _withoutAnswer: function (send, message) {
+        Upgrade._showBackupRow("#upgradeBackupNone");
+        $("#upgradeBackupNoneReason").text(message);
+        Upgrade._upgrade(send, "", "");
+    },
+
+    _probeRequest: "_probe_bootloader",
+
+    // Over RS-232, whether the unit answers a lone escape byte with its bootloader's prompt
+    // (the worker tells it as the reply's end): done with true or false, failed with why the
+    // line did not open. Over USB the unit's own port is its firmware's: nothing is sent.
+    _bootloaderPrompted: function () {
+        if (SL.getPortConf().isUSB !== false) {
+            return $.Deferred().resolve(false).promise();
+        }
+        var release = SL.holdCommAlerts();
+        return SL.send(Upgrade._probeRequest)
+            .then(function (reply, end) {
+                return end !== undefined && end !== null && end.end === "prompt";
+            })
+            .always(function () {
+                release();
             });
     },
 
@@ -153,7 +200,7 @@ var Upgrade = {
 
     _showBackupRow: function (shown) {
         $("#upgradeBackupRow").show();
-        $("#upgradeBackupSaved, #upgradeBackupNone, #restoreAfterUpgradeRow").hide();
+        $("#upgradeBackupSaved, #upgradeBackupNone, #upgradeBackupBootloader, #restoreAfterUpgradeRow").hide();
         $(shown).show();
     },
 

@@ -3,6 +3,7 @@
 #include "program.h"
 #include "qwebpagecustom.h"
 #include "testsupport.h"
+#include "upgrade/bootloaderdownload.h"
 #include "upgradebackups.h"
 
 #include <QDir>
@@ -113,8 +114,11 @@ private slots:
         useShortProtocolTimings(1000, 50);
         UpgradeTimings timings = shortUpgradeTimings();
         timings.usbLineReplyWindowMs = 1000;
-        // The polls outlast the simulated unit's own delay before its power cycle.
+        // The polls and the wait for an earlier bootloader port to go outlast the simulated
+        // unit's own delay before its power cycle.
         timings.bootPortPollPauseMs = 20;
+        timings.greetingPollPauseMs = 20;
+        timings.bootAbsenceLimitMs = 20000;
         useUpgradeTimings(timings);
     }
     void cleanup() {
@@ -288,6 +292,66 @@ private slots:
         QVERIFY(unitReadAgain());
         QVERIFY(harness->waitForIdle());
         harness->screenshot("upgrade_unchecked_sent");
+    }
+
+    // A unit already in its bootloader gets no text frame before the upgrade: over USB its
+    // port shows the bootloader, over RS-232 it answers a lone escape byte with its prompt.
+    // The page says so and upgrades it without a backup.
+    void upgradesAUnitAlreadyInItsBootloader_data() {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QByteArray>("received"); // what the bootloader got before the upgrade
+        QTest::addColumn<QString>("said");
+        QTest::newRow("USB") << true << QByteArray()
+                             << "The unit's port shows its bootloader, so there is no "
+                                "configuration to read and no backup was taken; the upgrade "
+                                "goes ahead without one.";
+        QTest::newRow("RS-232") << false << QByteArray("\x1b")
+                                << "The unit answered with its bootloader's prompt: it is in its "
+                                   "bootloader, so there is no configuration to read and no "
+                                   "backup was taken; the upgrade goes ahead without one.";
+    }
+    void upgradesAUnitAlreadyInItsBootloader() {
+        QFETCH(bool, usb);
+        QFETCH(QByteArray, received);
+        QFETCH(QString, said);
+        openUpgradePage();
+        SimulatedUnit &unit = harness->unit();
+        if (!usb)
+            harness->js(QString("SL.configurePort({ speed: 'Baud9600', parity: 'NoParity', "
+                                "dataBits: 'Data8', stopBits: 'OneStop', isUSB: false, "
+                                "portName: %1 })")
+                            .arg(toScriptStringLiteral(unit.portPath())));
+        choose(kImage);
+        unit.powerCycle(0);
+        QVERIFY(QTest::qWaitFor([&] { return unit.inBootloader(); }, kConditionLimitMs));
+        if (usb)
+            QVERIFY(harness->waitFor("$('#unitStatus').hasClass('unitStatus-bootloader')"));
+        // What the bootloader received before the power cycle that the upgrade asks for.
+        QByteArray beforeUpgrade;
+        bool asked = false;
+        QObject watching;
+        connect(harness->window().worker()->events(), &SerialSignals::progress, &watching,
+                [&](const QString &text) {
+                    if (text == BootloaderDownload::powerCycleRequest() && !asked) {
+                        asked = true;
+                        beforeUpgrade = unit.bootReceivedBytes();
+                    }
+                });
+
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeBackupBootloader').is(':visible') && "
+                                         "$('#upgradeBackupBootloader').text() === %1")
+                                     .arg(toScriptStringLiteral(said))));
+        QVERIFY(!harness->isVisible("#upgradeBackupNone"));
+        QVERIFY(!harness->isVisible("#upgradeBackupSaved"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
+        QVERIFY(asked);
+        QCOMPARE(beforeUpgrade, received);
+        harness->screenshot(usb ? "upgrade_in_bootloader_usb" : "upgrade_in_bootloader_rs232");
+        QVERIFY(rebootingShown());
+        QVERIFY(unitReadAgain());
+        QCOMPARE(harness->text("#upgradeVersions"), QString("? \u2192 ") + kImageVersion);
+        QVERIFY(!harness->isVisible("#restoreAfterUpgradeRow"));
     }
 
     // The bootloader takes every line and keeps none: the unit comes back with its old

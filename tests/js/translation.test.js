@@ -81,7 +81,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
     table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
     dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long
-    upgrade_unchecked upgrade_unchecked_file upgrade_send_unchecked link_upgrade_image_unchecked link_upgrade_image_changed`.split(/\s+/);
+    upgrade_unchecked upgrade_unchecked_file upgrade_send_unchecked link_upgrade_image_unchecked link_upgrade_image_changed
+    upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

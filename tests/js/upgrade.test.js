@@ -453,3 +453,75 @@ for (const { code, text } of IMAGE_REFUSALS) {
         assert.equal(page.status(), text);
     });
 }
+
+const RS232 = JSON.stringify({
+    speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS0", isUSB: false,
+});
+const PROBE = "_probe_bootloader";
+const BOOTLOADER_PORT = "The unit's port shows its bootloader, so there is no configuration to read and no backup was taken; the upgrade goes ahead without one.";
+const BOOTLOADER_PROMPT = "The unit answered with its bootloader's prompt: it is in its bootloader, so there is no configuration to read and no backup was taken; the upgrade goes ahead without one.";
+
+// A unit already in its bootloader gets no text frame: over USB its port shows it, over
+// RS-232 a lone escape byte (the probe) goes first and its bootloader answers with its prompt.
+// `probe` answers the probe: { end, text } for a reply, { error } for a line that did not open.
+const IN_BOOTLOADER = [
+    { name: "USB, the port shows the bootloader", conf: STORED, state: "bootloader", probe: null,
+        sent: ["_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupBootloader", text: BOOTLOADER_PORT },
+    { name: "RS-232, the bootloader's prompt answers", conf: RS232, state: "present", probe: { end: "prompt", text: ">" },
+        sent: [PROBE, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupBootloader", text: BOOTLOADER_PROMPT },
+    { name: "RS-232, the firmware answers nothing", conf: RS232, state: "present", probe: { end: "window", text: "" },
+        sent: [PROBE, READ, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupSaved", text: null },
+    { name: "RS-232, the line does not open", conf: RS232, state: "present", probe: { error: "Can't open ttyS0, error code 2" },
+        sent: [PROBE, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupNone",
+        text: "The unit did not answer, so no backup was taken; the upgrade goes ahead without one: Can't open ttyS0, error code 2" },
+    { name: "USB, the unit's own port", conf: STORED, state: "present", probe: null,
+        sent: [READ, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupSaved", text: null },
+];
+
+for (const { name, conf, state, probe, sent, shown, text } of IN_BOOTLOADER) {
+    test(`before the upgrade: ${name}`, async () => {
+        const page = await upgradeWithBackup();
+        page.window.localStorage.setItem("serialPortConf", conf);
+        page.serial.status = { state, port: "ttyACM0", location: "/dev/ttyACM0" };
+        page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+        page.$("#file_mhx").trigger("change");
+        page.$("#upgrade")[0].click();
+        if (probe !== null) {
+            assert.deepEqual(page.serial.sent(), [PROBE]);
+            if (probe.error) {
+                page.serial.error.emit(probe.error);
+            } else {
+                page.serial.replyEnd.emit({ end: probe.end });
+                page.serial.response.emit(probe.text);
+            }
+        }
+        if (sent.includes(READ)) {
+            page.answerRead(reply(FULL_BODY));
+        }
+        assert.deepEqual(page.serial.sent(), sent);
+        for (const row of ["#upgradeBackupSaved", "#upgradeBackupNone", "#upgradeBackupBootloader"]) {
+            assert.equal(page.shown(row), row === shown, row);
+        }
+        if (text !== null) {
+            assert.equal(page.$(shown).text(), text);
+        }
+        assert.equal(page.shown("#command_sent_ok"), false, "the probe's answer is no alert of its own");
+        assert.equal(page.shown("#command_sent_error"), false);
+        page.serial.progress.emit("Please power off and power on the device______0");
+        assert.equal(page.status(), "Please power off and power on the device");
+    });
+}
+
+test("the bootloader's prompt is told in the page's language, and again after a switch", async () => {
+    const page = await upgradeWithBackup();
+    page.window.localStorage.setItem("serialPortConf", RS232);
+    page.$("#lang_it").trigger("click");
+    page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+    page.$("#file_mhx").trigger("change");
+    page.$("#upgrade")[0].click();
+    page.serial.replyEnd.emit({ end: "prompt" });
+    page.serial.response.emit(">");
+    assert.match(page.$("#upgradeBackupBootloader").text(), /^L'unità ha risposto con il prompt del suo bootloader/);
+    page.$("#lang_de").trigger("click");
+    assert.match(page.$("#upgradeBackupBootloader").text(), /^Das Gerät hat mit der Eingabeaufforderung seines Bootloaders geantwortet/);
+});

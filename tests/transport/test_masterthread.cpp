@@ -194,11 +194,13 @@ private slots:
         QCOMPARE(unit->commands(), QStringList({"ON 1", "ON 2"}));
     }
 
-    // Neither form of the upgrade reaches the in-process unit as a command.
+    // Neither form of the upgrade, nor the probe before it, reaches the in-process unit as a
+    // command.
     void offlineTakesNoUpgrade_data() {
         QTest::addColumn<QString>("request");
         QTest::newRow("checked") << "_upgrade_fw /tmp/fw.mhx";
         QTest::newRow("unchecked") << "_upgrade_fw_unchecked 0123abcd /tmp/fw.mhx";
+        QTest::newRow("bootloader probe") << "_probe_bootloader";
     }
     void offlineTakesNoUpgrade() {
         QFETCH(QString, request);
@@ -871,6 +873,7 @@ private slots:
         QTest::newRow("upgrade") << "_upgrade_fw /tmp/fw.mhx" << false;
         QTest::newRow("unchecked upgrade") << "_upgrade_fw_unchecked 0123abcd /tmp/fw.mhx" << false;
         QTest::newRow("unchecked, no blank") << "_upgrade_fw_unchecked0123abcd" << true;
+        QTest::newRow("bootloader probe") << "_probe_bootloader" << false;
         QTest::newRow("no blank") << "_upgrade_fw/tmp/fw.mhx" << true;
         QTest::newRow("other case") << "_UPGRADE_FW /tmp/fw.mhx" << true;
     }

@@ -159,9 +159,13 @@ public:
         record(worker->events(), &SerialSignals::error, "error");
         connect(worker->events(), &SerialSignals::failure, this,
                 [this](const QVariantMap &failure) { failures << failure; });
+        connect(worker->events(), &SerialSignals::replyEnd, this,
+                [this](const QVariantMap &end) { replyEnds << end.value("end").toString(); });
     }
 
     QStringList events;
+    // How each reply ended, apart from the texts.
+    QStringList replyEnds;
     // Why the run failed, as the pages are told it, apart from the texts.
     QList<QVariantMap> failures;
     QString failureCode() const {
@@ -815,6 +819,53 @@ private slots:
         QVERIFY(!recorder->events.contains(kRebooting));
         QVERIFY(unit->inBootloader());
         QCOMPARE(unit->bootloader().lines(), hexImage(3));
+    }
+
+    // Before an upgrade over RS-232 the tool asks whether the unit is in its bootloader with a
+    // lone escape byte, which the firmware takes as the end of an exchange: no text frame
+    // reaches a bootloader.
+    void probesForTheBootloaderWithALoneEscape_data() {
+        QTest::addColumn<bool>("inBootloader");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the firmware runs") << false << "response:"
+                                           << "window";
+        QTest::newRow("the bootloader waits after power-on") << true << "response:>"
+                                                             << "prompt";
+    }
+    void probesForTheBootloaderWithALoneEscape() {
+        QFETCH(bool, inBootloader);
+        QFETCH(QString, response);
+        QFETCH(QString, end);
+        if (inBootloader) {
+            unit->powerCycle(0);
+            QVERIFY(QTest::qWaitFor([&] { return unit->inBootloader(); }, kConditionLimitMs));
+        }
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        const QByteArray before = unit->receivedBytes();
+        worker->transaction(unit->portPath(), 5000, MasterThread::kBootloaderProbe);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events, QStringList{response});
+        QCOMPARE(recorder->replyEnds, QStringList{end});
+        QVERIFY(unit->commands().isEmpty());
+        QCOMPARE(inBootloader ? unit->bootReceivedBytes()
+                              : unit->receivedBytes().mid(before.size()),
+                 QByteArray("\x1b"));
+        if (!inBootloader) {
+            // The firmware took the escape byte as the end of an exchange: the next one is as
+            // ever.
+            worker->transaction(unit->portPath(), 5000, "STATO");
+            QVERIFY(recorder->waitForFinals(2));
+            QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+            QCOMPARE(unit->commands(), QStringList{"STATO"});
+            QVERIFY(unit->closingEscapes() >= 1);
+            return;
+        }
+        // The upgrade goes on from there: the power cycle starts the bootloader afresh.
+        upgrade(writeImage(hexImage(2)), unit->portPath());
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), kRebooting);
+        QCOMPARE(unit->bootloader().lines(), QList<QByteArray>{hexImage(2).at(0)} + hexImage(2));
     }
 
     void carriesOutATransactionRequestedDuringTheRun() {

@@ -5,7 +5,6 @@
 
 namespace {
 
-const char kPrompt = '>';
 const char kAcknowledge = 0x06;
 const char kRefusal = 'n';
 const char kEraseReport = 'E';
@@ -141,7 +140,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         pollsLeft = kPromptPolls;
         return promptPoll();
     case State::ReadingPrompt:
-        promptSeen = outcome.chunk.contains(kPrompt);
+        promptSeen = outcome.chunk.contains(kBootloaderPrompt);
         return pause(State::PromptPause, timings.promptPollPauseMs);
     case State::PromptPause:
         if (promptSeen) {
