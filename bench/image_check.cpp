@@ -66,7 +66,8 @@ int main(int argc, char *argv[]) {
         clock.start();
         FirmwareImage firmware;
         const QString error = firmware.open(path);
-        const QString refusal = error.isEmpty() ? ImageCheck::refusal(firmware.content()) : error;
+        const QString refusal =
+            error.isEmpty() ? ImageCheck::check(firmware.content()).refusal : error;
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (!refusal.isEmpty()) {
             QTextStream(stderr) << "the image was refused: " << refusal << '\n';

@@ -9,6 +9,8 @@
 #include "offlineediting.h"
 #include "requestmask.h"
 #include "textfiles.h"
+#include "upgrade/firmwareimage.h"
+#include "upgrade/imagecheck.h"
 #include "upgradebackups.h"
 
 #include <QClipboard>
@@ -230,6 +232,21 @@ QVariantMap MainWindowBridge::setJobAside() {
 QString MainWindowBridge::checksum(const QString &text) const {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QVariantMap MainWindowBridge::checkFirmwareImage(const QString &path) const {
+    FirmwareImage image;
+    const QString error = image.open(path);
+    if (!error.isEmpty())
+        return {{QStringLiteral("format"), QString()},
+                {QStringLiteral("refusal"), QString()},
+                {QStringLiteral("digest"), QString()},
+                {QStringLiteral("error"), error}};
+    const ImageCheck::Verdict verdict = ImageCheck::check(image.content());
+    return {{QStringLiteral("format"), ImageCheck::formatName(verdict.format)},
+            {QStringLiteral("refusal"), verdict.refusal},
+            {QStringLiteral("digest"), ImageCheck::digest(image.content())},
+            {QStringLiteral("error"), QString()}};
 }
 
 QString MainWindowBridge::toolVersion() const {

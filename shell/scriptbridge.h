@@ -118,6 +118,12 @@ public:
     Q_INVOKABLE QVariantMap setJobAside();
     // The SHA-256 of a text's UTF-8 bytes in hex, as sha256sum prints it for the file.
     Q_INVOKABLE QString checksum(const QString &text) const;
+    // The firmware image at `path` as the upgrade would check it, before anything is sent:
+    // { format, refusal, digest, error }, format "intel-hex", "s-record" or "unknown" (one
+    // the tool cannot check), refusal why the upgrade would refuse it (empty when it would
+    // not), digest what an unchecked upgrade request names it by, error why the file does
+    // not open (the rest then empty).
+    Q_INVOKABLE QVariantMap checkFirmwareImage(const QString &path) const;
 
     // Offline editing (OfflineEditing): the file to edit, chosen in the open dialog or named
     // on the command line (once), each as { path, text, error }; the stand-in unit started

@@ -1,6 +1,7 @@
 #include "bootloaderprotocol.h"
 
 #include "intelhex.h"
+#include "srecord.h"
 
 namespace {
 
@@ -69,10 +70,12 @@ Reply BootloaderProtocol::downloadLine(const QByteArray &line) {
             return *scripted;
     }
     // An empty line carries no record: there is nothing to write.
-    if (!line.isEmpty() && !isIntelHexRecord(line))
+    if (!line.isEmpty() && !takes(line))
         return Reply{ReplyChunk{0, kRefusal}};
-    if (!line.isEmpty())
-        store(line);
+    if (isIntelHexRecord(line))
+        storeIntelHex(line);
+    else if (isSRecord(line))
+        storeSRecord(line);
     if (!erased) {
         erased = true;
         if (settings.reportsErase)
@@ -100,7 +103,55 @@ bool BootloaderProtocol::isIntelHexRecord(const QByteArray &line) {
     return sum == 0;
 }
 
-void BootloaderProtocol::store(const QByteArray &record) {
+bool BootloaderProtocol::takes(const QByteArray &line) const {
+    switch (settings.formats) {
+    case Formats::Both:
+        return isIntelHexRecord(line) || isSRecord(line);
+    case Formats::IntelHexOnly:
+        return isIntelHexRecord(line);
+    case Formats::SRecordsOnly:
+        return isSRecord(line);
+    }
+    return false;
+}
+
+// "S", the type, then hex pairs: count, address (2, 3 or 4 bytes by the type), data,
+// checksum; the count covers the address, the data and the checksum, and the checksum is the
+// ones' complement of the sum of the other bytes.
+bool BootloaderProtocol::isSRecord(const QByteArray &line) {
+    if (line.size() < 4 || line.at(0) != 'S' || !isdigit(static_cast<unsigned char>(line.at(1))))
+        return false;
+    const int width = SRecord::addressBytes(line.at(1) - '0');
+    const QByteArray hex = line.mid(2);
+    if (width == 0 || hex.size() % 2 != 0)
+        return false;
+    for (const char c : hex) {
+        if (!isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (quint8(bytes.at(0)) != bytes.size() - 1 || bytes.size() < width + 2)
+        return false;
+    quint8 sum = 0;
+    for (const char byte : bytes)
+        sum += quint8(byte);
+    return sum == 0xFF;
+}
+
+void BootloaderProtocol::storeSRecord(const QByteArray &record) {
+    const int type = record.at(1) - '0';
+    const int width = SRecord::addressBytes(type);
+    const QByteArray bytes = QByteArray::fromHex(record.mid(2));
+    quint32 address = 0;
+    for (int i = 1; i <= width; ++i)
+        address = (address << 8) | quint8(bytes.at(i));
+    if (type >= 1 && type <= 3)
+        memory.insert(address, bytes.mid(1 + width, bytes.size() - 2 - width));
+    else if (type >= 7)
+        endRecordTaken = true;
+}
+
+void BootloaderProtocol::storeIntelHex(const QByteArray &record) {
     const QByteArray bytes = QByteArray::fromHex(record.mid(1));
     const quint32 offset = (quint8(bytes.at(1)) << 8) | quint8(bytes.at(2));
     const QByteArray data = bytes.mid(4, quint8(bytes.at(0)));

@@ -8,8 +8,9 @@
 
 // The simulated unit's bootloader, apart from any port: after power-on it greets, stops at
 // its prompt on an escape byte, enters line download on "HEXDWL", erases its firmware memory
-// on the first line, checks each line as an Intel HEX record and acknowledges it (0x06) or
-// refuses it ("n"), and restarts on "RST". Lines and commands end with CR.
+// on the first line, checks each line as an Intel HEX record or a Motorola S-record (the
+// formats its settings take) and acknowledges it (0x06) or refuses it ("n"), and restarts on
+// "RST". Lines and commands end with CR.
 //
 // The firmware version that an image carries, by this simulator's convention: the text that
 // follows "FWVER=" in the image's data bytes (data records in address order), up to the
@@ -21,13 +22,18 @@ public:
     // An empty reply is silence.
     using LineScript = std::function<std::optional<Reply>(int sending, const QByteArray &line)>;
 
+    // The record formats whose lines it takes; a line of another is refused.
+    enum class Formats { Both, IntelHexOnly, SRecordsOnly };
+
     struct Settings {
         Reply greeting{ReplyChunk{0, "\r\nTR850 BOOT sync\r\n"}}; // sent at power-on
         Reply prompt{ReplyChunk{0, ">"}};                         // the answer to an escape byte
         bool reportsErase = true; // "E" at once on the first line, its acknowledgement later
         int eraseMs = 300;
-        // Its USB port goes away once it has acknowledged the end record, before "RST".
+        // Its USB port goes away once it has acknowledged the end (or termination) record,
+        // before "RST".
         bool vanishesAfterEndRecord = false;
+        Formats formats = Formats::Both;
     };
 
     // Starts afresh, as at power-on; returns the greeting.
@@ -46,13 +52,16 @@ public:
     QList<QByteArray> lines() const { return received; }
 
     static bool isIntelHexRecord(const QByteArray &line);
+    static bool isSRecord(const QByteArray &line);
 
 private:
     enum class State { Starting, Prompt, Download, Restarting };
 
     Reply command(const QByteArray &line);
     Reply downloadLine(const QByteArray &line);
-    void store(const QByteArray &record);
+    bool takes(const QByteArray &line) const;
+    void storeIntelHex(const QByteArray &record);
+    void storeSRecord(const QByteArray &record);
 
     Settings settings;
     LineScript script;

@@ -14,7 +14,9 @@
 #include <QTime>
 #include <QVariantMap>
 
-const QString MasterThread::kUpgradePrefix = QStringLiteral("_upgrade_fw ");
+const QString MasterThread::kUpgradePrefix = UpgradeRequest::checkedPrefix();
+const QString MasterThread::kUncheckedUpgradePrefix = UpgradeRequest::uncheckedPrefix();
+const QString MasterThread::kBootloaderProbe = QStringLiteral("_probe_bootloader");
 
 namespace {
 
@@ -311,12 +313,15 @@ void MasterThread::run() {
             letTheUnitSettle();
         emit exchangeStarted(exchange.number);
         setExchangeRunning(true);
+        const std::optional<UpgradeRequest> upgrade = UpgradeRequest::parse(exchange.request);
+        const bool probe = exchange.request == kBootloaderProbe;
         if (exchange.unit) {
-            exchangeInProcess(exchange);
-        } else if (exchange.request.startsWith(kUpgradePrefix)) {
+            exchangeInProcess(exchange, upgrade.has_value() || probe);
+        } else if (upgrade) {
             qCDebug(lcSerial) << "_upgrade_fw";
-            firmwarePath = exchange.request.mid(kUpgradePrefix.size());
-            upgradeFirmware(exchange, settings);
+            upgradeFirmware(exchange, *upgrade, settings);
+        } else if (probe) {
+            probeForBootloader(exchange, settings);
         } else {
             sendCommand(exchange, settings);
         }
@@ -349,8 +354,9 @@ MasterThread::Next MasterThread::takeNextExchange(Exchange &exchange, LineSettin
     return Next::Exchange;
 }
 
-void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &settings) {
-    const ProtocolTimings timings = protocolTimings();
+// Opens the exchange's port with its line settings, after handing on what the unit sent
+// since the last exchange; when it does not open, tells why and gives false.
+bool MasterThread::openForExchange(const Exchange &exchange, const LineSettings &settings) {
     if (port->isOpen()) {
         handOnLateText();
         port->close();
@@ -378,8 +384,15 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
         else
             emit outcomes.error(
                 QStringLiteral("Can't open %1, error code %2").arg(name).arg(uint(port->error())));
-        return;
+        return false;
     }
+    return true;
+}
+
+void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &settings) {
+    const ProtocolTimings timings = protocolTimings();
+    if (!openForExchange(exchange, settings))
+        return;
 
     handOnLateText();
     emit outcomes.sending(maskPassword(exchange.request));
@@ -409,14 +422,44 @@ void MasterThread::sendCommand(const Exchange &exchange, const LineSettings &set
     emit outcomes.response(textUpToNul(collected.reply));
 }
 
+// A unit already in its bootloader would take a text frame's escape byte as its own, stop at
+// its prompt and take the rest of the frame for a bootloader command: the escape byte goes out
+// alone, as after every exchange, and the answer is awaited until the prompt comes or the
+// window has passed.
+void MasterThread::probeForBootloader(const Exchange &exchange, const LineSettings &settings) {
+    if (!openForExchange(exchange, settings))
+        return;
+    handOnLateText();
+    qCDebug(lcSerial) << "Bootloader probe";
+    writeToPort(QByteArray(1, kEscapeByte));
+    const QDeadlineTimer window(protocolTimings().upgrade.bootloaderPromptWindowMs);
+    QByteArray received;
+    while (!received.contains(kBootloaderPrompt) && !window.hasExpired()) {
+        if (port->waitForReadyRead(int(window.remainingTime()))) {
+            received += port->readAll();
+        } else if (deviceLost(*port)) {
+            reportPortError();
+            port->close();
+            unitGone();
+            break;
+        }
+    }
+    const int prompt = received.indexOf(kBootloaderPrompt);
+    const QByteArray answer = prompt < 0 ? received : received.left(prompt + 1);
+    qCDebug(lcSerial) << (prompt < 0 ? "No bootloader prompt" : "Bootloader prompt");
+    emit outcomes.replyEnd({{QStringLiteral("end"),
+                             prompt < 0 ? QStringLiteral("window") : QStringLiteral("prompt")}});
+    emit outcomes.response(textUpToNul(answer));
+}
+
 // The in-process unit answers at once and whole: its reply ends the exchange as the
 // unit's would. No firmware goes to it. A serial port still open from before is let go.
-void MasterThread::exchangeInProcess(const Exchange &exchange) {
+void MasterThread::exchangeInProcess(const Exchange &exchange, bool upgrade) {
     if (port->isOpen()) {
         handOnLateText();
         port->close();
     }
-    if (exchange.request.startsWith(kUpgradePrefix)) {
+    if (upgrade) {
         emit outcomes.error(QStringLiteral("No firmware upgrade while working offline"));
         return;
     }
@@ -526,7 +569,8 @@ void MasterThread::reportPortError() {
 }
 
 // USB or RS-232 as the line settings stood when the exchange began, taken with them.
-void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings &settings) {
+void MasterThread::upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
+                                   const LineSettings &settings) {
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
@@ -540,5 +584,5 @@ void MasterThread::upgradeFirmware(const Exchange &exchange, const LineSettings 
         },
         [this](const QVariantMap &failure) { emit outcomes.failure(failure); }};
     FirmwareUpgrade(*port, discovery, identities, std::move(reports))
-        .run(firmwarePath, exchange.portName, settings.isUSB);
+        .run(upgrade, exchange.portName, settings.isUSB);
 }

@@ -7,6 +7,7 @@
 #include "serialsignals.h"
 #include "unitinterface.h"
 #include "unitpresence.h"
+#include "upgrade/upgraderequest.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -80,7 +81,15 @@ public:
     // The signals of the exchanges' outcomes, emitted from the worker's thread.
     const SerialSignals *events() const { return &outcomes; }
 
+    // The firmware upgrade's request forms (UpgradeRequest).
     static const QString kUpgradePrefix;
+    static const QString kUncheckedUpgradePrefix;
+    // Before an upgrade over RS-232: whether the unit on the line is in its bootloader. A lone
+    // escape byte goes out, never a text frame; the response is what came back within
+    // the window (UpgradeTimings::bootloaderPromptWindowMs), up to and with the bootloader's
+    // prompt when one came, and may be empty; its reply end is "prompt" when the prompt came,
+    // else "window".
+    static const QString kBootloaderProbe;
 
 public slots:
     // Returns the number of the stored exchange: 1 for the first, then one more for each.
@@ -115,9 +124,12 @@ private:
     QString watchedUnitPort() const;
     void applyLine(const QString &baudRate, const QString &parity, const QString &dataBits,
                    const QString &stopBits, bool isUSB);
+    bool openForExchange(const Exchange &exchange, const LineSettings &settings);
     void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
-    void exchangeInProcess(const Exchange &exchange);
+    void probeForBootloader(const Exchange &exchange, const LineSettings &settings);
+    void upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
+                         const LineSettings &settings);
+    void exchangeInProcess(const Exchange &exchange, bool upgrade);
     struct Collected {
         QByteArray reply;
         QByteArray lateText;
@@ -133,7 +145,6 @@ private:
 
     QQueue<Exchange> requests;
     int lastExchange = 0;
-    QString firmwarePath;
     mutable QMutex mutex;
     QWaitCondition cond;
     bool quit = false;

@@ -22,6 +22,9 @@ constexpr int kPortWatchIntervalMs = 1000;
 constexpr int kModuleAnswerMs = 2800;
 constexpr int kRestartMs = 2800;
 
+// Before an upgrade over RS-232, how long a lone escape byte's answer is awaited: a unit in
+// its bootloader answers it with its prompt. Twice the bootloader's reply window there.
+constexpr int kBootloaderPromptWindowMs = 1000;
 // The firmware upgrade's waits, from the power-cycle request to the restart.
 constexpr int kBootAbsencePollPauseMs = 50; // between looks while a bootloader port is still there
 constexpr int kBootAbsenceLimitMs = 120000; // how long a bootloader port may stay before giving up
@@ -42,6 +45,7 @@ constexpr int kBeforeRestartPauseMs = 6000; // after the last line, before "RST"
 constexpr int kAfterRestartPauseMs = 3000;  // after "RST", before reporting the reboot
 
 struct UpgradeTimings {
+    int bootloaderPromptWindowMs = kBootloaderPromptWindowMs;
     int bootAbsencePollPauseMs = kBootAbsencePollPauseMs;
     int bootAbsenceLimitMs = kBootAbsenceLimitMs;
     int bootPortPollPauseMs = kBootPortPollPauseMs;

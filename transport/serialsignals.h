@@ -28,8 +28,9 @@ signals:
     void unitText(const QString &s);
     // How the reply that the next response carries came to its end, { end }, end being
     // "completion" (its command's completion text, then quiet), "window" (the reply window
-    // ran out and the line was quiet), or, cut short, "ceiling" (the unit was still sending
-    // when the longest wait ran out), "limit" (more than the most kept) or "unplugged" (the
-    // port went away meanwhile). Emitted just before that response.
+    // ran out and the line was quiet), "prompt" (the bootloader probe's answer ended at the
+    // bootloader's prompt), or, cut short, "ceiling" (the unit was still sending when the
+    // longest wait ran out), "limit" (more than the most kept) or "unplugged" (the port went
+    // away meanwhile). Emitted just before that response.
     void replyEnd(const QVariantMap &end);
 };

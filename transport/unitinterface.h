@@ -19,3 +19,6 @@ constexpr quint16 kBootProductIdB = 0x0004;
 constexpr char kEscapeByte = 0x1B;
 constexpr char kFrameWord[] = "command";
 constexpr char kFrameLineEnd[] = "\r\n";
+
+// The unit's bootloader shows its prompt with this byte, once an escape byte has stopped it.
+constexpr char kBootloaderPrompt = '>';

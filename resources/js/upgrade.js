@@ -7,10 +7,18 @@
 // Backup tab's own format, named by the unit it came from and the time it was read; after
 // the upgrade the page offers to put it back through the Backup tab. A backup that cannot
 // be written stops the upgrade before anything reaches the unit; a unit that does not answer
-// is upgraded without one (it may be waiting in its bootloader), and the page says so.
+// is upgraded without one (it may be waiting in its bootloader), and the page says so. So is a
+// unit already in its bootloader, which gets no text frame: over USB its port shows the
+// bootloader's identity, over RS-232 a lone escape byte goes first and its bootloader answers
+// with its prompt.
 //
 // After "Rebooting" the page waits for the unit to answer again and shows the firmware
 // version before and after; a version that did not change is a warning, not a success.
+//
+// The image is checked before anything reaches the unit (mainWindow.checkFirmwareImage). One
+// of a format the tool cannot check (neither Intel HEX nor Motorola S-records) is sent only
+// once the technician has chosen to send it unchecked, by the request form that names the
+// digest of the file that was checked: the worker sends no other file under it.
 
 var Upgrade = {
     _separator: "______",
@@ -24,9 +32,16 @@ var Upgrade = {
     // Counts the upgrades started: a wait for the unit belongs to the last one only.
     _run: 0,
 
+    // The image the technician is asked about: { path, digest }.
+    _unchecked: null,
+
     start: function () {
         $("#upgradeForm").on("submit", false);
         $("#upgrade").on("click", Upgrade.run);
+        $("#upgradeSendUnchecked").on("click", Upgrade._sendUnchecked);
+        // Another file chosen is asked about anew.
+        $("#upgradeCancelUnchecked").on("click", Upgrade._dropUnchecked);
+        $("#file_mhx").on("change", Upgrade._dropUnchecked);
         // The Backup tab takes the backup's name from local storage and offers to put it back.
         $("#restoreAfterUpgrade").on("click", function () {
             localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
@@ -39,25 +54,112 @@ var Upgrade = {
     run: function () {
         TR850.setLastFilePath($("#file_mhx").val());
         $("#command_sent_ok, #command_sent_error").hide();
+        Upgrade._dropUnchecked();
+        var path = Dravik.filePath("file_mhx");
+        var send = function () {
+            return TR850.upgradeFw(path);
+        };
         if (SL.busy()) {
             // The link refuses this upgrade; the backup of the one running stays shown.
-            Upgrade._upgrade("", "");
+            Upgrade._upgrade(send, "", "");
             return;
         }
+        // An image the worker would refuse, or a path that does not open, goes the usual way:
+        // the worker says why, before anything reaches the unit.
+        var checked = path === "" ? null : mainWindow.checkFirmwareImage(path);
+        if (checked !== null && checked.error === "" && checked.refusal === "" && checked.format === "unknown") {
+            Upgrade._askUnchecked(path, checked.digest);
+            return;
+        }
+        Upgrade._begin(send);
+    },
+
+    _askUnchecked: function (path, digest) {
+        Upgrade._unchecked = { path: path, digest: digest };
+        $("#upgradeStatusRow").hide();
+        $("#upgradeUncheckedFile").text(path);
+        $("#upgradeUncheckedRow").show();
+    },
+
+    _dropUnchecked: function () {
+        Upgrade._unchecked = null;
+        $("#upgradeUncheckedRow").hide();
+    },
+
+    // The technician chose to send the image that was shown unchecked.
+    _sendUnchecked: function () {
+        var image = Upgrade._unchecked;
+        Upgrade._dropUnchecked();
+        if (image === null || SL.busy()) {
+            return;
+        }
+        Upgrade._begin(function () {
+            return SL.send(Upgrade._uncheckedPrefix + image.digest + " " + image.path);
+        });
+    },
+
+    _uncheckedPrefix: "_upgrade_fw_unchecked ",
+
+    // `send` sends the upgrade request and gives its promise.
+    _begin: function (send) {
         Upgrade._run += 1;
         $("#upgradeVersionRow, #upgradeBackupRow").hide();
+        var withoutBackup = function (key) {
+            Upgrade._showBackupRow("#upgradeBackupBootloader");
+            $("#upgradeBackupBootloader").attr("data-i18n", key).text(i18n.t(key));
+            Upgrade._upgrade(send, "", "");
+        };
+        // A unit in its bootloader holds no configuration to read, and a text frame would
+        // reach its bootloader: its port shows it over USB, its prompt over RS-232.
+        if (serial.unitStatus().state === "bootloader") {
+            withoutBackup("upgrade_backup_bootloader_port");
+            return;
+        }
         Upgrade.showStatus(i18n.t("upgrade_reading_unit"));
-        Upgrade._readUnit()
-            .done(function (model) {
-                var backup = Upgrade._backUp(model, new Date());
-                if (backup !== null) {
-                    Upgrade._upgrade(backup, String(model.versione.fw));
+        Upgrade._bootloaderPrompted()
+            .done(function (prompted) {
+                if (prompted) {
+                    withoutBackup("upgrade_backup_bootloader_prompt");
+                    return;
                 }
+                Upgrade._readUnit()
+                    .done(function (model) {
+                        var backup = Upgrade._backUp(model, new Date());
+                        if (backup !== null) {
+                            Upgrade._upgrade(send, backup, String(model.versione.fw));
+                        }
+                    })
+                    .fail(function (message) {
+                        Upgrade._withoutAnswer(send, message);
+                    });
             })
             .fail(function (message) {
-                Upgrade._showBackupRow("#upgradeBackupNone");
-                $("#upgradeBackupNoneReason").text(message);
-                Upgrade._upgrade("", "");
+                Upgrade._withoutAnswer(send, message);
+            });
+    },
+
+    _withoutAnswer: function (send, message) {
+        Upgrade._showBackupRow("#upgradeBackupNone");
+        $("#upgradeBackupNoneReason").text(message);
+        Upgrade._upgrade(send, "", "");
+    },
+
+    _probeRequest: "_probe_bootloader",
+
+    // Over RS-232, whether the unit answers a lone escape byte with its bootloader's prompt
+    // (the worker tells it as the reply's end): done with true or false, failed with why the
+    // line did not open. Over USB the unit's own port is its firmware's: nothing is sent.
+    _bootloaderPrompted: function () {
+        if (SL.getPortConf().isUSB !== false) {
+            return $.Deferred().resolve(false).promise();
+        }
+        var release = SL.holdCommAlerts();
+        return SL.send(Upgrade._probeRequest)
+            .then(function (reply, end) {
+                return end !== undefined && end !== null && end.end === "prompt";
+            })
+            .always(function () {
+                release();
             });
     },
 
@@ -75,10 +177,11 @@ var Upgrade = {
             });
     },
 
-    // `backup` the name of the backup taken ("" none), `before` the version read ("" none).
-    _upgrade: function (backup, before) {
+    // `send` sends the request, `backup` the name of the backup taken ("" none), `before` the
+    // version read ("" none).
+    _upgrade: function (send, backup, before) {
         var release = SL.holdCommAlerts();
-        TR850.upgradeFw(Dravik.filePath("file_mhx"))
+        send()
             .progress(Upgrade.showProgress)
             .done(function (text) {
                 release(true, "alert_firmware_sent");
@@ -97,7 +200,7 @@ var Upgrade = {
 
     _showBackupRow: function (shown) {
         $("#upgradeBackupRow").show();
-        $("#upgradeBackupSaved, #upgradeBackupNone, #restoreAfterUpgradeRow").hide();
+        $("#upgradeBackupSaved, #upgradeBackupNone, #upgradeBackupBootloader, #restoreAfterUpgradeRow").hide();
         $(shown).show();
     },
 

@@ -3,6 +3,7 @@
 #include "program.h"
 #include "qwebpagecustom.h"
 #include "testsupport.h"
+#include "upgrade/bootloaderdownload.h"
 #include "upgradebackups.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 namespace {
 
 const QString kImage = QStringLiteral(TR850_SIMULATOR_IMAGE);
+const QString kSRecordImage = QStringLiteral(TR850_SIMULATOR_SREC_IMAGE);
 const QString kImageVersion = QStringLiteral("2.2.0");
 const QString kPowerCycle = QStringLiteral("Please power off and power on the device");
 const QString kReading = QStringLiteral("Reading the unit's configuration before the upgrade");
@@ -112,8 +114,11 @@ private slots:
         useShortProtocolTimings(1000, 50);
         UpgradeTimings timings = shortUpgradeTimings();
         timings.usbLineReplyWindowMs = 1000;
-        // The polls outlast the simulated unit's own delay before its power cycle.
+        // The polls and the wait for an earlier bootloader port to go outlast the simulated
+        // unit's own delay before its power cycle.
         timings.bootPortPollPauseMs = 20;
+        timings.greetingPollPauseMs = 20;
+        timings.bootAbsenceLimitMs = 20000;
         useUpgradeTimings(timings);
     }
     void cleanup() {
@@ -204,6 +209,149 @@ private slots:
             QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
             harness->screenshot(path.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
         }
+    }
+
+    // The same firmware as Motorola S-records, which the bootloader takes as it does Intel
+    // HEX: the unit comes back with the version the image carried.
+    void upgradesWithSRecords() {
+        openUpgradePage();
+        choose(kSRecordImage);
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(rebootingShown());
+        QVERIFY(unitReadAgain());
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(barSettled());
+        harness->screenshot("upgrade_srecords_done");
+        QCOMPARE(harness->text("#upgradeVersions"), kVersions);
+        QVERIFY(!harness->isVisible("#upgradeUncheckedRow"));
+        QFile image(kSRecordImage);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = image.readAll().split('\n');
+        lines.removeLast();
+        for (QByteArray &line : lines)
+            line.chop(1);
+        QCOMPARE(harness->unit().bootloader().lines(), lines);
+        QCOMPARE(harness->unit().bootloader().imageVersion(), kImageVersion);
+    }
+
+    // An image the tool cannot check waits for the technician's choice, with nothing sent;
+    // sent unchecked, it goes as it was shown, and a file changed since goes not at all.
+    void asksBeforeSendingAnImageItCannotCheck() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("tr850 2.3.0.mhx");
+        const auto write = [&](const QByteArray &content) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        };
+        const QList<QByteArray> lines{"@0000", "3F 2A 00 12", "q"};
+        QVERIFY(write(lines.join("\r\n") + "\r\n"));
+        openUpgradePage();
+        // This bootloader takes such lines.
+        harness->unit().bootloader().setLineScript([](int, const QByteArray &) {
+            return std::optional<Reply>(Reply{ReplyChunk{0, QByteArray(1, 0x06)}});
+        });
+        choose(path);
+        harness->takeCommands();
+        const QByteArray received = harness->unit().receivedBytes();
+
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QCOMPARE(harness->text("#upgradeUncheckedFile"), path);
+        QVERIFY(!harness->js("SL.busy()").toBool());
+        harness->screenshot("upgrade_unchecked_question");
+        QVERIFY(harness->chooseLanguage("de"));
+        harness->screenshot("upgrade_unchecked_question_de");
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#upgradeCancelUnchecked"));
+        QVERIFY(!harness->isVisible("#upgradeUncheckedRow"));
+        QCOMPARE(harness->takeCommands(), QStringList());
+        QCOMPARE(harness->unit().receivedBytes(), received);
+
+        // Changed after the choice was shown: the worker sends nothing.
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QVERIFY(write(lines.join("\r\n") + "\r\nextra\r\n"));
+        QVERIFY(harness->click("#upgradeSendUnchecked"));
+        const QString changed = "The firmware file " + path +
+                                " changed after it was chosen to be sent unchecked: nothing was "
+                                "sent. Choose Upgrade again to have it looked at anew.";
+        QVERIFY(harness->waitFor(
+            QString("$('#upgradeStatus').text() === %1").arg(toScriptStringLiteral(changed))));
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
+        QVERIFY(!harness->unit().inBootloader());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        harness->screenshot("upgrade_unchecked_changed");
+
+        // Shown again and sent: its lines go to the bootloader as they are.
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("$('#upgradeUncheckedRow').is(':visible')"));
+        QVERIFY(harness->click("#upgradeSendUnchecked"));
+        QVERIFY(rebootingShown());
+        QCOMPARE(harness->unit().bootloader().lines(), lines + QList<QByteArray>{"extra"});
+        QVERIFY(unitReadAgain());
+        QVERIFY(harness->waitForIdle());
+        harness->screenshot("upgrade_unchecked_sent");
+    }
+
+    // A unit already in its bootloader gets no text frame before the upgrade: over USB its
+    // port shows the bootloader, over RS-232 it answers a lone escape byte with its prompt.
+    // The page says so and upgrades it without a backup.
+    void upgradesAUnitAlreadyInItsBootloader_data() {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<QByteArray>("received"); // what the bootloader got before the upgrade
+        QTest::addColumn<QString>("said");
+        QTest::newRow("USB") << true << QByteArray()
+                             << "The unit's port shows its bootloader, so there is no "
+                                "configuration to read and no backup was taken; the upgrade "
+                                "goes ahead without one.";
+        QTest::newRow("RS-232") << false << QByteArray("\x1b")
+                                << "The unit answered with its bootloader's prompt: it is in its "
+                                   "bootloader, so there is no configuration to read and no "
+                                   "backup was taken; the upgrade goes ahead without one.";
+    }
+    void upgradesAUnitAlreadyInItsBootloader() {
+        QFETCH(bool, usb);
+        QFETCH(QByteArray, received);
+        QFETCH(QString, said);
+        openUpgradePage();
+        SimulatedUnit &unit = harness->unit();
+        if (!usb)
+            harness->js(QString("SL.configurePort({ speed: 'Baud9600', parity: 'NoParity', "
+                                "dataBits: 'Data8', stopBits: 'OneStop', isUSB: false, "
+                                "portName: %1 })")
+                            .arg(toScriptStringLiteral(unit.portPath())));
+        choose(kImage);
+        unit.powerCycle(0);
+        QVERIFY(QTest::qWaitFor([&] { return unit.inBootloader(); }, kConditionLimitMs));
+        if (usb)
+            QVERIFY(harness->waitFor("$('#unitStatus').hasClass('unitStatus-bootloader')"));
+        // What the bootloader received before the power cycle that the upgrade asks for.
+        QByteArray beforeUpgrade;
+        bool asked = false;
+        QObject watching;
+        connect(harness->window().worker()->events(), &SerialSignals::progress, &watching,
+                [&](const QString &text) {
+                    if (text == BootloaderDownload::powerCycleRequest() && !asked) {
+                        asked = true;
+                        beforeUpgrade = unit.bootReceivedBytes();
+                    }
+                });
+
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeBackupBootloader').is(':visible') && "
+                                         "$('#upgradeBackupBootloader').text() === %1")
+                                     .arg(toScriptStringLiteral(said))));
+        QVERIFY(!harness->isVisible("#upgradeBackupNone"));
+        QVERIFY(!harness->isVisible("#upgradeBackupSaved"));
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === '%1'").arg(kPowerCycle)));
+        QVERIFY(asked);
+        QCOMPARE(beforeUpgrade, received);
+        harness->screenshot(usb ? "upgrade_in_bootloader_usb" : "upgrade_in_bootloader_rs232");
+        QVERIFY(rebootingShown());
+        QVERIFY(unitReadAgain());
+        QCOMPARE(harness->text("#upgradeVersions"), QString("? \u2192 ") + kImageVersion);
+        QVERIFY(!harness->isVisible("#restoreAfterUpgradeRow"));
     }
 
     // The bootloader takes every line and keeps none: the unit comes back with its old

@@ -82,7 +82,9 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
     dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long
     console_run_confirmed console_run_unconfirmed console_run_unconfirmed_line console_too_long
-    review_other_unit review_unit_changed job_outcome_interrupted job_file_field job_file_kept_aside job_other_unit`.split(/\s+/);
+    review_other_unit review_unit_changed job_outcome_interrupted job_file_field job_file_kept_aside job_other_unit
+    upgrade_unchecked upgrade_unchecked_file upgrade_send_unchecked link_upgrade_image_unchecked link_upgrade_image_changed
+    upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

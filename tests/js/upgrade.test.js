@@ -14,9 +14,25 @@ const STORED = JSON.stringify({
     speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyACM0", isUSB: true,
 });
 
-async function upgradePage() {
-    const page = await loadPage({ page: "upgrade.html", storage: { serialPortConf: STORED } });
+// The native check of the image at a path: a whole Intel HEX image unless `images` names the
+// path. The paths checked go to `checked`.
+function imageChecks(images = {}) {
+    const checks = {
+        images,
+        checked: [],
+        checkFirmwareImage(path) {
+            checks.checked.push(path);
+            return checks.images[path] || { format: "intel-hex", refusal: "", digest: "0f1e", error: "" };
+        },
+    };
+    return checks;
+}
+
+async function upgradePage({ language, images } = {}) {
+    const checks = imageChecks(images);
+    const page = await loadPage({ page: "upgrade.html", language, storage: { serialPortConf: STORED }, mainWindow: checks });
     const { window, $ } = page;
+    page.checks = checks;
     page.status = () => $("#upgradeStatus").text();
     page.bar = () => $("#upgradeStatusBar .bar")[0].style.width;
     page.rowShown = () => $("#upgradeStatusRow").css("display") !== "none";
@@ -79,7 +95,7 @@ for (const { text, status, bar } of PROGRESS) {
 }
 
 test("the wait before the restart is told in the page's language and ends with the restart", async () => {
-    const page = await loadPage({ page: "upgrade.html", language: "it-IT", storage: { serialPortConf: STORED } });
+    const page = await upgradePage({ language: "it-IT" });
     page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
     page.$("#file_mhx").trigger("change");
     page.$("#upgrade")[0].click();
@@ -158,6 +174,7 @@ const WRITTEN = {
 async function upgradeWithBackup({ written = WRITTEN, answer } = {}) {
     const order = [];
     const mainWindow = {
+        ...imageChecks(),
         saveUpgradeBackup(unitName, text) {
             order.push(["backup", unitName, JSON.parse(text)]);
             return written;
@@ -322,4 +339,189 @@ test("a unit that does not answer within the limit after the upgrade is said to 
     assert.equal(page.shown("#upgradeVersions"), false);
     assert.equal(page.shown("#upgradeUnitGone"), true);
     assert.equal(page.order.filter((entry) => entry[1] === READ).length, 2);
+});
+
+// How the page goes on from the native check of the chosen image. A format the tool cannot
+// check is asked about, and nothing reaches the unit meanwhile; any other verdict goes the
+// usual way, the worker saying why it refuses.
+const UNCHECKED = { format: "unknown", refusal: "", digest: "9a8b7c", error: "" };
+const VERDICTS = [
+    { name: "Intel HEX", verdict: { format: "intel-hex", refusal: "", digest: "01", error: "" }, asked: false },
+    { name: "S-records", verdict: { format: "s-record", refusal: "", digest: "02", error: "" }, asked: false },
+    { name: "a damaged S-record", verdict: { format: "s-record", refusal: "line 3: checksum", digest: "03", error: "" }, asked: false },
+    { name: "an empty file", verdict: { format: "unknown", refusal: "empty file", digest: "04", error: "" }, asked: false },
+    { name: "a file that does not open", verdict: { format: "", refusal: "", digest: "", error: "Can't open file" }, asked: false },
+    { name: "a format the tool cannot check", verdict: UNCHECKED, asked: true },
+];
+
+for (const { name, verdict, asked } of VERDICTS) {
+    test(`an image checked as ${name} is ${asked ? "asked about first" : "sent as checked"}`, async () => {
+        const path = "/fw/<b>tr850</b>.mhx";
+        const page = await upgradePage({ images: { [path]: verdict } });
+        page.choose(path);
+        page.$("#upgrade")[0].click();
+        assert.deepEqual(page.checks.checked, [path]);
+        assert.equal(page.$("#upgradeUncheckedRow").css("display") !== "none", asked);
+        if (asked) {
+            assert.deepEqual(page.serial.sent(), []);
+            assert.equal(page.$("#upgradeUncheckedFile").text(), path);
+            assert.equal(page.$("#upgradeUncheckedFile b").length, 0);
+            assert.equal(page.window.SL.busy(), false);
+            return;
+        }
+        assert.deepEqual(page.serial.sent(), [READ]);
+        page.serial.timeout.emit("Wait read response timeout");
+        assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw " + path]);
+    });
+}
+
+// The page with an image of a format the tool cannot check chosen, and Upgrade clicked.
+async function askedAboutAnUncheckedImage(options = {}) {
+    const path = "C:\\fw dir\\tr850.bin";
+    const page = await upgradePage({ ...options, images: { [path]: UNCHECKED } });
+    page.path = path;
+    page.choose(path);
+    page.$("#upgrade")[0].click();
+    page.asked = () => page.$("#upgradeUncheckedRow").css("display") !== "none";
+    assert.equal(page.asked(), true);
+    return page;
+}
+
+test("sent unchecked once the technician chooses so, by the form that names what was shown", async () => {
+    const page = await askedAboutAnUncheckedImage();
+    // A later check would see other bytes: the request names those that were shown.
+    page.checks.images[page.path] = { ...UNCHECKED, digest: "ffff" };
+    page.$("#upgradeSendUnchecked")[0].click();
+    assert.equal(page.asked(), false);
+    assert.deepEqual(page.serial.sent(), [READ]);
+    page.serial.timeout.emit("Wait read response timeout");
+    assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw_unchecked 9a8b7c " + page.path]);
+    page.serial.progress.emit("Download______0.5");
+    page.serial.response.emit("Rebooting");
+    assert.equal(page.status(), "Rebooting");
+});
+
+const NOT_SENT = [
+    { name: "Cancel", act: (page) => page.$("#upgradeCancelUnchecked")[0].click() },
+    // The choice was about the file shown: another file chosen drops it.
+    { name: "another file chosen", act: (page) => page.choose("/fw/other.mhx") },
+];
+
+for (const { name, act } of NOT_SENT) {
+    test(`after ${name}, the image asked about is not sent`, async () => {
+        const page = await askedAboutAnUncheckedImage();
+        act(page);
+        assert.equal(page.asked(), false);
+        page.$("#upgradeSendUnchecked")[0].click();
+        assert.deepEqual(page.serial.sent(), []);
+        assert.equal(page.window.SL.busy(), false);
+    });
+}
+
+test("a click on Upgrade while asked checks the image again and asks again", async () => {
+    const page = await askedAboutAnUncheckedImage();
+    page.$("#upgrade")[0].click();
+    assert.deepEqual(page.checks.checked, [page.path, page.path]);
+    assert.equal(page.asked(), true);
+    assert.deepEqual(page.serial.sent(), []);
+});
+
+for (const [language, question, button] of [
+    ["it-IT", /^Il programma non può controllare questo file: non è né Intel HEX né Motorola S-record\./, "Invia senza controllo"],
+    ["de-DE", /^Das Programm kann diese Datei nicht prüfen: Sie ist weder Intel HEX noch Motorola S-Record\./, "Ungeprüft senden"],
+]) {
+    test(`the question about an unchecked image is asked in ${language}`, async () => {
+        const page = await askedAboutAnUncheckedImage({ language });
+        assert.match(page.$("#upgradeUnchecked p").first().text(), question);
+        assert.equal(page.$("#upgradeSendUnchecked").text(), button);
+    });
+}
+
+// The worker's refusals of an image, in the page's words.
+const IMAGE_REFUSALS = [
+    { code: "upgrade_image_unchecked", text: "The firmware file /fw/a.bin is neither Intel HEX nor Motorola S-records, so the tool cannot check it: nothing was sent. Choose Upgrade again to decide whether to send it unchecked." },
+    { code: "upgrade_image_changed", text: "The firmware file /fw/a.bin changed after it was chosen to be sent unchecked: nothing was sent. Choose Upgrade again to have it looked at anew." },
+];
+
+for (const { code, text } of IMAGE_REFUSALS) {
+    test(`the worker's refusal ${code} is said in words`, async () => {
+        const page = await upgradePage();
+        page.choose("/fw/a.bin");
+        page.upgrade();
+        page.serial.failure.emit({ code, parameters: { path: "/fw/a.bin" } });
+        page.serial.error.emit("Image refused: ...");
+        assert.equal(page.status(), text);
+    });
+}
+
+const RS232 = JSON.stringify({
+    speed: "Baud9600", parity: "NoParity", dataBits: "Data8", stopBits: "OneStop", portName: "/dev/ttyS0", isUSB: false,
+});
+const PROBE = "_probe_bootloader";
+const BOOTLOADER_PORT = "The unit's port shows its bootloader, so there is no configuration to read and no backup was taken; the upgrade goes ahead without one.";
+const BOOTLOADER_PROMPT = "The unit answered with its bootloader's prompt: it is in its bootloader, so there is no configuration to read and no backup was taken; the upgrade goes ahead without one.";
+
+// A unit already in its bootloader gets no text frame: over USB its port shows it, over
+// RS-232 a lone escape byte (the probe) goes first and its bootloader answers with its prompt.
+// `probe` answers the probe: { end, text } for a reply, { error } for a line that did not open.
+const IN_BOOTLOADER = [
+    { name: "USB, the port shows the bootloader", conf: STORED, state: "bootloader", probe: null,
+        sent: ["_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupBootloader", text: BOOTLOADER_PORT },
+    { name: "RS-232, the bootloader's prompt answers", conf: RS232, state: "present", probe: { end: "prompt", text: ">" },
+        sent: [PROBE, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupBootloader", text: BOOTLOADER_PROMPT },
+    { name: "RS-232, the firmware answers nothing", conf: RS232, state: "present", probe: { end: "window", text: "" },
+        sent: [PROBE, READ, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupSaved", text: null },
+    { name: "RS-232, the line does not open", conf: RS232, state: "present", probe: { error: "Can't open ttyS0, error code 2" },
+        sent: [PROBE, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupNone",
+        text: "The unit did not answer, so no backup was taken; the upgrade goes ahead without one: Can't open ttyS0, error code 2" },
+    { name: "USB, the unit's own port", conf: STORED, state: "present", probe: null,
+        sent: [READ, "_upgrade_fw /fw/tr850.mhx"], shown: "#upgradeBackupSaved", text: null },
+];
+
+for (const { name, conf, state, probe, sent, shown, text } of IN_BOOTLOADER) {
+    test(`before the upgrade: ${name}`, async () => {
+        const page = await upgradeWithBackup();
+        page.window.localStorage.setItem("serialPortConf", conf);
+        page.serial.status = { state, port: "ttyACM0", location: "/dev/ttyACM0" };
+        page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+        page.$("#file_mhx").trigger("change");
+        page.$("#upgrade")[0].click();
+        if (probe !== null) {
+            assert.deepEqual(page.serial.sent(), [PROBE]);
+            if (probe.error) {
+                page.serial.error.emit(probe.error);
+            } else {
+                page.serial.replyEnd.emit({ end: probe.end });
+                page.serial.response.emit(probe.text);
+            }
+        }
+        if (sent.includes(READ)) {
+            page.answerRead(reply(FULL_BODY));
+        }
+        assert.deepEqual(page.serial.sent(), sent);
+        for (const row of ["#upgradeBackupSaved", "#upgradeBackupNone", "#upgradeBackupBootloader"]) {
+            assert.equal(page.shown(row), row === shown, row);
+        }
+        if (text !== null) {
+            assert.equal(page.$(shown).text(), text);
+        }
+        assert.equal(page.shown("#command_sent_ok"), false, "the probe's answer is no alert of its own");
+        assert.equal(page.shown("#command_sent_error"), false);
+        page.serial.progress.emit("Please power off and power on the device______0");
+        assert.equal(page.status(), "Please power off and power on the device");
+    });
+}
+
+test("the bootloader's prompt is told in the page's language, and again after a switch", async () => {
+    const page = await upgradeWithBackup();
+    page.window.localStorage.setItem("serialPortConf", RS232);
+    page.$("#lang_it").trigger("click");
+    page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+    page.$("#file_mhx").trigger("change");
+    page.$("#upgrade")[0].click();
+    page.serial.replyEnd.emit({ end: "prompt" });
+    page.serial.response.emit(">");
+    assert.match(page.$("#upgradeBackupBootloader").text(), /^L'unità ha risposto con il prompt del suo bootloader/);
+    page.$("#lang_de").trigger("click");
+    assert.match(page.$("#upgradeBackupBootloader").text(), /^Das Gerät hat mit der Eingabeaufforderung seines Bootloaders geantwortet/);
 });

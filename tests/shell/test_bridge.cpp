@@ -1,15 +1,18 @@
 #include "console_window.h"
 #include "masterthread.h"
 #include "pageharness.h"
+#include "qwebpagecustom.h"
 #include "shellsettings.h"
 #include "simulatedportenumerator.h"
 #include "testsupport.h"
 #include "windowplacement.h"
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -73,6 +76,7 @@ private slots:
             showTutorialOnStart: typeof mainWindow.showTutorialOnStart,
             defaultPassword: typeof mainWindow.defaultPassword,
             copyToClipboard: typeof mainWindow.copyToClipboard,
+            checkFirmwareImage: typeof mainWindow.checkFirmwareImage,
             consoleClosed: typeof mainWindow.consoleClosed.connect,
             consoleOpened: typeof mainWindow.consoleOpened.connect,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
@@ -104,6 +108,7 @@ private slots:
                                    {"showTutorialOnStart", "boolean"},
                                    {"defaultPassword", "string"},
                                    {"copyToClipboard", "function"},
+                                   {"checkFirmwareImage", "function"},
                                    {"consoleClosed", "function"},
                                    {"consoleOpened", "function"},
                                    {"show", "undefined"},
@@ -149,6 +154,51 @@ private slots:
         harness->ports().removePort(harness->unit().portPath());
         QCOMPARE(json("serial.availablePorts()"), QString("[]"));
         QCOMPARE(json("serial.portList()"), QString("[]"));
+    }
+
+    // The page learns before anything is sent how the upgrade would take an image.
+    void checksAFirmwareImageForThePage_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Intel HEX") << QByteArray(":0100000041BE\r\n:00000001FF\r\n") << "intel-hex"
+                                   << "";
+        QTest::newRow("S-records") << QByteArray("S104000041BA\r\nS9030000FC\r\n") << "s-record"
+                                   << "";
+        QTest::newRow("damaged S-records")
+            << QByteArray("S104000041BB\r\nS9030000FC\r\n") << "s-record"
+            << "line 1: checksum";
+        QTest::newRow("another format") << QByteArray("TR850 firmware\r\n") << "unknown"
+                                        << "";
+        QTest::newRow("blank") << QByteArray("\r\n  \r\n") << "unknown"
+                               << "only blank lines";
+    }
+    void checksAFirmwareImageForThePage() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, format);
+        QFETCH(QString, refusal);
+        openWindow();
+        QTemporaryDir folder;
+        QFile file(folder.filePath("fw image.mhx"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        const QVariantMap checked = harness
+                                        ->js(QString("mainWindow.checkFirmwareImage(%1)")
+                                                 .arg(toScriptStringLiteral(file.fileName())))
+                                        .toMap();
+        const QVariantMap expected{
+            {"format", format},
+            {"refusal", refusal},
+            {"digest", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()},
+            {"error", ""}};
+        QCOMPARE(checked, expected);
+        const QVariantMap missing =
+            harness
+                ->js(QString("mainWindow.checkFirmwareImage(%1)")
+                         .arg(toScriptStringLiteral(folder.filePath("none.mhx"))))
+                .toMap();
+        QCOMPARE(missing.value("error").toString(), QString("Can't open file"));
+        QCOMPARE(missing.value("format").toString(), QString());
     }
 
     void deliversSignalsInOrderToEveryHandler() {
@@ -369,11 +419,13 @@ private slots:
             exchange: typeof serial.exchange, start: typeof serial.start,
             saveTextFile: typeof mainWindow.saveTextFile, openTextFile: typeof mainWindow.openTextFile,
             copyToClipboard: typeof mainWindow.copyToClipboard, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
-            defaultPassword: typeof mainWindow.defaultPassword})");
+            defaultPassword: typeof mainWindow.defaultPassword,
+            checkFirmwareImage: typeof mainWindow.checkFirmwareImage})");
         const QVariantMap expected{{"langChanged", "function"},
                                    {"saveTextFile", "function"},
                                    {"openTextFile", "function"},
                                    {"copyToClipboard", "function"},
+                                   {"checkFirmwareImage", "undefined"},
                                    {"saveUpgradeBackup", "undefined"},
                                    {"defaultPassword", "undefined"},
                                    {"changeLang", "undefined"},

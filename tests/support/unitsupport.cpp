@@ -84,6 +84,7 @@ void useShortPortWatch(int watchIntervalMs) {
 
 UpgradeTimings shortUpgradeTimings() {
     UpgradeTimings timings;
+    timings.bootloaderPromptWindowMs = 150;
     timings.bootAbsencePollPauseMs = 5;
     timings.bootAbsenceLimitMs = 1500;
     timings.bootPortPollPauseMs = 1;

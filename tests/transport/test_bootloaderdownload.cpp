@@ -1,4 +1,5 @@
 #include "intelhex.h"
+#include "srecord.h"
 #include "unitsupport.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
@@ -13,22 +14,36 @@ using Step = BootloaderDownload::Step;
 using Outcome = BootloaderDownload::Outcome;
 
 const QString kImage = QStringLiteral(TR850_SIMULATOR_IMAGE);
+const QString kSRecordImage = QStringLiteral(TR850_SIMULATOR_SREC_IMAGE);
 const QByteArray kAck(1, 0x06);
 const QByteArray kEndRecord = ":00000001FF";
 
-QByteArray shippedImage() {
-    QFile file(kImage);
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The shipped image's lines, without their breaks.
-QList<QByteArray> shippedLines() {
-    QList<QByteArray> lines = shippedImage().split('\n');
+QByteArray shippedImage() {
+    return contentOf(kImage);
+}
+QByteArray shippedSRecordImage() {
+    return contentOf(kSRecordImage);
+}
+
+// An image's lines, without their breaks.
+QList<QByteArray> linesOf(const QByteArray &image) {
+    QList<QByteArray> lines = image.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QByteArray &line : lines)
         line.chop(line.endsWith('\r') ? 1 : 0);
     return lines;
+}
+QList<QByteArray> shippedLines() {
+    return linesOf(shippedImage());
+}
+QList<QByteArray> shippedSRecordLines() {
+    return linesOf(shippedSRecordImage());
 }
 
 QByteArray joined(const QList<QByteArray> &lines, const QByteArray &lineBreak = "\r\n") {
@@ -167,9 +182,10 @@ private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
         QCOMPARE(shippedLines().size(), 1001);
+        QCOMPARE(shippedSRecordLines().size(), 1003);
     }
 
-    void checksTheImage_data() {
+    void checksIntelHexImages_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("refusal");
         const QList<QByteArray> lines = shippedLines();
@@ -187,9 +203,6 @@ private slots:
                        kEndRecord})
             << "";
 
-        QTest::newRow("empty file") << QByteArray() << "empty file";
-        QTest::newRow("only empty lines") << QByteArray("\r\n\r\n") << "not an Intel HEX file";
-        QTest::newRow("text") << QByteArray("TR850 firmware\r\n") << "not an Intel HEX file";
         QTest::newRow("only an end record") << joined({kEndRecord}) << "no data record";
         QTest::newRow("truncated at a line end") << joined(lines.mid(0, 500)) << "no end record";
         QTest::newRow("missing end record") << joined(lines.mid(0, 1000)) << "no end record";
@@ -214,6 +227,12 @@ private slots:
             << joined({data, record(0x06, ""), kEndRecord}) << "line 2: record type";
         QTest::newRow("not a record after records")
             << joined({data, "x" + data.mid(1), kEndRecord}) << "line 2: not a record";
+        QTest::newRow("an S-record among Intel HEX records")
+            << joined({data, SRecord::record(1, 0, "ab"), kEndRecord}) << "line 2: not a record";
+        QTest::newRow("blanks before the first record")
+            << joined({"  " + data, kEndRecord}) << "line 1: not a record";
+        QTest::newRow("a blank line among the records")
+            << joined({data, " ", kEndRecord}) << "line 2: not a record";
         QTest::newRow("record after the end record")
             << joined({data, kEndRecord, data}) << "line 3: after the end record of line 2";
         QTest::newRow("the longest record")
@@ -225,10 +244,127 @@ private slots:
             << (":" + QByteArray(20 * 1024 * 1024, '0') + "\r\n" + kEndRecord)
             << "line 1: longer than 521 characters";
     }
-    void checksTheImage() {
+    void checksIntelHexImages() {
         QFETCH(QByteArray, content);
         QFETCH(QString, refusal);
-        QCOMPARE(ImageCheck::refusal(content), refusal);
+        const ImageCheck::Verdict verdict = ImageCheck::check(content);
+        QCOMPARE(ImageCheck::formatName(verdict.format), QString("intel-hex"));
+        QCOMPARE(verdict.refusal, refusal);
+    }
+
+    void checksSRecordImages_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QList<QByteArray> lines = shippedSRecordLines();
+        const QByteArray header = SRecord::record(0, 0, "tr850");
+        const QByteArray s1 = SRecord::record(1, 0x1234, "data");
+        const QByteArray s9 = SRecord::record(9, 0, "");
+        const auto count = [](int type, int records) {
+            return SRecord::record(type, quint32(records), "");
+        };
+
+        QTest::newRow("the shipped image, CR LF") << shippedSRecordImage() << "";
+        QTest::newRow("the shipped image, LF") << joined(lines, "\n") << "";
+        QTest::newRow("without header or count") << joined({s1, s9}) << "";
+        QTest::newRow("24-bit addresses")
+            << joined({SRecord::record(2, 0x123456, "data"), SRecord::record(8, 0, "")}) << "";
+        QTest::newRow("32-bit addresses")
+            << joined({SRecord::record(3, 0x12345678, "data"), SRecord::record(7, 0, ""), ""})
+            << "";
+        QTest::newRow("a 24-bit count") << joined({s1, s1, count(6, 2), s9}) << "";
+        QTest::newRow("lower-case hex") << joined({s1.toLower().replace(0, 1, "S"), s9}) << "";
+        QTest::newRow("the longest record")
+            << joined({SRecord::record(3, 0, QByteArray(250, 'x')), s9}) << "";
+        QTest::newRow("the termination's address given")
+            << joined({s1, SRecord::record(9, 0x1234, "")}) << "";
+
+        QTest::newRow("header and termination alone") << joined({header, s9}) << "no data record";
+        QTest::newRow("no termination")
+            << joined(lines.mid(0, lines.size() - 1)) << "no termination record";
+        QTest::newRow("truncated at a line end")
+            << joined(lines.mid(0, 500)) << "no termination record";
+        QTest::newRow("truncated inside a line")
+            << joined(lines).left(joined(lines.mid(0, 499)).size() + 20) << "line 500: length";
+        QList<QByteArray> damaged = lines;
+        damaged[499][12] = damaged[499][12] == '0' ? '1' : '0';
+        QTest::newRow("bad checksum") << joined(damaged) << "line 500: checksum";
+        QTest::newRow("reserved record type S4")
+            << joined({s1, "S4" + s1.mid(2), s9}) << "line 2: record type";
+        QTest::newRow("a letter for the record type")
+            << joined({s1, "SA" + s1.mid(2), s9}) << "line 2: record type";
+        QTest::newRow("nothing after the S") << joined({s1, "S", s9}) << "line 2: record type";
+        QTest::newRow("count disagreeing with the line")
+            << joined({s1, s1 + "00", s9}) << "line 2: length";
+        QTest::newRow("odd number of digits") << joined({s1, s1 + "0", s9}) << "line 2: length";
+        // A count of 3 covers an S3's checksum and two of its four address bytes.
+        QTest::newRow("count too small for the address")
+            << joined({s1, "S303000000FC", s9}) << "line 2: length";
+        QTest::newRow("no count") << joined({s1, "S1", s9}) << "line 2: length";
+        QTest::newRow("non-hex character")
+            << joined({s1, QByteArray(s1).replace(6, 1, "G"), s9}) << "line 2: not a hex digit";
+        QTest::newRow("an Intel HEX record among S-records")
+            << joined({s1, kEndRecord, s9}) << "line 2: not a record";
+        QTest::newRow("record after the termination")
+            << joined({s1, s9, s1}) << "line 3: after the termination record of line 2";
+        QTest::newRow("a second termination")
+            << joined({s1, s9, s9}) << "line 3: after the termination record of line 2";
+        QTest::newRow("a count that misses a record")
+            << joined({s1, s1, count(5, 1), s9})
+            << "line 3: record count 1, but the data records before it are 2";
+        QTest::newRow("one character too long")
+            << joined({s1, SRecord::record(3, 0, QByteArray(250, 'x')) + "0", s9})
+            << "line 2: longer than 514 characters";
+    }
+    void checksSRecordImages() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        const ImageCheck::Verdict verdict = ImageCheck::check(content);
+        QCOMPARE(ImageCheck::formatName(verdict.format), QString("s-record"));
+        QCOMPARE(verdict.refusal, refusal);
+    }
+
+    // The first line that holds more than blanks tells the format; a file of no format the
+    // tool knows is left unchecked, not refused.
+    void tellsTheFormat_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty file") << QByteArray() << "unknown"
+                                    << "empty file";
+        QTest::newRow("empty lines only") << QByteArray("\r\n\r\n") << "unknown"
+                                          << "only blank lines";
+        QTest::newRow("blanks only") << QByteArray(" \t\r\n  \n\f\v") << "unknown"
+                                     << "only blank lines";
+        QTest::newRow("text") << QByteArray("TR850 firmware\r\n") << "unknown"
+                              << "";
+        QTest::newRow("a word starting with S")
+            << QByteArray("Some firmware\r\nS1\r\n") << "unknown"
+            << "";
+        QTest::newRow("binary bytes") << QByteArray("\x7f"
+                                                    "ELF\x02\x01\x01\0\0",
+                                                    9)
+                                      << "unknown"
+                                      << "";
+        QTest::newRow("a byte-order mark before Intel HEX")
+            << ("\xef\xbb\xbf" + joined({shippedLines().first(), kEndRecord})) << "unknown"
+            << "";
+        QTest::newRow("Intel HEX after empty lines")
+            << joined({"", shippedLines().first(), kEndRecord}) << "intel-hex"
+            << "";
+        QTest::newRow("S-records after empty lines")
+            << joined({"", SRecord::record(1, 0, "ab"), SRecord::record(9, 0, "")}) << "s-record"
+            << "";
+        QTest::newRow("blanks before an S-record")
+            << joined({"\t" + SRecord::record(1, 0, "ab"), SRecord::record(9, 0, "")}) << "s-record"
+            << "line 1: not a record";
+    }
+    void tellsTheFormat() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, format);
+        QFETCH(QString, refusal);
+        const ImageCheck::Verdict verdict = ImageCheck::check(content);
+        QCOMPARE(ImageCheck::formatName(verdict.format), format);
+        QCOMPARE(verdict.refusal, refusal);
     }
 
     void refusesALargerFileUnread() {
@@ -254,12 +390,21 @@ private slots:
         QTest::newRow("late acknowledgement after a resend")
             << Replies{{0, {{windowMs + 50, kAck}}}, {1, {{10, kAck}}}, {2, {{1, "n"}}}}
             << QList<int>{0, 0, 1, 1, 2};
-        QTest::newRow("refusal and acknowledgement in one read")
-            << Replies{{1, {{1, kAck + "n"}}}} << QList<int>{0, 1, 1, 2};
-        QTest::newRow("acknowledgement after a refusal in one read")
-            << Replies{{1, {{1, "n" + kAck}}}} << QList<int>{0, 1, 1, 2};
-        QTest::newRow("refusal split across reads")
-            << Replies{{1, {{1, kAck}, {1, "n"}}}} << QList<int>{0, 1, 1, 2};
+        // Each read is judged on its own, its acknowledgement first.
+        QTest::newRow("acknowledgement and refusal in one read")
+            << Replies{{1, {{1, kAck + "n"}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("refusal, then acknowledgement in one read")
+            << Replies{{1, {{1, "n" + kAck}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("acknowledgement with a text holding an n")
+            << Replies{{1, {{1, kAck + "\r\nsync\r\n"}}}} << QList<int>{0, 1, 2};
+        // Nothing is carried over: the refusal that follows in a read of its own is dropped
+        // before the next line.
+        QTest::newRow("acknowledgement, then a refusal in the next read")
+            << Replies{{1, {{1, kAck}, {1, "n"}}}} << QList<int>{0, 1, 2};
+        QTest::newRow("refusal, then an acknowledgement in the next read")
+            << Replies{{1, {{1, "n"}, {1, kAck}}}} << QList<int>{0, 1, 1, 2};
+        QTest::newRow("text holding an n, then the acknowledgement")
+            << Replies{{1, {{1, "sync"}, {5, kAck}}}} << QList<int>{0, 1, 1, 2};
         QTest::newRow("refusal after other bytes")
             << Replies{{1, {{1, "\r\n"}, {5, "n"}}}} << QList<int>{0, 1, 1, 2};
         // A refusal that comes only once the next line has gone is taken for that line's:

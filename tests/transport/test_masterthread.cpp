@@ -199,6 +199,24 @@ private slots:
         QCOMPARE(unit->commands(), QStringList({"ON 1", "ON 2"}));
     }
 
+    // Neither form of the upgrade, nor the probe before it, reaches the in-process unit as a
+    // command.
+    void offlineTakesNoUpgrade_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("checked") << "_upgrade_fw /tmp/fw.mhx";
+        QTest::newRow("unchecked") << "_upgrade_fw_unchecked 0123abcd /tmp/fw.mhx";
+        QTest::newRow("bootloader probe") << "_probe_bootloader";
+    }
+    void offlineTakesNoUpgrade() {
+        QFETCH(QString, request);
+        auto offline = std::make_shared<OfflineUnit>(UnitLanguage::English);
+        worker->workOffline(offline);
+        worker->transaction(QString(), 5000, request);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events, QStringList{"error:No firmware upgrade while working offline"});
+        QVERIFY(offline->commands().isEmpty());
+    }
+
     void writesTheFrameAndEndsWithEscape_data() {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QByteArray>("frame");
@@ -858,6 +876,9 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<bool>("sentToUnit");
         QTest::newRow("upgrade") << "_upgrade_fw /tmp/fw.mhx" << false;
+        QTest::newRow("unchecked upgrade") << "_upgrade_fw_unchecked 0123abcd /tmp/fw.mhx" << false;
+        QTest::newRow("unchecked, no blank") << "_upgrade_fw_unchecked0123abcd" << true;
+        QTest::newRow("bootloader probe") << "_probe_bootloader" << false;
         QTest::newRow("no blank") << "_upgrade_fw/tmp/fw.mhx" << true;
         QTest::newRow("other case") << "_UPGRADE_FW /tmp/fw.mhx" << true;
     }

@@ -7,6 +7,7 @@
 #include "unitsupport.h"
 #include "upgrade/bootloaderdownload.h"
 #include "upgrade/firmwareimage.h"
+#include "upgrade/imagecheck.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -58,9 +59,26 @@ QList<QByteArray> hexImage(int count) {
     return dataRecords(count) << kEndRecord;
 }
 
-QByteArray shippedImage() {
-    QFile file(QStringLiteral(TR850_SIMULATOR_IMAGE));
+QByteArray shippedImage(const QString &path = TR850_SIMULATOR_IMAGE) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An image's lines, without their breaks.
+QList<QByteArray> linesOf(const QByteArray &image) {
+    QList<QByteArray> lines = image.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        line.chop(line.endsWith('\r') ? 1 : 0);
+    return lines;
+}
+
+// The image with one hex digit of its second line changed.
+QByteArray damagedLine2(QByteArray image) {
+    const int line2 = image.indexOf('\n') + 1;
+    image[line2 + 9] = image.at(line2 + 9) == '0' ? '1' : '0';
+    return image;
 }
 
 template <typename T> QList<T> times(int count, const T &item) {
@@ -116,10 +134,16 @@ struct Download {
 // What a path given for the image names.
 enum class Kind { File, Missing, Pipe, Folder };
 
+// How the upgrade is asked for: checked, or unchecked with the digest of the bytes the file
+// holds or of others.
+enum class Form { Checked, Unchecked, UncheckedOtherBytes };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Download)
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(BootloaderProtocol::Formats)
 Q_DECLARE_METATYPE(ReplyChunk)
 
 // Every signal of a worker, in the order the GUI thread receives them.
@@ -135,9 +159,13 @@ public:
         record(worker->events(), &SerialSignals::error, "error");
         connect(worker->events(), &SerialSignals::failure, this,
                 [this](const QVariantMap &failure) { failures << failure; });
+        connect(worker->events(), &SerialSignals::replyEnd, this,
+                [this](const QVariantMap &end) { replyEnds << end.value("end").toString(); });
     }
 
     QStringList events;
+    // How each reply ended, apart from the texts.
+    QStringList replyEnds;
     // Why the run failed, as the pages are told it, apart from the texts.
     QList<QVariantMap> failures;
     QString failureCode() const {
@@ -231,6 +259,10 @@ class TestUpgrade : public QObject {
     }
     void upgrade(const QString &path, const QString &portName = QString()) {
         worker->transaction(portName, 5000, MasterThread::kUpgradePrefix + path);
+    }
+    void upgradeUnchecked(const QString &digest, const QString &path) {
+        worker->transaction(QString(), 5000,
+                            MasterThread::kUncheckedUpgradePrefix + digest + ' ' + path);
     }
     // What the bootloader must have received for these lines, from the escape byte on.
     static QByteArray wire(const QList<QByteArray> &lines, bool restarted) {
@@ -326,36 +358,144 @@ private slots:
         QVERIFY(!unit->inBootloader());
     }
 
-    // An image the bootloader could not take whole is refused before the power-cycle request,
-    // with the line and the reason.
+    // An image the bootloader could not take whole, or one the technician did not choose to
+    // send as it is, is refused before the power-cycle request, with the line and the reason.
     void refusesAnImageBeforeAnythingReachesTheUnit_data() {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("reason");
         const QByteArray shipped = shippedImage();
-        QTest::newRow("empty file") << QByteArray() << "empty file";
+        const QString checksum = "line 2: checksum";
+        QTest::newRow("empty file") << QByteArray() << Form::Checked << "empty file"
+                                    << "upgrade_image_refused"
+                                    << "empty file";
+        QTest::newRow("blank lines only")
+            << QByteArray(" \r\n\t\r\n") << Form::Checked << "only blank lines"
+            << "upgrade_image_refused"
+            << "only blank lines";
         int cut = 0;
         for (int line = 0; line < 500; ++line)
             cut = shipped.indexOf('\n', cut) + 1;
-        QTest::newRow("first 500 of 1001 lines") << shipped.left(cut) << "no end record";
+        QTest::newRow("first 500 of 1001 lines")
+            << shipped.left(cut) << Form::Checked << "no end record"
+            << "upgrade_image_refused"
+            << "no end record";
         QTest::newRow("without its end record")
-            << QByteArray(shipped).replace(kEndRecord + "\r\n", "") << "no end record";
-        QByteArray damaged = shipped;
-        const int line2 = damaged.indexOf("\n:") + 2;
-        damaged[line2 + 9] = damaged.at(line2 + 9) == '0' ? '1' : '0';
-        QTest::newRow("damaged record") << damaged << "line 2: checksum";
+            << QByteArray(shipped).replace(kEndRecord + "\r\n", "") << Form::Checked
+            << "no end record"
+            << "upgrade_image_refused"
+            << "no end record";
+        QTest::newRow("damaged record") << damagedLine2(shipped) << Form::Checked << checksum
+                                        << "upgrade_image_refused" << checksum;
+        QTest::newRow("damaged S-record")
+            << damagedLine2(shippedImage(TR850_SIMULATOR_SREC_IMAGE)) << Form::Checked << checksum
+            << "upgrade_image_refused" << checksum;
+        QTest::newRow("S-records without their termination")
+            << QByteArray(shippedImage(TR850_SIMULATOR_SREC_IMAGE)).replace("S9030000FC\r\n", "")
+            << Form::Checked << "no termination record"
+            << "upgrade_image_refused"
+            << "no termination record";
+        // A format the tool cannot check goes out only by the unchecked form.
+        QTest::newRow("a format the tool cannot check, asked as checked")
+            << QByteArray("TR850 A\r\nTR850 B\r\n") << Form::Checked
+            << "neither Intel HEX nor Motorola S-records, so the tool cannot check it"
+            << "upgrade_image_unchecked"
+            << "";
+        // The unchecked form still refuses what the check can judge.
+        QTest::newRow("a damaged record, asked as unchecked")
+            << damagedLine2(shipped) << Form::Unchecked << checksum << "upgrade_image_refused"
+            << checksum;
+        QTest::newRow("an empty file, asked as unchecked")
+            << QByteArray() << Form::Unchecked << "empty file"
+            << "upgrade_image_refused"
+            << "empty file";
+        // What was chosen to be sent unchecked is known by its digest.
+        QTest::newRow("changed after it was chosen to be sent unchecked")
+            << QByteArray("TR850 A\r\nTR850 B\r\n") << Form::UncheckedOtherBytes
+            << "the file changed after it was chosen to be sent unchecked"
+            << "upgrade_image_changed"
+            << "";
     }
     void refusesAnImageBeforeAnythingReachesTheUnit() {
         QFETCH(QByteArray, content);
+        QFETCH(Form, form);
+        QFETCH(QString, error);
+        QFETCH(QString, code);
         QFETCH(QString, reason);
         const QString path = writeImage(content);
-        upgrade(path);
+        const QByteArray shown = form == Form::UncheckedOtherBytes ? content + "x" : content;
+        if (form == Form::Checked)
+            upgrade(path);
+        else
+            upgradeUnchecked(ImageCheck::digest(shown), path);
         QVERIFY(recorder->waitForFinals(1));
-        QCOMPARE(recorder->events, QStringList{"error:Image refused: " + reason});
-        QCOMPARE(
-            recorder->failures.value(0),
-            LinkFailure({"upgrade_image_refused", {{"path", path}, {"reason", reason}}}).record());
+        QCOMPARE(recorder->events, QStringList{"error:Image refused: " + error});
+        QVariantMap parameters{{"path", path}};
+        if (!reason.isEmpty())
+            parameters.insert("reason", reason);
+        QCOMPARE(recorder->failures.value(0), LinkFailure({code, parameters}).record());
         QVERIFY(!unit->inBootloader());
         QVERIFY(unit->bootReceivedBytes().isEmpty());
+    }
+
+    // An image of a format the tool cannot check, chosen to be sent unchecked, goes out line
+    // by line as it is; the bootloader alone judges its lines.
+    void sendsAnUncheckedImageAsItIs_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("the bootloader takes its lines") << true << kRebooting;
+        QTest::newRow("the bootloader refuses them") << false << kCommunicationError;
+    }
+    void sendsAnUncheckedImageAsItIs() {
+        QFETCH(bool, accepted);
+        QFETCH(QString, final);
+        const QList<QByteArray> lines{"TR850 A", "", "TR850 B"};
+        if (accepted)
+            unit->bootloader().setLineScript(
+                [](int, const QByteArray &) { return std::optional<Reply>(chunk(kAck)); });
+        const QString path = writeImage(lines);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        upgradeUnchecked(ImageCheck::digest(file.readAll()), path);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->last(), final);
+        QCOMPARE(unit->bootloader().lines(),
+                 accepted ? lines : times(BootloaderDownload::kLineSendings, lines.first()));
+    }
+
+    // Either format the simulated bootloader takes, by its switch: a bootloader that takes
+    // the other one alone refuses every line, and the run does not end as a success.
+    void downloadsEitherFormat_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<BootloaderProtocol::Formats>("formats");
+        QTest::addColumn<QString>("final");
+        using Formats = BootloaderProtocol::Formats;
+        const QString hex = TR850_SIMULATOR_IMAGE;
+        const QString srec = TR850_SIMULATOR_SREC_IMAGE;
+        QTest::newRow("Intel HEX") << hex << Formats::Both << kRebooting;
+        QTest::newRow("S-records") << srec << Formats::Both << kRebooting;
+        QTest::newRow("S-records to a bootloader of Intel HEX alone")
+            << srec << Formats::IntelHexOnly << kCommunicationError;
+        QTest::newRow("Intel HEX to a bootloader of S-records alone")
+            << hex << Formats::SRecordsOnly << kCommunicationError;
+    }
+    void downloadsEitherFormat() {
+        QFETCH(QString, image);
+        QFETCH(BootloaderProtocol::Formats, formats);
+        QFETCH(QString, final);
+        setBootloader([&](BootloaderProtocol::Settings &s) { s.formats = formats; });
+        LogCapture quiet; // a thousand lines of diagnostics
+        upgrade(image);
+        QVERIFY(recorder->waitForFinals(1, 60000));
+        QCOMPARE(recorder->last(), final);
+        if (final != kRebooting) {
+            QCOMPARE(unit->bootloader().lines().size(), BootloaderDownload::kLineSendings);
+            return;
+        }
+        QCOMPARE(unit->bootloader().imageVersion(), QString("2.2.0"));
+        QCOMPARE(unit->bootloader().lines(), linesOf(shippedImage(image)));
     }
 
     void downloadsLineByLine_data() {
@@ -383,6 +523,22 @@ private slots:
         d.sent = lines;
         QTest::newRow("acknowledgement and erase in one chunk") << d;
 
+        // A bootloader that prints a text beside each acknowledgement: the acknowledgement
+        // decides, whatever letters the text holds.
+        d = Download();
+        d.image = lines;
+        d.reportsErase = false;
+        for (int sending = 0; sending < 3; ++sending)
+            d.script[sending] = chunk(kAck + "\r\nsync ok\r\n");
+        d.progress = QStringList{kPowerCycle, kEnd};
+        d.final = kRebooting;
+        d.sent = lines;
+        QTest::newRow("each acknowledgement with a text holding an n") << d;
+
+        d = Download();
+        d.image = lines;
+        d.reportsErase = false;
+        d.final = kRebooting;
         d.script = {{0, chunk("nE")}, {1, eraseThenAck}};
         d.progress = QStringList{kPowerCycle, kErasing} + times(2, kDownload) + QStringList{kEnd};
         d.sent = {l0, l0, l1, l2};
@@ -663,6 +819,53 @@ private slots:
         QVERIFY(!recorder->events.contains(kRebooting));
         QVERIFY(unit->inBootloader());
         QCOMPARE(unit->bootloader().lines(), hexImage(3));
+    }
+
+    // Before an upgrade over RS-232 the tool asks whether the unit is in its bootloader with a
+    // lone escape byte, which the firmware takes as the end of an exchange: no text frame
+    // reaches a bootloader.
+    void probesForTheBootloaderWithALoneEscape_data() {
+        QTest::addColumn<bool>("inBootloader");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the firmware runs") << false << "response:"
+                                           << "window";
+        QTest::newRow("the bootloader waits after power-on") << true << "response:>"
+                                                             << "prompt";
+    }
+    void probesForTheBootloaderWithALoneEscape() {
+        QFETCH(bool, inBootloader);
+        QFETCH(QString, response);
+        QFETCH(QString, end);
+        if (inBootloader) {
+            unit->powerCycle(0);
+            QVERIFY(QTest::qWaitFor([&] { return unit->inBootloader(); }, kConditionLimitMs));
+        }
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
+        const QByteArray before = unit->receivedBytes();
+        worker->transaction(unit->portPath(), 5000, MasterThread::kBootloaderProbe);
+        QVERIFY(recorder->waitForFinals(1));
+        QCOMPARE(recorder->events, QStringList{response});
+        QCOMPARE(recorder->replyEnds, QStringList{end});
+        QVERIFY(unit->commands().isEmpty());
+        QCOMPARE(inBootloader ? unit->bootReceivedBytes()
+                              : unit->receivedBytes().mid(before.size()),
+                 QByteArray("\x1b"));
+        if (!inBootloader) {
+            // The firmware took the escape byte as the end of an exchange: the next one is as
+            // ever.
+            worker->transaction(unit->portPath(), 5000, "STATO");
+            QVERIFY(recorder->waitForFinals(2));
+            QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
+            QCOMPARE(unit->commands(), QStringList{"STATO"});
+            QVERIFY(unit->closingEscapes() >= 1);
+            return;
+        }
+        // The upgrade goes on from there: the power cycle starts the bootloader afresh.
+        upgrade(writeImage(hexImage(2)), unit->portPath());
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->last(), kRebooting);
+        QCOMPARE(unit->bootloader().lines(), QList<QByteArray>{hexImage(2).at(0)} + hexImage(2));
     }
 
     void carriesOutATransactionRequestedDuringTheRun() {

@@ -5,7 +5,6 @@
 
 namespace {
 
-const char kPrompt = '>';
 const char kAcknowledge = 0x06;
 const char kRefusal = 'n';
 const char kEraseReport = 'E';
@@ -141,7 +140,7 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
         pollsLeft = kPromptPolls;
         return promptPoll();
     case State::ReadingPrompt:
-        promptSeen = outcome.chunk.contains(kPrompt);
+        promptSeen = outcome.chunk.contains(kBootloaderPrompt);
         return pause(State::PromptPause, timings.promptPollPauseMs);
     case State::PromptPause:
         if (promptSeen) {
@@ -177,12 +176,9 @@ BootloaderDownload::Step BootloaderDownload::next(const Outcome &outcome) {
                         {QStringLiteral("upgrade_line_not_written"),
                          {{QStringLiteral("line"), image.lineNumber()}}});
         sendTimeUs = outcome.nowUs;
-        reply.clear();
         return awaitReply(outcome.nowUs);
     case State::AwaitingReply:
         return judgeReply(outcome);
-    case State::SettlingAcknowledgement:
-        return settleAcknowledgement(outcome);
     case State::LateReplyPause:
         return nextLine();
     case State::ErasePause:
@@ -336,38 +332,27 @@ BootloaderDownload::Step BootloaderDownload::awaitReply(qint64 nowUs) {
     return read(State::AwaitingReply, 0, int(leftUs / 1000 + 1));
 }
 
-// A refusal anywhere in the line's reply decides, whatever else came with it; then an
-// acknowledgement; an erase report in this chunk keeps the line waiting.
+// Each read is judged on its own, nothing carried over: an acknowledgement anywhere in it
+// decides first, whatever else came with it (a text such as "sync" holds an "n"), then a
+// refusal; an erase report keeps the line waiting. A late reply of an earlier sending is
+// dropped before each line and after a time-out, so it is not taken for this one's.
 BootloaderDownload::Step BootloaderDownload::judgeReply(const Outcome &outcome) {
     const QByteArray text = textOf(outcome.chunk);
-    reply += text;
-    if (reply.contains(kRefusal))
-        return refused();
-    if (reply.contains(kAcknowledge)) {
-        // A refusal that reached the port just after the acknowledgement is still this
-        // line's: take what is there already, without waiting, before going on.
-        return read(State::SettlingAcknowledgement, 0, 0);
+    if (text.contains(kAcknowledge)) {
+        qCDebug(lcSerial) << "ACK";
+        lastReply = Reply::Accepted;
+        return nextLine();
+    }
+    if (text.contains(kRefusal)) {
+        qCDebug(lcSerial) << "NAK";
+        lastReply = Reply::Refused;
+        return nextLine();
     }
     if (text.contains(kEraseReport)) {
         qCDebug(lcSerial) << "Erasing";
         return pause(State::ErasePause, timings.erasePauseMs);
     }
     return awaitReply(outcome.nowUs);
-}
-
-BootloaderDownload::Step BootloaderDownload::settleAcknowledgement(const Outcome &outcome) {
-    reply += textOf(outcome.chunk);
-    if (reply.contains(kRefusal))
-        return refused();
-    qCDebug(lcSerial) << "ACK";
-    lastReply = Reply::Accepted;
-    return nextLine();
-}
-
-BootloaderDownload::Step BootloaderDownload::refused() {
-    qCDebug(lcSerial) << "NAK";
-    lastReply = Reply::Refused;
-    return nextLine();
 }
 
 BootloaderDownload::Step BootloaderDownload::endSequence() {

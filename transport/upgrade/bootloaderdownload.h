@@ -11,9 +11,9 @@
 // it says which step comes next and is told how each step went, with the time. It finds the
 // bootloader (over USB by its port, over RS-232 by its greeting), stops it at its prompt,
 // sends the image line by line, each sending after the input left from earlier ones has been
-// dropped, judges each line's reply as a whole (a refusal anywhere in it counts), retries,
-// and ends the run with one text; a write that does not reach the unit ends it with what the
-// unit is left in.
+// dropped, judges each read of a line's reply on its own (an acknowledgement first, then a
+// refusal, then an erase report), retries, and ends the run with one text; a write that does
+// not reach the unit ends it with what the unit is left in.
 class BootloaderDownload {
 public:
     enum class Link { Usb, Serial };
@@ -99,7 +99,6 @@ private:
         LineDiscarded,
         LineWritten,
         AwaitingReply,
-        SettlingAcknowledgement,
         LateReplyPause,
         ErasePause,
         EraseReported,
@@ -131,8 +130,6 @@ private:
     Step writeLine();
     Step awaitReply(qint64 nowUs);
     Step judgeReply(const Outcome &outcome);
-    Step settleAcknowledgement(const Outcome &outcome);
-    Step refused();
     Step endSequence();
 
     Link link;
@@ -148,7 +145,6 @@ private:
     QString foundLocation;
 
     QByteArray line;
-    QByteArray reply; // everything the bootloader answered to the line since it was sent
     Reply lastReply = Reply::Accepted;
     bool erasePending = true;
     int retries = 0;

@@ -2,7 +2,6 @@
 
 #include "diagnostics.h"
 #include "firmwareimage.h"
-#include "imagecheck.h"
 #include "portio.h"
 #include "protocoltimings.h"
 
@@ -16,28 +15,25 @@ FirmwareUpgrade::FirmwareUpgrade(QSerialPort &port, const PortDiscovery &discove
                                  const Identities &identities, Reports reports)
     : port(port), discovery(discovery), identities(identities), reports(std::move(reports)) {}
 
-void FirmwareUpgrade::run(const QString &firmwarePath, const QString &portName, bool usb) {
+void FirmwareUpgrade::run(const UpgradeRequest &request, const QString &portName, bool usb) {
     qCDebug(lcSerial) << "upgradeFirmware";
     qCDebug(lcSerial) << "Open file";
     FirmwareImage image;
-    const QString openError = image.open(firmwarePath);
+    const QString openError = image.open(request.path);
     if (!openError.isEmpty()) {
         qCDebug(lcSerial) << openError;
-        tellFailure(firmwarePath.isEmpty() ? LinkFailure{QStringLiteral("upgrade_no_file"), {}}
+        tellFailure(request.path.isEmpty() ? LinkFailure{QStringLiteral("upgrade_no_file"), {}}
                                            : LinkFailure{QStringLiteral("upgrade_file_not_opened"),
-                                                         {{QStringLiteral("path"), firmwarePath}}});
+                                                         {{QStringLiteral("path"), request.path}}});
         reports.error(openError);
         return;
     }
     // Nothing reaches the unit, not even the power-cycle request, for an image it cannot
-    // take whole.
-    const QString refusal = ImageCheck::refusal(image.content());
-    if (!refusal.isEmpty()) {
-        qCDebug(lcSerial) << "Image refused:" << refusal;
-        tellFailure(
-            {QStringLiteral("upgrade_image_refused"),
-             {{QStringLiteral("path"), firmwarePath}, {QStringLiteral("reason"), refusal}}});
-        reports.error(QStringLiteral("Image refused: ") + refusal);
+    // take whole, or one the technician did not choose to send as it is.
+    if (const std::optional<UpgradeRequest::Refusal> refusal = request.refusal(image.content())) {
+        qCDebug(lcSerial) << refusal->text;
+        tellFailure(refusal->failure);
+        reports.error(refusal->text);
         return;
     }
     const ProtocolTimings timings = protocolTimings();

@@ -2,6 +2,7 @@
 
 #include "bootloaderdownload.h"
 #include "portdiscovery.h"
+#include "upgraderequest.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -38,7 +39,7 @@ public:
 
     // One whole upgrade: ends with exactly one response or error. `portName` is the port of
     // the last transaction, which is also the RS-232 line when `usb` is false.
-    void run(const QString &firmwarePath, const QString &portName, bool usb);
+    void run(const UpgradeRequest &request, const QString &portName, bool usb);
 
 private:
     BootloaderDownload::Outcome perform(const BootloaderDownload::Step &step);

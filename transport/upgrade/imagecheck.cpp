@@ -1,104 +1,92 @@
 #include "imagecheck.h"
 
 #include "firmwareimage.h"
+#include "intelhexcheck.h"
+#include "srecordcheck.h"
+
+#include <QCryptographicHash>
 
 namespace {
 
-enum RecordType { kData = 0x00, kEndOfFile = 0x01, kLastKnownType = 0x05 };
-constexpr int kRecordFrameBytes = 5; // count, address (2), type, checksum
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
 
-// The value of each hex digit, -1 for any other byte.
-struct HexDigits {
-    int value[256];
-    HexDigits() {
-        for (int &v : value)
-            v = -1;
-        for (int digit = 0; digit < 10; ++digit)
-            value['0' + digit] = digit;
-        for (int digit = 0; digit < 6; ++digit)
-            value['A' + digit] = value['a' + digit] = 10 + digit;
+// The format that the first line holding more than blanks opens; false when the image has
+// no such line.
+bool firstFormat(const QByteArray &image, ImageCheck::Format &format) {
+    for (int from = 0; from < image.size();) {
+        const FirmwareImage::Span span = FirmwareImage::lineAt(image, from);
+        from = span.next;
+        const char *line = image.constData() + span.begin;
+        const int size = span.end - span.begin;
+        int first = 0;
+        while (first < size && isBlank(line[first]))
+            ++first;
+        if (first == size)
+            continue;
+        // Blanks before the record's start do not hide its format; its rules refuse them.
+        if (line[first] == ':')
+            format = ImageCheck::Format::IntelHex;
+        else if (first + 1 < size && line[first] == 'S' && line[first + 1] >= '0' &&
+                 line[first + 1] <= '9')
+            format = ImageCheck::Format::SRecord;
+        else
+            format = ImageCheck::Format::Unknown;
+        return true;
     }
-};
-
-int hexValue(char c) {
-    static const HexDigits digits;
-    return digits.value[quint8(c)];
+    return false;
 }
 
-QString atLine(int number, const QString &reason) {
-    return QStringLiteral("line %1: %2").arg(number).arg(reason);
-}
-
-} // namespace
-
-QString ImageCheck::refusal(const QByteArray &image) {
-    if (image.isEmpty())
-        return QStringLiteral("empty file");
+template <typename Rules> QString refusalBy(const QByteArray &image) {
+    Rules rules;
     int number = 0;
-    int records = 0;
-    int dataRecords = 0;
-    int endLine = 0;
     for (int from = 0; from < image.size();) {
         const FirmwareImage::Span span = FirmwareImage::lineAt(image, from);
         from = span.next;
         ++number;
         const int size = span.end - span.begin;
+        // An empty line carries nothing: it goes to the bootloader as a lone CR.
         if (size == 0)
             continue;
-        if (endLine > 0)
-            return atLine(number, QStringLiteral("after the end record of line %1").arg(endLine));
-        const char *line = image.constData() + span.begin;
-        if (line[0] != ':' && records == 0)
-            return QStringLiteral("not an Intel HEX file");
-        if (size > kMaxRecordChars)
-            return atLine(number, QStringLiteral("longer than %1 characters").arg(kMaxRecordChars));
-        int type = 0;
-        const QString reason = recordRefusal(line, size, type);
+        const QString reason = rules.take(image.constData() + span.begin, size, number);
         if (!reason.isEmpty())
-            return atLine(number, reason);
-        ++records;
-        if (type == kData)
-            ++dataRecords;
-        else if (type == kEndOfFile)
-            endLine = number;
+            return QStringLiteral("line %1: %2").arg(number).arg(reason);
     }
-    if (records == 0)
-        return QStringLiteral("not an Intel HEX file");
-    if (dataRecords == 0)
-        return QStringLiteral("no data record");
-    if (endLine == 0)
-        return QStringLiteral("no end record");
-    return QString();
+    return rules.finish();
 }
 
-QString ImageCheck::recordRefusal(const char *line, int size, int &type) {
-    if (line[0] != ':')
-        return QStringLiteral("not a record");
-    quint8 sum = 0;
-    int count = -1;
-    for (int i = 1; i + 1 < size; i += 2) {
-        const int high = hexValue(line[i]);
-        const int low = hexValue(line[i + 1]);
-        if (high < 0 || low < 0)
-            return QStringLiteral("not a hex digit");
-        const int byte = high * 16 + low;
-        if (i == 1)
-            count = byte;
-        else if (i == 7)
-            type = byte;
-        sum += quint8(byte);
+} // namespace
+
+ImageCheck::Verdict ImageCheck::check(const QByteArray &image) {
+    Verdict verdict;
+    if (image.isEmpty()) {
+        verdict.refusal = QStringLiteral("empty file");
+        return verdict;
     }
-    if (size % 2 == 0) {
-        if (hexValue(line[size - 1]) < 0)
-            return QStringLiteral("not a hex digit");
-        return QStringLiteral("length");
+    if (!firstFormat(image, verdict.format)) {
+        verdict.refusal = QStringLiteral("only blank lines");
+        return verdict;
     }
-    const int bytes = (size - 1) / 2;
-    if (bytes < kRecordFrameBytes || count != bytes - kRecordFrameBytes)
-        return QStringLiteral("length");
-    if (sum != 0)
-        return QStringLiteral("checksum");
-    if (type > kLastKnownType)
-        return QStringLiteral("record type");
-    return QString();
+    if (verdict.format == Format::IntelHex)
+        verdict.refusal = refusalBy<IntelHexCheck>(image);
+    else if (verdict.format == Format::SRecord)
+        verdict.refusal = refusalBy<SRecordCheck>(image);
+    return verdict;
+}
+
+QString ImageCheck::formatName(Format format) {
+    switch (format) {
+    case Format::IntelHex:
+        return QStringLiteral("intel-hex");
+    case Format::SRecord:
+        return QStringLiteral("s-record");
+    case Format::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString ImageCheck::digest(const QByteArray &image) {
+    return QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
 }
