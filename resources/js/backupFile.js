@@ -399,21 +399,62 @@ var BackupFile = {
             return found;
         };
         var unitAis = byKey(unit.ais, ["n"]);
+        var fileTerms = byKey(file.termostato, ["n"]);
+        // Thermostats set again although the unit holds them as the file does: "whole" after
+        // CONF AI made the input a measuring one, "set" for their input's label or range.
+        var again = {};
         $.each(file.ais, function (i, ai) {
-            if (compare("ais[" + ai.n + "]", unitAis[ai.n], ai, ["etichetta", "min", "max", "decimali", "um"])) {
-                send("confAi", [BackupFile._pick(ai, ["n", "etichetta", "min", "max", "um", "decimali"])]);
+            var fields = ["etichetta", "min", "max", "decimali", "um"];
+            var before = unitAis[ai.n];
+            var term = fileTerms[ai.n];
+            if (term === undefined) {
+                if (compare("ais[" + ai.n + "]", before, ai, fields)) {
+                    send("confAi", [BackupFile._pick(ai, ["n"].concat(fields))]);
+                }
+                return;
             }
+            // A thermostat's input takes its label and range from the thermostat's SETTERM; a
+            // unit that lists the input as a thermostat only has nothing else to take. CONF AI,
+            // which makes the input a measuring one, goes only for its decimals.
+            if (before === undefined) {
+                return;
+            }
+            var label = "ais[" + ai.n + "]";
+            var wanted = $.extend({}, ai, { etichetta: term.etichetta, min: term.min, max: term.max, um: TR850.thermostatUnit });
+            if (!BackupFile._same(before.decimali, wanted.decimali)) {
+                $.each(fields, function (j, field) {
+                    row(label + "." + field, before[field], wanted[field], wanted);
+                });
+                send("confAi", [BackupFile._pick(wanted, ["n"].concat(fields))]);
+                again[ai.n] = "whole";
+                return;
+            }
+            $.each(["etichetta", "min", "max", "um"], function (j, field) {
+                if (!BackupFile._same(before[field], wanted[field])) {
+                    plan.rows.push({ field: label + "." + field, unit: BackupFile._shown(before[field]), file: BackupFile._shown(wanted[field]) });
+                    again[ai.n] = "set";
+                }
+            });
         });
         var unitTerms = byKey(unit.termostato, ["n"]);
         $.each(file.termostato, function (i, term) {
             var before = unitTerms[term.n];
-            if (compare("termostato[" + term.n + "]", before, term, ["etichetta", "min", "max", "soglia", "out", "ingresso"])) {
-                send("setterm", [BackupFile._pick(term, ["n", "etichetta", "min", "max", "soglia", "out", "ingresso"])]);
+            var label = "termostato[" + term.n + "]";
+            var fields = ["etichetta", "min", "max", "soglia", "out", "ingresso"];
+            var whole = again[term.n] === "whole";
+            if (whole) {
+                $.each(fields, function (j, field) {
+                    row(label + "." + field, before === undefined ? undefined : before[field], term[field], term);
+                });
+            }
+            var differs = whole || compare(label, before, term, fields);
+            if (differs || again[term.n] === "set") {
+                send("setterm", [BackupFile._pick(term, ["n"].concat(fields))]);
             }
             $.each([["termostato", "termostato"], ["messterm", "messterm"]], function (j, entry) {
-                if (before === undefined || !BackupFile._same(before[entry[0]], term[entry[0]])) {
+                if (whole || before === undefined || !BackupFile._same(before[entry[0]], term[entry[0]])) {
                     if (before !== undefined) {
-                        row("termostato[" + term.n + "]." + entry[0], before[entry[0]], term[entry[0]]);
+                        row(label + "." + entry[0], before[entry[0]], term[entry[0]]);
                     }
                     send(entry[1], [term.n, TR850._toOnOff(term[entry[0]])]);
                 }

@@ -45,18 +45,34 @@ private slots:
         QCOMPARE(modelJson("ais[0].min"), QString("\"327.67\""));
     }
 
+    // A measuring input set as a thermostat stays an analog input on a unit that keeps it,
+    // with the thermostat's label and range in degrees; another unit lists it as a thermostat
+    // only. Either way the save is taken.
     void analogInputSwitchesBetweenMeasuringAndThermostat_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("setterm");
-        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM";
-        QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM";
+        QTest::addColumn<bool>("dropsInput");
+        QTest::addColumn<QStringList>("afterwards");
+        const QString thermostat = "termostato|1|LEVEL|20.0|Thermostat||Send SMS";
+        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM" << false
+                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+        QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM" << false
+                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+        QTest::newRow("input listed as a thermostat only")
+            << int(UnitLanguage::Italian) << "SETTERM" << true
+            << QStringList{"ai|2|TEMP1|0|||", thermostat, "do|1|PUMP|Off|Off||On"};
     }
 
     void analogInputSwitchesBetweenMeasuringAndThermostat() {
         QFETCH(int, language);
         QFETCH(QString, setterm);
+        QFETCH(bool, dropsInput);
+        QFETCH(QStringList, afterwards);
         QVERIFY(use(UnitLanguage(language),
                     [](UnitConfiguration &unit) { unit.termostati[0].soglia = "255"; }));
+        UnitBehaviour behaviour = h->unit().behaviour();
+        behaviour.thermostatDropsInput = dropsInput;
+        h->unit().setBehaviour(behaviour);
         QVERIFY(openOverview());
         QVERIFY(clickTo("tr.termostato td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'TEMP1'"));
@@ -102,12 +118,17 @@ private slots:
                  checked(QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato[0].soglia"), QString("180"));
+        QCOMPARE(modelJson("ais[0]"),
+                 QString("{\"n\":\"1\",\"etichetta\":\"LEVEL\",\"min\":\"700\","
+                         "\"max\":\"-80\",\"decimali\":\"1\",\"um\":\"C\","
+                         "\"stato\":\"25\"}"));
 
         // The next reading agrees.
         QVERIFY(h->open("io.html"));
         QVERIFY(h->waitForIdle());
-        QCOMPARE(rows().mid(0, 2),
-                 QStringList({"ai|2|TEMP1|0|||", "termostato|1|LEVEL|20.0|Thermostat||Send SMS"}));
+        QCOMPARE(rows().mid(0, 3), afterwards);
+        if (!dropsInput)
+            QCOMPARE(modelJson("ais[0].um"), QString("\"C\""));
     }
 
     void analogInputThreeHasNoThermostat() {

@@ -155,6 +155,56 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
     assert.equal(plan.args[4][0].invio, 3);
 });
 
+// Input 1 of FULL_MODEL set as a thermostat on a unit that keeps the input, with the label,
+// range and unit the thermostat gave it, or (`listed` false) lists it as a thermostat only.
+function withBoiler(model, listed = true) {
+    model.termostato.unshift({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "1", stato: "20.0" });
+    if (listed) {
+        Object.assign(model.ais[0], { etichetta: "BOILER", min: 700, max: -80, um: "C" });
+    } else {
+        model.ais.splice(0, 1);
+    }
+    return model;
+}
+
+// Each case: the unit, the file's configuration (a backup of a unit with the boiler, changed
+// as the case says) and what the plan sends.
+const THERMOSTAT_INPUTS = [
+    { name: "the unit holds the file's thermostat and its input", unit: () => withBoiler(copy(FULL_MODEL)), names: [] },
+    { name: "a unit that lists the input as a thermostat only", unit: () => withBoiler(copy(FULL_MODEL), false), names: [] },
+    { name: "a file that lists the input as a thermostat only", unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais.splice(0, 1); }, names: [] },
+    { name: "a measuring input becomes the file's thermostat: SETTERM gives the input its label and range",
+        unit: () => copy(FULL_MODEL), names: ["setterm", "termostato", "messterm"],
+        rows: [["ais[1].etichetta", "LEVEL", "BOILER"], ["ais[1].min", "0", "700"], ["ais[1].max", "100", "-80"], ["ais[1].um", "m", "C"],
+            ...["etichetta", "min", "max", "soglia", "out", "ingresso"].map((field, i) =>
+                [`termostato[1].${field}`, "\u2014", ["BOILER", "700", "-80", "450", "1", "1"][i]])] },
+    { name: "the input's decimals: CONF AI, and then the thermostat again whole",
+        unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais[0].decimali = "0"; },
+        names: ["confAi", "setterm", "termostato", "messterm"],
+        args: [[{ n: "1", etichetta: "BOILER", min: "700", max: "-80", decimali: "0", um: "C" }]] },
+    { name: "the input's label is the thermostat's, whatever the file's input says",
+        unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais[0].etichetta = "OTHER"; c.ais[0].um = "m"; }, names: [] },
+];
+
+test("a thermostat's analog input is brought about by the thermostat", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, unit, file, names, args, rows } of THERMOSTAT_INPUTS) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(withBoiler(copy(FULL_MODEL)), NOW)).configuration;
+            (file || (() => {}))(configuration);
+            const plan = plain(B.plan(unit(), configuration, false));
+            assert.equal(plan.problem, null);
+            assert.deepEqual(plan.names, names);
+            if (args !== undefined) {
+                assert.deepEqual(plan.args.slice(0, args.length), args);
+            }
+            if (rows !== undefined) {
+                assert.deepEqual(plan.rows.map((row) => [row.field, row.unit, row.file]), rows);
+            }
+        });
+    }
+});
+
 test("the plan starts or stops a counter as the file has it, a new counter standing still", async () => {
     const { B, plain } = await loadBackup();
     const unit = copy(FULL_MODEL);
