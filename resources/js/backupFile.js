@@ -222,7 +222,7 @@ var BackupFile = {
         "ais.min": "limit",
         "ais.max": "limit",
         "termostato.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
-        "termostato.soglia": "signed",
+        "termostato.soglia": [0, 65535],
         "allarmiAi.valore": "signed",
         "allarmiAi.ritardo": [0, 65534],
         "allarmiAi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
@@ -254,6 +254,18 @@ var BackupFile = {
         }
         var number = rule === "limit" ? TR850._raw(text, record.decimali) : text;
         return BackupFile._signed16.test(number) && Number(number) >= -32767 && Number(number) <= 32767;
+    },
+
+    // Why the page for a field would not send the value; a range by its ends, as the page
+    // shows them.
+    _refusal: function (field, rule, value) {
+        if (!Array.isArray(rule)) {
+            return i18n.t("backup_page_refuses", { field: FieldNames.name(field), value: String(value) });
+        }
+        var shown = function (number) {
+            return FieldNames.value(field, String(number), {});
+        };
+        return i18n.t("backup_page_range", { field: FieldNames.name(field), value: shown(value), min: shown(rule[0]), max: shown(rule[1]) });
     },
 
     _check: function (value, shape, path) {
@@ -336,7 +348,7 @@ var BackupFile = {
         var check = function (field, fileValue, fileRecord) {
             var rule = BackupFile._pageRules[field.replace(/\[[^\]]*\]/g, "")];
             if (plan.problem === null && rule !== undefined && fileValue !== undefined && !BackupFile._pageTakes(rule, fileValue, fileRecord)) {
-                plan.problem = i18n.t("backup_page_refuses", { field: FieldNames.name(field), value: String(fileValue) });
+                plan.problem = BackupFile._refusal(field, rule, fileValue);
             }
         };
         var row = function (field, unitValue, fileValue, fileRecord) {

@@ -81,15 +81,28 @@ private slots:
         QCOMPARE(h->value("#ingresso"), QString("4"));
         QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
         h->screenshot("ai_thermostat_en");
-        // Saved unchanged, it sends nothing; a threshold below zero is typed with its tenths.
+        // Saved unchanged, it sends nothing; a threshold is typed with its tenths, without a
+        // sign.
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
         h->js("$('#soglia').val('')");
         QVERIFY(h->type("#soglia", "-2.55"));
-        QCOMPARE(h->value("#soglia"), QString("-2.5"));
+        QCOMPARE(h->value("#soglia"), QString("2.5"));
         QVERIFY(h->isVisible("#soglia + .fieldUnit + .keyRefused"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
-                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 -25 4 4"}));
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 25 4 4"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
+        // The top of the unit's range, beyond a signed number's, and a step past it.
+        h->js("$('#soglia').val('6553.6')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
+        QVERIFY(h->text("#pageError").contains("from 0 to 6553.5"));
+        h->js("$('#soglia').val('6553.5')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 65535 4 4"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
+        QCOMPARE(h->unit().configuration().termostati[0].soglia, QString("65535"));
+        QVERIFY(h->reload());
+        QVERIFY(h->waitFor("$('#soglia').val() === '6553.5'"));
+        h->screenshot("ai_thermostat_top_en");
 
         // The thermostat becomes a measuring input: CONF AI, and it leaves the thermostats.
         QVERIFY(h->click("#confTermostato"));
