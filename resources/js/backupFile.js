@@ -553,10 +553,7 @@ var BackupFile = {
                 send("setRing", [wanted]);
             }
         });
-        var rule = file.eseguiComando;
-        if (rule.n !== "" && compare("eseguiComando", unit.eseguiComando, rule, ["n", "HL", "utente", "comando"])) {
-            send("eseguicomando", [BackupFile._pick(rule, ["n", "HL", "utente", "comando"])]);
-        }
+        BackupFile._planRule(unit, file, removeUnitOnly === true, plan, compare, send);
 
         $.each(file.dos, function (i, d) {
             var before = unitDos[d.n];
@@ -601,6 +598,53 @@ var BackupFile = {
             send("addExpansion", [{ tipo: parts[0], indirizzo: parts[1] }]);
         });
         return plan;
+    },
+
+    // The execute-command rule goes out with its user's name, as the general page sends it:
+    // the dump gives the user's number. The two rules compare by the users they name. A rule
+    // whose user the file does not hold, or whose name another user the unit will hold answers
+    // to as well, is not sent: the unit could give it to someone else.
+    _planRule: function (unit, file, removeUnitOnly, plan, compare, send) {
+        var fields = ["n", "HL", "utente", "comando"];
+        var rule = file.eseguiComando;
+        if (String(rule.n) === "") {
+            return;
+        }
+        var user = BackupFile._userNamed(file.utenti, rule.utente);
+        var byNumber = function (record, users) {
+            var named = BackupFile._userNamed(users, record.utente);
+            return $.extend(BackupFile._pick(record, fields), named === undefined ? {} : { utente: named.numero });
+        };
+        var held = unit.eseguiComando === undefined ? undefined : byNumber(unit.eseguiComando, unit.utenti);
+        if (!compare("eseguiComando", held, byNumber(rule, file.utenti), fields) || plan.problem !== null) {
+            return;
+        }
+        var field = FieldNames.name("eseguiComando.utente");
+        if (user === undefined) {
+            plan.problem = i18n.t("backup_unknown_user", { field: field, user: String(rule.utente) });
+            return;
+        }
+        var fileNumbers = $.map(file.utenti, function (u) {
+            return String(u.numero);
+        });
+        var staying = removeUnitOnly ? [] : $.grep(unit.utenti || [], function (u) {
+            return fileNumbers.indexOf(String(u.numero)) < 0;
+        });
+        var other = file.utenti.concat(staying).find(function (u) {
+            return String(u.numero) !== String(user.numero) && (String(u.nome) === String(user.nome) || String(u.numero) === String(user.nome));
+        });
+        if (other !== undefined) {
+            plan.problem = i18n.t("backup_rule_user_ambiguous", { field: field, nome: String(user.nome), numero: String(user.numero), other: String(other.numero) });
+            return;
+        }
+        send("eseguicomando", [$.extend(BackupFile._pick(rule, fields), { utente: user.nome })]);
+    },
+
+    // The first user whose number or name is the text, as the unit finds one.
+    _userNamed: function (users, text) {
+        return (users || []).find(function (u) {
+            return String(u.numero) === String(text) || String(u.nome) === String(text);
+        });
     },
 
     // The keys of `list` that `other` does not hold, each as often as it is missing.

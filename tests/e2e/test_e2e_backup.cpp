@@ -17,9 +17,11 @@ class TestBackupPage : public QObject {
     QTemporaryDir folder;
 
     // A connected unit with the Backup tab open; the dialogs answer with `file`.
-    void openBackupTab(UnitLanguage language, const QString &file) {
+    void openBackupTab(UnitLanguage language, const QString &file,
+                       const UnitBehaviour &behaviour = unitBehaviourForTests()) {
         PageHarness::Options options;
         options.language = language;
+        options.behaviour = behaviour;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
@@ -221,6 +223,37 @@ private slots:
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("UNIT_A"));
         QCOMPARE(harness->unit().configuration().numero, QString("+39000111"));
+    }
+
+    // The execute-command rule goes back with its user's name, as the general page sends it,
+    // also to a unit that takes the user's name only.
+    void theRuleGoesBackWithItsUsersName_data() {
+        QTest::addColumn<bool>("byNameOnly");
+        QTest::newRow("a unit that takes a name or a number") << false;
+        QTest::newRow("a unit that takes a name only") << true;
+    }
+    void theRuleGoesBackWithItsUsersName() {
+        QFETCH(bool, byNameOnly);
+        UnitBehaviour behaviour = unitBehaviourForTests();
+        behaviour.ruleUserByNameOnly = byNameOnly;
+        openBackupTab(UnitLanguage::Italian, "rule.json", behaviour);
+        saveBackup();
+        changeUnit("['eseguicomando']",
+                   "[[{n: '2', HL: 'L', utente: 'LUCIA', comando: 'APRI IL CANCELLO'}]]");
+        QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393402222222"));
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QCOMPARE(diffRows(), QStringList({"General · Advanced",
+                                          "Execute command · Digital output | GATE | PUMP",
+                                          "Execute command · Condition | Low | High",
+                                          "Execute command · User | LUCIA | MARIO",
+                                          "Execute command · Command | APRI IL CANCELLO | "
+                                          "ACCENDI POMPA"}));
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY2(!harness->isVisible("#pageError"), qPrintable(harness->text("#pageError")));
+        QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393401111111"));
     }
 
     void aWrongPasswordIsNamedByTheCheck() {

@@ -133,6 +133,9 @@ private slots:
         QVERIFY(harness->chooseLanguage("it"));
         const QJsonObject original = backupIn(folder.filePath("site.json"));
         editOffline("site.json");
+        // The stand-in unit got the rule as the general page sends it: with the user's name.
+        QCOMPARE(offline().offlineUnit()->commands().filter("ESEGUICOMANDO"),
+                 QStringList{"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA"});
         harness->screenshot("offline_backup_it");
         QCOMPARE(harness->text("#offlineFileName"), QString("site.json"));
         QCOMPARE(

@@ -122,6 +122,7 @@ test("the plan sends only what differs, in a safe order, and keeps the unit's id
     assert.deepEqual(plan.args[8], [{ numero: "+0003", nome: "USER1", livello: "3", allarmi: "1", ring: "0", abilitazioni: ["AI1", "DI1", "DI2"] }]);
     assert.deepEqual(plan.args[10], [{ numero: "+0005", nome: "NEW", livello: "1", allarmi: "0", ring: "1", abilitazioni: ["DO1"] }]);
     assert.deepEqual(plan.args[3], ["rs485", { baudrate: "2", "parità": "O", bit_dati: "7", bit_stop: "2" }]);
+    assert.deepEqual(plan.args[12], [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }], "the rule names its user as the general page does");
     assert.deepEqual(plan.rewritten.map((u) => u.numero), ["+0003"]);
     assert.deepEqual(plan.rows.slice(0, 6), [
         { field: "nome", unit: "TESTUNIT", file: "OTHER" },
@@ -217,6 +218,50 @@ test("the plan starts or stops a counter as the file has it, a new counter stand
     assert.deepEqual(plan.names, ["confDi", "contatore", "start", running === "1" ? "start" : "stop"]);
     assert.deepEqual(plan.args.slice(2), [["1"], [counter.n]]);
     assert.ok(plan.rows.some((row) => row.field === "dis[" + counter.n + "].enable"));
+});
+
+// The execute-command rule of a file (a backup of FULL_MODEL changed by `file`) against a unit
+// (FULL_MODEL changed by `unit`): what the plan sends for it, or why it sends nothing.
+const RULES = [
+    { name: "a rule that differs goes out with its user's name", file: (c) => { c.eseguiComando.comando = "OFF 1"; },
+        sent: [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }] },
+    { name: "another user, by the number the dump gave", file: (c) => { c.eseguiComando.utente = "+0004"; },
+        sent: [{ n: "2", HL: "H", utente: "ADMIN", comando: "ON 1" }], rows: [["eseguiComando.utente", "+0003", "+0004"]] },
+    { name: "a rule that names its user by name is the same rule", file: (c) => { c.eseguiComando.utente = "USER1"; }, sent: [] },
+    { name: "a rule the unit holds for a name is the same rule", unit: (m) => { m.eseguiComando.utente = "USER1"; }, sent: [] },
+    { name: "a rule whose user the file does not hold", file: (c) => { c.eseguiComando.utente = "+0099"; },
+        problem: "Execute command · User names +0099, a user the backup does not hold" },
+    { name: "two of the file's users answer to the rule's name",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; c.utenti.push({ numero: "+0005", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "Execute command · User is USER1 (+0003), and +0005 answers to that name too: the unit could give the rule to the wrong user. Rename one of them first" },
+    { name: "a user only the unit holds answers to the rule's name",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; }, unit: (m) => { m.utenti.push({ numero: "USER1", nome: "X", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "Execute command · User is USER1 (+0003), and USER1 answers to that name too: the unit could give the rule to the wrong user. Rename one of them first" },
+    { name: "a user only the unit holds, removed first, no longer answers",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; }, unit: (m) => { m.utenti.push({ numero: "+0009", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        remove: true, sent: [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }] },
+    { name: "a rule that does not differ is not sent, namesakes or not",
+        file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); }, sent: [] },
+];
+
+test("the execute-command rule goes out with its user's name, and never to a user it may not mean", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, file, unit, remove, sent, rows, problem } of RULES) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+            (file || (() => {}))(configuration);
+            const model = copy(FULL_MODEL);
+            (unit || (() => {}))(model);
+            const plan = plain(B.plan(model, configuration, false, remove === true));
+            assert.equal(plan.problem, problem === undefined ? null : problem);
+            if (sent !== undefined) {
+                assert.deepEqual(plan.args.filter((args, i) => plan.names[i] === "eseguicomando").map((args) => args[0]), sent);
+            }
+            if (rows !== undefined) {
+                assert.deepEqual(plan.rows.filter((row) => row.field.startsWith("eseguiComando")).map((row) => [row.field, row.unit, row.file]), rows);
+            }
+        });
+    }
 });
 
 // Values the plan would send are held to the rules of the pages that send them; a value the

@@ -80,7 +80,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     job_report_not_taken job_report_backup table_empty table_no_rows table_open_quote table_stray_quote
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
     table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
-    dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long backup_page_range`.split(/\s+/);
+    dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long backup_page_range
+    backup_rule_user_ambiguous`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
