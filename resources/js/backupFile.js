@@ -23,21 +23,14 @@ var BackupFile = {
                 nome: model.nome, numero: model.numero,
                 fw: model.versione.fw, hw: model.versione.hw, lang: model.versione.lang
             },
-            configuration: BackupFile._withoutStrays(BackupFile._withoutLive(model))
+            configuration: BackupFile._withoutStrayRule(BackupFile._withoutLive(model))
         };
     },
 
-    // A unit keeps the ring assignments and the rule of a user it deleted; they name no user
-    // of the configuration, and a file holding them is refused, so they stay out of it.
-    _withoutStrays: function (configuration) {
-        var numbers = $.map(configuration.utenti || [], function (user) {
-            return String(user.numero);
-        });
-        $.each(configuration.dos || [], function (i, output) {
-            output.squilli = $.grep(output.squilli || [], function (ring) {
-                return numbers.indexOf(String(ring.numero)) >= 0;
-            });
-        });
+    // A unit may keep the rule of a user it deleted. The rule goes out with its user's name,
+    // which no user of the configuration gives, and a file holding it is refused, so it stays
+    // out. Ring assignments name a phone number, whoever it is: they stay as the unit holds them.
+    _withoutStrayRule: function (configuration) {
         var rule = configuration.eseguiComando;
         if (rule && String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
             configuration.eseguiComando = TR850._initialModel().eseguiComando;
@@ -184,20 +177,9 @@ var BackupFile = {
         return null;
     },
 
-    // Ring assignments and the execute-command rule name users: a user the file does not hold
-    // would be sent to the unit as one that the technician never saw in the file.
+    // The execute-command rule goes out with its user's name: a rule whose user the file does
+    // not hold would reach whoever the unit finds, or none.
     _usersProblem: function (configuration) {
-        var numbers = $.map(configuration.utenti, function (user) {
-            return String(user.numero);
-        });
-        for (var i = 0; i < configuration.dos.length; i++) {
-            var rings = configuration.dos[i].squilli;
-            for (var j = 0; j < rings.length; j++) {
-                if (numbers.indexOf(String(rings[j].numero)) < 0) {
-                    return i18n.t("backup_unknown_user", { field: "configuration.dos[" + i + "].squilli[" + j + "].numero", user: rings[j].numero });
-                }
-            }
-        }
         var rule = configuration.eseguiComando;
         if (String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
             return i18n.t("backup_unknown_user", { field: "configuration.eseguiComando.utente", user: rule.utente });
@@ -555,12 +537,26 @@ var BackupFile = {
         });
         BackupFile._planRule(unit, file, removeUnitOnly === true, plan, compare, send);
 
+        // A unit may drop a deleted user's ring assignments with it: those of a user deleted
+        // above, to be added again or not, are sent again as the file has them.
+        var deleted = {};
+        $.each(plan.names, function (i, name) {
+            if (name === "deleteUser") {
+                deleted[String(plan.args[i][0])] = true;
+            }
+        });
         $.each(file.dos, function (i, d) {
             var before = unitDos[d.n];
             var unitRings = byKey(before === undefined ? [] : before.squilli, ["numero"]);
             var fileRings = byKey(d.squilli, ["numero"]);
             $.each(d.squilli, function (j, ring) {
-                if (compare("dos[" + d.n + "].squilli[" + ring.numero + "]", unitRings[ring.numero], ring, ["modo"])) {
+                var label = "dos[" + d.n + "].squilli[" + ring.numero + "]";
+                var held = unitRings[ring.numero];
+                var again = deleted[String(ring.numero)] === true;
+                if (again) {
+                    row(label + ".modo", held === undefined ? undefined : held.modo, ring.modo);
+                }
+                if (again || compare(label, held, ring, ["modo"])) {
                     send("setSquillo", [{ n: d.n, numero: ring.numero, modo: ring.modo }]);
                 }
             });

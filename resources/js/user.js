@@ -166,11 +166,13 @@ var User = {
     },
 
     // The steps of a save. The stored number is deleted first only while the unit still
-    // holds it.
+    // holds it. A unit may drop a deleted user's ring assignments with it: a user added again
+    // under its number gets those of the other outputs again, as the unit held them.
     steps: function (stored, utente) {
         var names = [];
         var args = [];
-        if (stored !== null && User.holds(stored)) {
+        var deleted = stored !== null && User.holds(stored);
+        if (deleted) {
             names.push("deleteUser");
             args.push([stored]);
         }
@@ -180,6 +182,16 @@ var User = {
         if (ring !== null) {
             names.push("setSquillo");
             args.push([ring]);
+        }
+        if (deleted && stored == utente.numero) {
+            $.each(TR850.tr850.dos, function (i, output) {
+                $.each(output.squilli || [], function (j, squillo) {
+                    if (squillo.numero == stored && (ring === null || String(output.n) !== String(ring.n))) {
+                        names.push("setSquillo");
+                        args.push([{ n: output.n, numero: utente.numero, modo: squillo.modo }]);
+                    }
+                });
+            });
         }
         names.push("setRing");
         args.push([utente]);

@@ -35,14 +35,23 @@ test("a backup holds the configuration without live values and reads back as it 
     assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
 });
 
-test("a backup leaves out the rings and the rule of users the unit deleted, so that it can be put back", async () => {
+test("a backup keeps the rings of a user the unit deleted as the unit holds them, and leaves out its rule", async () => {
     const { B, plain } = await loadBackup();
     const unit = copy(FULL_MODEL);
     unit.utenti.splice(0, 1);
     const backup = plain(B.make(unit, NOW));
-    assert.deepEqual(backup.configuration.dos.map((d) => d.squilli), [[], [{ n: "2", numero: "+0004", modo: "3" }]]);
+    assert.deepEqual(backup.configuration.dos.map((d) => d.squilli), [[{ n: "1", numero: "+0003", modo: "1" }], [{ n: "2", numero: "+0004", modo: "3" }]]);
     assert.deepEqual(backup.configuration.eseguiComando, { n: "", utente: "", comando: "", HL: "H" });
-    assert.equal(B.read(B.text(backup)).problem, undefined);
+    const read = plain(B.read(B.text(backup)));
+    assert.equal(read.problem, undefined);
+    // Put back onto the unit it came from, it sends nothing, and the rule is the unit's only.
+    const plan = plain(B.plan(unit, read.backup.configuration, false, true));
+    assert.deepEqual([plan.names, plan.unitOnly], [[], [{ field: "eseguiComando", unit: "ON 1", removable: false }]]);
+    // Onto a unit without it, the ring goes like any other; nothing is switched off.
+    const other = copy(FULL_MODEL);
+    other.dos[0].squilli = [];
+    const restored = plain(B.plan(other, read.backup.configuration, false, false));
+    assert.deepEqual([restored.names, restored.args], [["setSquillo"], [[{ n: "1", numero: "+0003", modo: "1" }]]]);
 });
 
 // Each case damages a good backup's text, or the backup before it is written, and names what
@@ -62,8 +71,6 @@ const REFUSED = [
         "configuration.dis[1].invio is missing, which a counter needs"],
     ["a counter without its output", { backup: (b) => { delete b.configuration.dis[1].out; } },
         "configuration.dis[1].out is missing, which a counter needs"],
-    ["a ring for a user the file does not hold", { backup: (b) => { b.configuration.dos[0].squilli.push({ n: "1", numero: "+0099", modo: "1" }); } },
-        "configuration.dos[0].squilli[1].numero names +0099, a user the backup does not hold"],
     ["a rule for a user the file does not hold", { backup: (b) => { b.configuration.utenti.splice(0, 1); b.configuration.dos[0].squilli = []; } },
         "configuration.eseguiComando.utente names +0003, a user the backup does not hold"],
     ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
@@ -115,8 +122,11 @@ test("the plan sends only what differs, in a safe order, and keeps the unit's id
     assert.deepEqual(plan.names, [
         "setNome", "setNumero", "setAllarmi", "setport", "confDo", "allarmeai",
         "deleteUser", "deleteUser", "addUser", "setRing", "addUser", "setRing",
-        "eseguicomando", "setSquillo", "deleteAllExpansions", "addExpansion",
+        "eseguicomando", "setSquillo", "setSquillo", "deleteAllExpansions", "addExpansion",
     ]);
+    // The rewritten user's ring goes again, as the unit may have dropped it with the user.
+    assert.deepEqual(plan.args.slice(13, 15), [[{ n: "1", numero: "+0003", modo: "1" }], [{ n: "2", numero: "+0004", modo: "1" }]]);
+    assert.ok(plan.rows.some((r) => r.field === "dos[1].squilli[+0003].modo" && r.unit === "1" && r.file === "1"));
     assert.deepEqual(plan.args[6], ["+0004"]);
     assert.deepEqual(plan.args[7], ["+0003"]);
     assert.deepEqual(plan.args[8], [{ numero: "+0003", nome: "USER1", livello: "3", allarmi: "1", ring: "0", abilitazioni: ["AI1", "DI1", "DI2"] }]);

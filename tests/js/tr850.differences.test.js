@@ -117,3 +117,24 @@ test("what the unit did not take of what a save wrote", async (t) => {
         });
     }
 });
+
+// A unit may drop a deleted user's ring assignments or keep them: after the deletion, neither
+// is a field the save did not take, nor one the unit changed by itself.
+test("a deleted user's rings are the deletion's, kept or dropped", async () => {
+    const { T } = await loadModel();
+    const writes = T.writes(["deleteUser"], [["+0004"]]);
+    const expected = structuredClone(FULL_MODEL);
+    expected.utenti.splice(1, 1);
+    for (const drops of [false, true]) {
+        const read = structuredClone(expected);
+        if (drops) {
+            read.dos[1].squilli = [];
+        }
+        assert.deepEqual(Array.from(T.notTaken(writes, read)), [], `drops ${drops}`);
+        assert.deepEqual(Array.from(T.differences(expected, read)).filter((label) => !T._written(label, writes)), [], `drops ${drops}`);
+    }
+    // Another user's rings are not the deletion's.
+    const other = structuredClone(expected);
+    other.dos[0].squilli = [];
+    assert.deepEqual(Array.from(T.differences(expected, other)).filter((label) => !T._written(label, writes)), ["dos[1].squilli[+0003]"]);
+});

@@ -11,7 +11,8 @@ $.extend(TR850, {
     //     record written from scratch; ifListed for one the unit may no longer list;
     //   { label, list, match, absent: true }: no record of the list that match accepts;
     //   { label, list, exactly: [records] }: the list holds these records and no others;
-    //   { label, km740: address, hex }: the configuration byte of a KM740.
+    //   { label, km740: address, hex }: the configuration byte of a KM740;
+    //   { label, covers }: fields the unit may hold or not, whose labels covers accepts.
     // Labels are those of TR850.differences.
     _writes: {
         setNome: function (nome) {
@@ -61,9 +62,14 @@ $.extend(TR850, {
             return [TR850._recordWrite("utenti", { numero: utente.numero },
                 TR850._pick(utente, ["nome", "livello", "allarmi"], { abilitazioni: utente.abilitazioni || [] }), true)];
         },
+        // A unit may drop the user's ring assignments with it, or keep them: either way they
+        // are the deletion's.
         deleteUser: function (numOrName) {
             return [{ label: "utenti[" + numOrName + "]", list: "utenti", absent: true, match: function (user) {
                 return user.nome == numOrName || user.numero == numOrName;
+            } }, { label: "dos[].squilli[" + numOrName + "]", covers: function (label) {
+                var ring = /^dos\[[^\]]*\]\.squilli\[([^\]]*)\]/.exec(label);
+                return ring !== null && ring[1] === String(numOrName);
             } }];
         },
         setRing: function (utente) {
@@ -209,6 +215,9 @@ $.extend(TR850, {
     },
 
     _checkWrite: function (write, unit, km740, found) {
+        if (write.covers !== undefined) {
+            return;
+        }
         if (write.km740 !== undefined) {
             if (km740[write.km740] !== write.hex) {
                 found.push(write.label);
@@ -286,7 +295,8 @@ $.extend(TR850, {
     _written: function (label, writes) {
         return writes.some(function (write) {
             var own = write.label;
-            return label === own || TR850._startsWith(label, own + ".") || TR850._startsWith(label, own + "[");
+            return label === own || TR850._startsWith(label, own + ".") || TR850._startsWith(label, own + "[")
+                || (write.covers !== undefined && write.covers(label));
         });
     },
 
