@@ -179,6 +179,12 @@ private slots:
         QCOMPARE(h->value("#out"), QString("0"));
         QCOMPARE(h->value("#modo"), QString("3"));
         QCOMPARE(h->value("#messaggio"), QString("LEVEL LOW"));
+        // No unit of the input beside the threshold: it goes unscaled, and the page says so,
+        // with the input's range as the unit holds it (0 to 100.0 m, one decimal).
+        QCOMPARE(h->js("$('#valore').next('.fieldUnit').length").toInt(), 0);
+        QVERIFY(h->isVisible("#valoreHelp"));
+        QVERIFY2(h->text("#valoreRange").endsWith("without decimals: 0 to 1000."),
+                 qPrintable(h->text("#valoreRange")));
         h->screenshot("ai_alarm_en");
         h->js("$('#messaggio').val('')");
         QVERIFY(h->type("#messaggio", "LEVEL  VERY LOW_1"));
@@ -200,6 +206,14 @@ private slots:
         QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
         QCOMPARE(focused(), QString("valore"));
         QVERIFY(h->isVisible("#pageError"));
+        // Beyond what the unit holds, pasted past the key filter: refused, naming the range.
+        h->js("$('#valore').val('40000')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
+        QCOMPARE(focused(), QString("valore"));
+        QVERIFY2(h->text("#pageError").contains("whole numbers from -32767 to 32767"),
+                 qPrintable(h->text("#pageError")));
+        h->screenshot("ai_alarm_refused_en");
+        h->js("$('#valore').val('-')");
         QVERIFY(h->type("#valore", "75"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }),
                  checked(QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"}));

@@ -374,6 +374,36 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
     assert.equal(none.message(), "", "an empty field only takes the focus");
 });
 
+// The threshold goes to the unit as typed: a whole number the unit holds, -32767 to 32767.
+test("analog alarm: the threshold is a whole number the unit holds, refused with the range beyond it", async () => {
+    const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: whole numbers from -32767 to 32767.`;
+    const cases = [
+        // typed (also pasted), sent (or null), message when refused
+        ["900", "ALLARMEAI 1234 1 A 900 H 10 1 1 HIGH LEVEL"],
+        ["-32767", "ALLARMEAI 1234 1 A -32767 H 10 1 1 HIGH LEVEL"],
+        ["32767", "ALLARMEAI 1234 1 A 32767 H 10 1 1 HIGH LEVEL"],
+        ["+12", "ALLARMEAI 1234 1 A +12 H 10 1 1 HIGH LEVEL"],
+        ["32768", null, outOfRange("32768")],
+        ["-32768", null, outOfRange("-32768")],
+        ["100000", null, outOfRange("100000")],
+        ["90.5", null, 'The field "Threshold" holds no number: "90.5"'],
+        ["-", null, 'The field "Threshold" holds no number: "-"'],
+    ];
+    const page = await open("ai_alarm", { keys: { currentAi: "1", currentAB: "A" } });
+    for (const [typed, sent, refused] of cases) {
+        const before = page.sent().length;
+        page.val("valore", typed);
+        await page.submit("formAiAlarm");
+        assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], typed);
+        if (sent === null) {
+            assert.equal(page.focused(), "valore", typed);
+            assert.equal(page.message(), refused);
+        } else {
+            await page.answerSave();
+        }
+    }
+});
+
 test("digital input: a counter save is CONF DI then CONTATORE, then the check against the unit", async () => {
     const page = await open("di", { keys: { currentDi: "1" } });
     const { $ } = page;

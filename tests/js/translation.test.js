@@ -81,7 +81,7 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     table_column_unnamed table_column_twice table_column_unknown table_row_too_long table_value_refused
     table_unit_twice table_user_twice table_user_without_number table_user_without_name script_not_loaded dump_identity dump_cut_ceiling
     dump_cut_limit dump_cut_unplugged field_completion_text dump_identity_long backup_page_range
-    backup_rule_user_ambiguous`.split(/\s+/);
+    backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
