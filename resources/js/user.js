@@ -58,7 +58,8 @@ var User = {
     },
 
     // Inputs and outputs as variables, outputs also as the ring's output; the texts are the
-    // labels the unit gave them.
+    // labels the unit gave them. An input the unit lists both as a measuring input and as a
+    // thermostat is one variable.
     fillChoices: function (model) {
         var available = Dravik.byId("availableInputs").empty();
         var outputs = Dravik.byId("squillo_n").empty();
@@ -69,7 +70,9 @@ var User = {
             option(available, "AI" + input.n, input.etichetta);
         });
         $.each(model.termostato, function (i, thermostat) {
-            option(available, "AI" + thermostat.n, thermostat.etichetta);
+            if (TR850._findByN(model.ais, thermostat.n) === undefined) {
+                option(available, "AI" + thermostat.n, thermostat.etichetta);
+            }
         });
         $.each(model.dis, function (i, input) {
             option(available, "DI" + input.n, input.etichetta);

@@ -97,6 +97,18 @@ test("user page: fills the user the list stored, variables in text order, the fi
     }
 });
 
+test("user page: an input the unit lists as a measuring input and as a thermostat is one variable", async () => {
+    const { $ } = await openPage("user.html", {
+        model: model((m) => {
+            m.termostato.unshift({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "0", stato: "20.0" });
+            Object.assign(m.ais[0], { etichetta: "BOILER", min: 700, max: -80, um: "C" });
+        }),
+        storage: { currentUserNumber: "+0003" },
+    });
+    assert.deepEqual(options($, "abilitazioni"), ["AI1=BOILER", "DI1=DOOR", "DI2=METER"]);
+    assert.deepEqual(options($, "availableInputs"), ["AI2=PRESS", "AI3=TEMP1", "DO1=PUMP", "DO2=VALVE"]);
+});
+
 test("user page: a number without a user, or without a ring, leaves the fields as for a new user", async () => {
     for (const [stored, nome] of [["+0404", ""], ["+0004", "ADMIN"]]) {
         const { $ } = await openPage("user.html", {
