@@ -8,9 +8,11 @@
 // --no-completion, --english-completion=bracketed|command-end), the dump's pages
 // (--page-pause-ms=N, --in-page-pause-ms=N, --notices-between-pages), its fields
 // (--identity-fields=N, --no-optional-fields), the last line break (--no-final-line-break),
-// slow modules and restarts (--module-answer-ms=N, --restart-ms=N) and an escape byte that
-// stops a reply (--escape-stops-output). --help lists them. A command line it cannot take
-// ends it with code 2.
+// slow modules and restarts (--module-answer-ms=N, --restart-ms=N), an escape byte that
+// stops a reply (--escape-stops-output), and how it reads three commands: SETTERM listing the
+// input as a thermostat only (--thermostat-drops-input), CANCELLA dropping the user's rings
+// (--deletion-drops-rings) and ESEGUICOMANDO taking the user's name only
+// (--rule-user-by-name). --help lists them. A command line it cannot take ends it with code 2.
 #include "simulatedunit.h"
 #include "simulatoroptions.h"
 
