@@ -2,8 +2,9 @@
 // tool or any serial terminal without a TR850. Prints the port to open.
 //
 // The unit starts as the strict unit, or from a profile (--profile=strict, paged-slow, terse,
-// command-end); each further option changes one thing: the firmware language (--english), CR
-// LF line breaks (--crlf), the largest configuration (--maximal), replies at the line's speed
+// command-end, other-readings); each further option changes one thing: the firmware language
+// (--english), CR LF line breaks (--crlf), the largest configuration (--maximal), replies at the
+// line's speed
 // (--paced) or late (--reply-delay-ms=N), completion texts (--completion=every|dump|none,
 // --no-completion, --english-completion=bracketed|command-end), the dump's pages
 // (--page-pause-ms=N, --in-page-pause-ms=N, --notices-between-pages), its fields

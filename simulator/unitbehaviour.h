@@ -62,8 +62,8 @@ struct UnitBehaviour {
     // identityFields within the fields the identity line has.
     int identityFieldCount() const;
 
-    // The record of a named profile ("strict", "paged-slow", "terse", "command-end"); an
-    // unknown name gives the strict record and sets *known to false.
+    // The record of a named profile ("strict", "paged-slow", "terse", "command-end",
+    // "other-readings"); an unknown name gives the strict record and sets *known to false.
     static UnitBehaviour profile(const QString &name, bool *known = nullptr);
     static QStringList profileNames();
 };

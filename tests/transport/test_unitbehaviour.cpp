@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(describe(UnitBehaviour::profile("fast", &known)), describe(UnitBehaviour()));
         QVERIFY(!known);
         QCOMPARE(UnitBehaviour::profileNames(),
-                 QStringList({"strict", "paged-slow", "terse", "command-end"}));
+                 QStringList({"strict", "paged-slow", "terse", "command-end", "other-readings"}));
     }
 
     // The profile first, wherever it stands, then each switch in turn.
@@ -399,7 +399,8 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("unknown profile")
             << QStringList{"--profile=fast"}
-            << "unknown profile fast: the profiles are strict, paged-slow, terse, command-end";
+            << "unknown profile fast: the profiles are strict, paged-slow, terse, command-end, "
+               "other-readings";
         QTest::newRow("pause not a number")
             << QStringList{"--page-pause-ms=soon"}
             << "--page-pause-ms takes a whole number of milliseconds, 0 or more";
