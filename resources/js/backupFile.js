@@ -39,9 +39,7 @@ var BackupFile = {
     },
 
     _unknownUser: function (configuration, user) {
-        return !(configuration.utenti || []).some(function (known) {
-            return String(known.numero) === String(user) || String(known.nome) === String(user);
-        });
+        return BackupFile._userNamed(configuration.utenti, user) === undefined;
     },
 
     text: function (backup) {
@@ -552,11 +550,11 @@ var BackupFile = {
             $.each(d.squilli, function (j, ring) {
                 var label = "dos[" + d.n + "].squilli[" + ring.numero + "]";
                 var held = unitRings[ring.numero];
-                var again = deleted[String(ring.numero)] === true;
-                if (again) {
+                var resent = deleted[String(ring.numero)] === true;
+                if (resent) {
                     row(label + ".modo", held === undefined ? undefined : held.modo, ring.modo);
                 }
-                if (again || compare(label, held, ring, ["modo"])) {
+                if (resent || compare(label, held, ring, ["modo"])) {
                     send("setSquillo", [{ n: d.n, numero: ring.numero, modo: ring.modo }]);
                 }
             });
@@ -607,12 +605,12 @@ var BackupFile = {
             return;
         }
         var user = BackupFile._userNamed(file.utenti, rule.utente);
-        var byNumber = function (record, users) {
+        var withNumber = function (record, users) {
             var named = BackupFile._userNamed(users, record.utente);
             return $.extend(BackupFile._pick(record, fields), named === undefined ? {} : { utente: named.numero });
         };
-        var held = unit.eseguiComando === undefined ? undefined : byNumber(unit.eseguiComando, unit.utenti);
-        if (!compare("eseguiComando", held, byNumber(rule, file.utenti), fields) || plan.problem !== null) {
+        var held = unit.eseguiComando === undefined ? undefined : withNumber(unit.eseguiComando, unit.utenti);
+        if (!compare("eseguiComando", held, withNumber(rule, file.utenti), fields) || plan.problem !== null) {
             return;
         }
         var field = FieldNames.name("eseguiComando.utente");
