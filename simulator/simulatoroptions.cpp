@@ -24,6 +24,10 @@ const Flag kFlags[] = {
     {"--no-optional-fields", [](SimulatorOptions &o) { o.behaviour.optionalFields = false; }},
     {"--no-final-line-break", [](SimulatorOptions &o) { o.behaviour.finalLineBreak = false; }},
     {"--escape-stops-output", [](SimulatorOptions &o) { o.behaviour.escapeStopsOutput = true; }},
+    {"--thermostat-drops-input",
+     [](SimulatorOptions &o) { o.behaviour.thermostatDropsInput = true; }},
+    {"--deletion-drops-rings", [](SimulatorOptions &o) { o.behaviour.deletionDropsRings = true; }},
+    {"--rule-user-by-name", [](SimulatorOptions &o) { o.behaviour.ruleUserByNameOnly = true; }},
     {"--help", [](SimulatorOptions &o) { o.help = true; }},
 };
 
@@ -168,6 +172,9 @@ QString simulatorUsage() {
                "                              KM740REQCFG\n"
                "  --restart-ms=N              after DEFAULT the unit takes nothing for N ms\n"
                "  --escape-stops-output       an escape byte stops the reply going out\n"
+               "  --thermostat-drops-input    SETTERM lists the input as a thermostat only\n"
+               "  --deletion-drops-rings      CANCELLA drops the user's ring assignments too\n"
+               "  --rule-user-by-name         ESEGUICOMANDO takes the user's name, not a number\n"
                "  --help                      this text\n")
         .arg(UnitBehaviour::profileNames().join(QStringLiteral(", ")));
 }

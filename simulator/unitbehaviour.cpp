@@ -35,6 +35,13 @@ const Profile kProfiles[] = {
      }},
     {"command-end",
      [](UnitBehaviour &b) { b.englishCompletion = UnitBehaviour::EnglishCompletion::CommandEnd; }},
+    // The other reading of each command that units may read two ways.
+    {"other-readings",
+     [](UnitBehaviour &b) {
+         b.thermostatDropsInput = true;
+         b.deletionDropsRings = true;
+         b.ruleUserByNameOnly = true;
+     }},
 };
 
 } // namespace

@@ -50,12 +50,20 @@ struct UnitBehaviour {
     bool linePaced = false;
     // Every reply begins this much later than at once, as from a slow unit.
     int replyDelayMs = 0;
+    // On, SETTERM takes the analog input with that number off the measuring inputs, so that
+    // the dump lists it once, as a thermostat. Off, the input stays, with the thermostat's
+    // label and range and the unit "C".
+    bool thermostatDropsInput = false;
+    // On, CANCELLA drops the deleted user's ring assignments too; off, they stay.
+    bool deletionDropsRings = false;
+    // On, ESEGUICOMANDO takes the rule's user by name only: a phone number is refused.
+    bool ruleUserByNameOnly = false;
 
     // identityFields within the fields the identity line has.
     int identityFieldCount() const;
 
-    // The record of a named profile ("strict", "paged-slow", "terse", "command-end"); an
-    // unknown name gives the strict record and sets *known to false.
+    // The record of a named profile ("strict", "paged-slow", "terse", "command-end",
+    // "other-readings"); an unknown name gives the strict record and sets *known to false.
     static UnitBehaviour profile(const QString &name, bool *known = nullptr);
     static QStringList profileNames();
 };

@@ -2,6 +2,8 @@
 
 #include "commandhandler.h"
 
+#include <QtMath>
+
 namespace {
 
 const QStringList kBaudRates = {"4800", "9600", "19200", "38400", "57600", "115200"};
@@ -247,9 +249,12 @@ void UnitFirmware::addCommands() {
     });
     add("ESEGUICOMANDO", "RUN", true, 4, [](UnitFirmware &f, A a) {
         // The rule keeps the user's number, also when the command names the user.
+        const bool byNameOnly = f.shape.ruleUserByNameOnly;
         const UnitUser *user = findRecord(f.config.utenti, [&](const UnitUser &u) {
-            return u.nome == a.at(2) || u.numero == a.at(2);
+            return u.nome == a.at(2) || (!byNameOnly && u.numero == a.at(2));
         });
+        if (byNameOnly && !user)
+            return false;
         f.config.eseguiComando = {true, a.at(0), a.at(1), user ? user->numero : a.at(2),
                                   rest(a, 3)};
         return true;
@@ -279,11 +284,20 @@ void UnitFirmware::addCommands() {
         return true;
     });
     add("CANCELLA", "DELETE", true, 1, [](UnitFirmware &f, A a) {
-        f.config.utenti.erase(std::remove_if(f.config.utenti.begin(), f.config.utenti.end(),
-                                             [&](const UnitUser &u) {
-                                                 return u.nome == a.at(0) || u.numero == a.at(0);
-                                             }),
-                              f.config.utenti.end());
+        QStringList deleted;
+        for (const UnitUser &u : f.config.utenti) {
+            if (u.nome == a.at(0) || u.numero == a.at(0))
+                deleted << u.numero;
+        }
+        f.config.utenti.erase(
+            std::remove_if(f.config.utenti.begin(), f.config.utenti.end(),
+                           [&](const UnitUser &u) { return deleted.contains(u.numero); }),
+            f.config.utenti.end());
+        if (f.shape.deletionDropsRings)
+            f.config.squilli.erase(
+                std::remove_if(f.config.squilli.begin(), f.config.squilli.end(),
+                               [&](const UnitRing &r) { return deleted.contains(r.numero); }),
+                f.config.squilli.end());
         return true;
     });
     add("SQUILLO", "ONRING", true, 3, [](UnitFirmware &f, A a) {
@@ -371,10 +385,19 @@ void UnitFirmware::addCommands() {
         } else {
             f.config.termostati << term;
         }
-        // A thermostat is no measuring input any more: the dump lists it once, as a thermostat.
-        f.config.ais.erase(std::remove_if(f.config.ais.begin(), f.config.ais.end(),
-                                          [&](const UnitAnalogInput &x) { return x.n == a.at(0); }),
-                           f.config.ais.end());
+        if (f.shape.thermostatDropsInput) {
+            f.config.ais.erase(
+                std::remove_if(f.config.ais.begin(), f.config.ais.end(),
+                               [&](const UnitAnalogInput &x) { return x.n == a.at(0); }),
+                f.config.ais.end());
+        } else if (UnitAnalogInput *input = byNumber(f.config.ais, a.at(0))) {
+            // The input keeps its decimals: the thermostat's range stands in the input's scale.
+            const double scale = qPow(10.0, input->decimali.toInt());
+            input->etichetta = a.at(1);
+            input->rawMin = qRound64(a.at(2).toDouble() * scale);
+            input->rawMax = qRound64(a.at(3).toDouble() * scale);
+            input->um = QStringLiteral("C");
+        }
         return true;
     });
     add("ALLARMEAI", "ALARMAI", true, 7, [](UnitFirmware &f, A a) {

@@ -5,8 +5,9 @@
 var AnalogInput = {
     maxThermostatInput: 2,
     decimalNumber: /^[+-]?(\d+\.?\d*|\.\d+)$/,
-    // A threshold in the page's units: the unit holds tenths.
+    // A threshold in the page's units, one decimal at most: the unit holds tenths, 0 to 65535.
     threshold: /^[+-]?\d+(\.\d)?$/,
+    thresholdTenths: 65535,
 
     start: function () {
         if (getOS() === OS_MAC) {
@@ -88,14 +89,13 @@ var AnalogInput = {
     },
 
     // A thermostat keeps the range the unit holds for it; an input that becomes one takes the
-    // unit's usual range. Unchanged, nothing goes; a threshold the unit cannot hold is refused.
+    // unit's usual range. Unchanged, nothing goes; a threshold the unit cannot hold is refused,
+    // naming the range, also when it came pasted.
     saveThermostat: function () {
         var n = AnalogInput.number();
         var held = TR850._findByN(TR850.tr850.termostato, n);
-        if (!FieldCheck.accepts(["etichetta", "soglia"], held === undefined ? undefined : {
-            etichetta: held.etichetta,
-            soglia: AnalogInput.shownThreshold(held.soglia)
-        })) {
+        if (!FieldCheck.accepts(["etichetta"], held === undefined ? undefined : { etichetta: held.etichetta })
+                || !FieldCheck.filled(["soglia"])) {
             return;
         }
         var out = $("#out").val();
@@ -110,7 +110,7 @@ var AnalogInput = {
             return;
         }
         var soglia = Math.round(Number(typed) * 10);
-        if (soglia < -32768 || soglia > 32767) {
+        if (soglia < 0 || soglia > AnalogInput.thresholdTenths) {
             FieldCheck.refuse("soglia", i18n.t("threshold_out_of_range", { value: typed }));
             return;
         }

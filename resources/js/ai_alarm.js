@@ -1,5 +1,8 @@
 // Alarm A or B of a measuring analog input: threshold, condition, delay, the output it acts
-// on and how, and the message. The threshold goes to the unit as typed.
+// on and how, and the message. The threshold goes to the unit as typed, not scaled by the
+// input's decimals, so no unit of the input stands beside it: the page says so, with the
+// input's range as the unit holds it. The unit holds it as the page's filter does: a whole
+// number from -32767 to 32767.
 
 var AnalogAlarm = {
     start: function () {
@@ -8,7 +11,22 @@ var AnalogAlarm = {
             localStorage.setItem(StorageKeys.currentAB, $(this).val());
         });
         $("#formAiAlarm").on("submit", AnalogAlarm.save);
+        $(Translation).on("changed", AnalogAlarm.showInputRange);
         TR850.init().progress(AnalogAlarm.fill);
+    },
+
+    input: function () {
+        var n = localStorage.getItem(StorageKeys.currentAi);
+        return TR850.tr850.ais.find(function (a) {
+            return a.n == n;
+        });
+    },
+
+    showInputRange: function () {
+        var input = AnalogAlarm.input();
+        $("#valoreRange").text(input === undefined ? "" : i18n.t("alarm_threshold_input_range", {
+            min: TR850._raw(input.min, input.decimali), max: TR850._raw(input.max, input.decimali)
+        }));
     },
 
     // Without a stored alarm the fields keep what they hold.
@@ -20,11 +38,7 @@ var AnalogAlarm = {
         out.i18n();
         var n = localStorage.getItem(StorageKeys.currentAi);
         var ab = localStorage.getItem(StorageKeys.currentAB);
-        // The threshold is in the input's own unit.
-        var input = model.ais.find(function (a) {
-            return a.n == n;
-        });
-        $("#valoreUnit").text(input === undefined || input.um === undefined ? "" : String(input.um));
+        AnalogAlarm.showInputRange();
         var alarm = model.allarmiAi.find(function (a) {
             return a.n == n && a.AB == ab;
         });
@@ -40,8 +54,9 @@ var AnalogAlarm = {
         $("#messaggio").val(alarm.messaggio);
     },
 
-    // A threshold without digits (a sign alone) is refused, not sent as some other number.
-    // The unit's own texts go back unchecked; an alarm saved unchanged sends nothing.
+    // A threshold without digits (a sign alone) is refused, not sent as some other number, and
+    // one the unit cannot hold is refused naming the range, also when it came pasted. The
+    // unit's own texts go back unchecked; an alarm saved unchanged sends nothing.
     save: function (event) {
         event.preventDefault();
         var alarm = {
@@ -57,11 +72,18 @@ var AnalogAlarm = {
         var held = TR850.tr850.allarmiAi.find(function (a) {
             return a.n == alarm.n && a.AB == alarm.AB;
         });
-        if (!FieldCheck.accepts(["valore", "ritardo", "messaggio"], held)) {
+        if (!FieldCheck.filled(["valore", "ritardo", "messaggio"])) {
+            return;
+        }
+        if (!/^[+-]?\d+$/.test(alarm.valore)) {
+            FieldCheck.refuse("valore", i18n.t("field_no_number", { field: FieldCheck.label("valore"), value: alarm.valore }));
             return;
         }
         if (!FieldCheck.signed16.test(alarm.valore)) {
-            FieldCheck.refuse("valore", i18n.t("field_no_number", { field: FieldCheck.label("valore"), value: alarm.valore }));
+            FieldCheck.refuse("valore", i18n.t("alarm_threshold_out_of_range", { value: alarm.valore }));
+            return;
+        }
+        if (!FieldCheck.allowed(["ritardo", "messaggio"], held)) {
             return;
         }
         if (alarm.out === null) {

@@ -23,21 +23,14 @@ var BackupFile = {
                 nome: model.nome, numero: model.numero,
                 fw: model.versione.fw, hw: model.versione.hw, lang: model.versione.lang
             },
-            configuration: BackupFile._withoutStrays(BackupFile._withoutLive(model))
+            configuration: BackupFile._withoutStrayRule(BackupFile._withoutLive(model))
         };
     },
 
-    // A unit keeps the ring assignments and the rule of a user it deleted; they name no user
-    // of the configuration, and a file holding them is refused, so they stay out of it.
-    _withoutStrays: function (configuration) {
-        var numbers = $.map(configuration.utenti || [], function (user) {
-            return String(user.numero);
-        });
-        $.each(configuration.dos || [], function (i, output) {
-            output.squilli = $.grep(output.squilli || [], function (ring) {
-                return numbers.indexOf(String(ring.numero)) >= 0;
-            });
-        });
+    // A unit may keep the rule of a user it deleted. The rule goes out with its user's name,
+    // which no user of the configuration gives, and a file holding it is refused, so it stays
+    // out. Ring assignments name a phone number, whoever it is: they stay as the unit holds them.
+    _withoutStrayRule: function (configuration) {
         var rule = configuration.eseguiComando;
         if (rule && String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
             configuration.eseguiComando = TR850._initialModel().eseguiComando;
@@ -46,9 +39,7 @@ var BackupFile = {
     },
 
     _unknownUser: function (configuration, user) {
-        return !(configuration.utenti || []).some(function (known) {
-            return String(known.numero) === String(user) || String(known.nome) === String(user);
-        });
+        return BackupFile._userNamed(configuration.utenti, user) === undefined;
     },
 
     text: function (backup) {
@@ -184,20 +175,9 @@ var BackupFile = {
         return null;
     },
 
-    // Ring assignments and the execute-command rule name users: a user the file does not hold
-    // would be sent to the unit as one that the technician never saw in the file.
+    // The execute-command rule goes out with its user's name: a rule whose user the file does
+    // not hold would reach whoever the unit finds, or none.
     _usersProblem: function (configuration) {
-        var numbers = $.map(configuration.utenti, function (user) {
-            return String(user.numero);
-        });
-        for (var i = 0; i < configuration.dos.length; i++) {
-            var rings = configuration.dos[i].squilli;
-            for (var j = 0; j < rings.length; j++) {
-                if (numbers.indexOf(String(rings[j].numero)) < 0) {
-                    return i18n.t("backup_unknown_user", { field: "configuration.dos[" + i + "].squilli[" + j + "].numero", user: rings[j].numero });
-                }
-            }
-        }
         var rule = configuration.eseguiComando;
         if (String(rule.n) !== "" && BackupFile._unknownUser(configuration, rule.utente)) {
             return i18n.t("backup_unknown_user", { field: "configuration.eseguiComando.utente", user: rule.utente });
@@ -222,7 +202,7 @@ var BackupFile = {
         "ais.min": "limit",
         "ais.max": "limit",
         "termostato.etichetta": /^[a-zA-Z0-9_]{1,15}$/,
-        "termostato.soglia": "signed",
+        "termostato.soglia": [0, 65535],
         "allarmiAi.valore": "signed",
         "allarmiAi.ritardo": [0, 65534],
         "allarmiAi.messaggio": /^[a-zA-Z0-9_ ]{1,120}$/,
@@ -254,6 +234,18 @@ var BackupFile = {
         }
         var number = rule === "limit" ? TR850._raw(text, record.decimali) : text;
         return BackupFile._signed16.test(number) && Number(number) >= -32767 && Number(number) <= 32767;
+    },
+
+    // Why the page for a field would not send the value; a range by its ends, as the page
+    // shows them.
+    _refusal: function (field, rule, value) {
+        if (!Array.isArray(rule)) {
+            return i18n.t("backup_page_refuses", { field: FieldNames.name(field), value: String(value) });
+        }
+        var shown = function (number) {
+            return FieldNames.value(field, String(number), {});
+        };
+        return i18n.t("backup_page_range", { field: FieldNames.name(field), value: shown(value), min: shown(rule[0]), max: shown(rule[1]) });
     },
 
     _check: function (value, shape, path) {
@@ -336,7 +328,7 @@ var BackupFile = {
         var check = function (field, fileValue, fileRecord) {
             var rule = BackupFile._pageRules[field.replace(/\[[^\]]*\]/g, "")];
             if (plan.problem === null && rule !== undefined && fileValue !== undefined && !BackupFile._pageTakes(rule, fileValue, fileRecord)) {
-                plan.problem = i18n.t("backup_page_refuses", { field: FieldNames.name(field), value: String(fileValue) });
+                plan.problem = BackupFile._refusal(field, rule, fileValue);
             }
         };
         var row = function (field, unitValue, fileValue, fileRecord) {
@@ -399,21 +391,62 @@ var BackupFile = {
             return found;
         };
         var unitAis = byKey(unit.ais, ["n"]);
+        var fileTerms = byKey(file.termostato, ["n"]);
+        // Thermostats set again although the unit holds them as the file does: "whole" after
+        // CONF AI made the input a measuring one, "set" for their input's label or range.
+        var again = {};
         $.each(file.ais, function (i, ai) {
-            if (compare("ais[" + ai.n + "]", unitAis[ai.n], ai, ["etichetta", "min", "max", "decimali", "um"])) {
-                send("confAi", [BackupFile._pick(ai, ["n", "etichetta", "min", "max", "um", "decimali"])]);
+            var fields = ["etichetta", "min", "max", "decimali", "um"];
+            var before = unitAis[ai.n];
+            var term = fileTerms[ai.n];
+            if (term === undefined) {
+                if (compare("ais[" + ai.n + "]", before, ai, fields)) {
+                    send("confAi", [BackupFile._pick(ai, ["n"].concat(fields))]);
+                }
+                return;
             }
+            // A thermostat's input takes its label and range from the thermostat's SETTERM; a
+            // unit that lists the input as a thermostat only has nothing else to take. CONF AI,
+            // which makes the input a measuring one, goes only for its decimals.
+            if (before === undefined) {
+                return;
+            }
+            var label = "ais[" + ai.n + "]";
+            var wanted = $.extend({}, ai, { etichetta: term.etichetta, min: term.min, max: term.max, um: TR850.thermostatUnit });
+            if (!BackupFile._same(before.decimali, wanted.decimali)) {
+                $.each(fields, function (j, field) {
+                    row(label + "." + field, before[field], wanted[field], wanted);
+                });
+                send("confAi", [BackupFile._pick(wanted, ["n"].concat(fields))]);
+                again[ai.n] = "whole";
+                return;
+            }
+            $.each(["etichetta", "min", "max", "um"], function (j, field) {
+                if (!BackupFile._same(before[field], wanted[field])) {
+                    plan.rows.push({ field: label + "." + field, unit: BackupFile._shown(before[field]), file: BackupFile._shown(wanted[field]) });
+                    again[ai.n] = "set";
+                }
+            });
         });
         var unitTerms = byKey(unit.termostato, ["n"]);
         $.each(file.termostato, function (i, term) {
             var before = unitTerms[term.n];
-            if (compare("termostato[" + term.n + "]", before, term, ["etichetta", "min", "max", "soglia", "out", "ingresso"])) {
-                send("setterm", [BackupFile._pick(term, ["n", "etichetta", "min", "max", "soglia", "out", "ingresso"])]);
+            var label = "termostato[" + term.n + "]";
+            var fields = ["etichetta", "min", "max", "soglia", "out", "ingresso"];
+            var whole = again[term.n] === "whole";
+            if (whole) {
+                $.each(fields, function (j, field) {
+                    row(label + "." + field, before === undefined ? undefined : before[field], term[field], term);
+                });
+            }
+            var differs = whole || compare(label, before, term, fields);
+            if (differs || again[term.n] === "set") {
+                send("setterm", [BackupFile._pick(term, ["n"].concat(fields))]);
             }
             $.each([["termostato", "termostato"], ["messterm", "messterm"]], function (j, entry) {
-                if (before === undefined || !BackupFile._same(before[entry[0]], term[entry[0]])) {
+                if (whole || before === undefined || !BackupFile._same(before[entry[0]], term[entry[0]])) {
                     if (before !== undefined) {
-                        row("termostato[" + term.n + "]." + entry[0], before[entry[0]], term[entry[0]]);
+                        row(label + "." + entry[0], before[entry[0]], term[entry[0]]);
                     }
                     send(entry[1], [term.n, TR850._toOnOff(term[entry[0]])]);
                 }
@@ -500,17 +533,28 @@ var BackupFile = {
                 send("setRing", [wanted]);
             }
         });
-        var rule = file.eseguiComando;
-        if (rule.n !== "" && compare("eseguiComando", unit.eseguiComando, rule, ["n", "HL", "utente", "comando"])) {
-            send("eseguicomando", [BackupFile._pick(rule, ["n", "HL", "utente", "comando"])]);
-        }
+        BackupFile._planRule(unit, file, removeUnitOnly === true, plan, compare, send);
 
+        // A unit may drop a deleted user's ring assignments with it: those of a user deleted
+        // above, to be added again or not, are sent again as the file has them.
+        var deleted = {};
+        $.each(plan.names, function (i, name) {
+            if (name === "deleteUser") {
+                deleted[String(plan.args[i][0])] = true;
+            }
+        });
         $.each(file.dos, function (i, d) {
             var before = unitDos[d.n];
             var unitRings = byKey(before === undefined ? [] : before.squilli, ["numero"]);
             var fileRings = byKey(d.squilli, ["numero"]);
             $.each(d.squilli, function (j, ring) {
-                if (compare("dos[" + d.n + "].squilli[" + ring.numero + "]", unitRings[ring.numero], ring, ["modo"])) {
+                var label = "dos[" + d.n + "].squilli[" + ring.numero + "]";
+                var held = unitRings[ring.numero];
+                var resent = deleted[String(ring.numero)] === true;
+                if (resent) {
+                    row(label + ".modo", held === undefined ? undefined : held.modo, ring.modo);
+                }
+                if (resent || compare(label, held, ring, ["modo"])) {
                     send("setSquillo", [{ n: d.n, numero: ring.numero, modo: ring.modo }]);
                 }
             });
@@ -548,6 +592,53 @@ var BackupFile = {
             send("addExpansion", [{ tipo: parts[0], indirizzo: parts[1] }]);
         });
         return plan;
+    },
+
+    // The execute-command rule goes out with its user's name, as the general page sends it:
+    // the dump gives the user's number. The two rules compare by the users they name. A rule
+    // whose user the file does not hold, or whose name another user the unit will hold answers
+    // to as well, is not sent: the unit could give it to someone else.
+    _planRule: function (unit, file, removeUnitOnly, plan, compare, send) {
+        var fields = ["n", "HL", "utente", "comando"];
+        var rule = file.eseguiComando;
+        if (String(rule.n) === "") {
+            return;
+        }
+        var user = BackupFile._userNamed(file.utenti, rule.utente);
+        var withNumber = function (record, users) {
+            var named = BackupFile._userNamed(users, record.utente);
+            return $.extend(BackupFile._pick(record, fields), named === undefined ? {} : { utente: named.numero });
+        };
+        var held = unit.eseguiComando === undefined ? undefined : withNumber(unit.eseguiComando, unit.utenti);
+        if (!compare("eseguiComando", held, withNumber(rule, file.utenti), fields) || plan.problem !== null) {
+            return;
+        }
+        var field = FieldNames.name("eseguiComando.utente");
+        if (user === undefined) {
+            plan.problem = i18n.t("backup_unknown_user", { field: field, user: String(rule.utente) });
+            return;
+        }
+        var fileNumbers = $.map(file.utenti, function (u) {
+            return String(u.numero);
+        });
+        var staying = removeUnitOnly ? [] : $.grep(unit.utenti || [], function (u) {
+            return fileNumbers.indexOf(String(u.numero)) < 0;
+        });
+        var other = file.utenti.concat(staying).find(function (u) {
+            return String(u.numero) !== String(user.numero) && (String(u.nome) === String(user.nome) || String(u.numero) === String(user.nome));
+        });
+        if (other !== undefined) {
+            plan.problem = i18n.t("backup_rule_user_ambiguous", { field: field, nome: String(user.nome), numero: String(user.numero), other: String(other.numero) });
+            return;
+        }
+        send("eseguicomando", [$.extend(BackupFile._pick(rule, fields), { utente: user.nome })]);
+    },
+
+    // The first user whose number or name is the text, as the unit finds one.
+    _userNamed: function (users, text) {
+        return (users || []).find(function (u) {
+            return String(u.numero) === String(text) || String(u.nome) === String(text);
+        });
     },
 
     // The keys of `list` that `other` does not hold, each as often as it is missing.

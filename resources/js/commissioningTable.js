@@ -10,6 +10,9 @@ var CommissioningTable = {
     // Fields of a user the table may set.
     _userFields: ["numero", "nome", "livello", "allarmi"],
 
+    // The fields of an analog input that a thermostat on it sets.
+    _thermostatSets: ["etichetta", "min", "max", "um"],
+
     // The records a column may name, and the fields that key them.
     _lists: { ais: ["n"], termostato: ["n"], dis: ["n"], dos: ["n"], allarmiAi: ["n", "AB"], allarmiDi: ["n", "HL"] },
 
@@ -189,6 +192,11 @@ var CommissioningTable = {
         }
         var kind = own(shape[0], field) !== undefined ? own(shape[0], field) : own(shape[0], field + "?");
         if (typeof kind !== "string" || CommissioningTable.record(template, list, key) === undefined) {
+            return null;
+        }
+        // A thermostat's input takes its label, range and unit from the thermostat.
+        if (list === "ais" && CommissioningTable._thermostatSets.indexOf(field) >= 0
+                && CommissioningTable.record(template, "termostato", key) !== undefined) {
             return null;
         }
         return CommissioningTable._described(name, list, key, field, kind);

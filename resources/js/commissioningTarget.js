@@ -63,7 +63,7 @@ var CommissioningTarget = {
         if (String(rule.n) !== "" && BackupFile._unknownUser(target, rule.utente)) {
             target.eseguiComando = own.eseguiComando || TR850._initialModel().eseguiComando;
         }
-        BackupFile._withoutStrays(target);
+        BackupFile._withoutStrayRule(target);
     },
 
     // A table's user: with the template's users the one at its place in them, and otherwise

@@ -58,7 +58,8 @@ var User = {
     },
 
     // Inputs and outputs as variables, outputs also as the ring's output; the texts are the
-    // labels the unit gave them.
+    // labels the unit gave them. An input the unit lists both as a measuring input and as a
+    // thermostat is one variable.
     fillChoices: function (model) {
         var available = Dravik.byId("availableInputs").empty();
         var outputs = Dravik.byId("squillo_n").empty();
@@ -69,7 +70,9 @@ var User = {
             option(available, "AI" + input.n, input.etichetta);
         });
         $.each(model.termostato, function (i, thermostat) {
-            option(available, "AI" + thermostat.n, thermostat.etichetta);
+            if (TR850._findByN(model.ais, thermostat.n) === undefined) {
+                option(available, "AI" + thermostat.n, thermostat.etichetta);
+            }
         });
         $.each(model.dis, function (i, input) {
             option(available, "DI" + input.n, input.etichetta);
@@ -166,11 +169,13 @@ var User = {
     },
 
     // The steps of a save. The stored number is deleted first only while the unit still
-    // holds it.
+    // holds it. A unit may drop a deleted user's ring assignments with it: a user added again
+    // under its number gets those of the other outputs again, as the unit held them.
     steps: function (stored, utente) {
         var names = [];
         var args = [];
-        if (stored !== null && User.holds(stored)) {
+        var deleted = stored !== null && User.holds(stored);
+        if (deleted) {
             names.push("deleteUser");
             args.push([stored]);
         }
@@ -180,6 +185,16 @@ var User = {
         if (ring !== null) {
             names.push("setSquillo");
             args.push([ring]);
+        }
+        if (deleted && stored == utente.numero) {
+            $.each(TR850.tr850.dos, function (i, output) {
+                $.each(output.squilli || [], function (j, squillo) {
+                    if (squillo.numero == stored && (ring === null || String(output.n) !== String(ring.n))) {
+                        names.push("setSquillo");
+                        args.push([{ n: output.n, numero: utente.numero, modo: squillo.modo }]);
+                    }
+                });
+            });
         }
         names.push("setRing");
         args.push([utente]);

@@ -16,6 +16,7 @@ bool IoPagesTest::use(UnitLanguage language,
     if (!h->waitForIdle())
         return false;
     h->unit().useFirmware();
+    h->unit().setBehaviour(unitBehaviourForTests());
     h->unit().configuration() = UnitConfiguration::factory(language);
     if (prepare)
         prepare(h->unit().configuration());

@@ -13,8 +13,8 @@
 class IoPagesTest : public QObject {
 protected:
     // The tool connected to a unit with this firmware language, the unit back to its factory
-    // configuration with the test's changes. The page still holds the last reading: a test
-    // reads the unit itself, or opens the I/O page, which does.
+    // configuration and the tests' behaviour, with the test's changes. The page still holds the
+    // last reading: a test reads the unit itself, or opens the I/O page, which does.
     bool use(UnitLanguage language,
              const std::function<void(UnitConfiguration &)> &prepare = nullptr);
     bool readUnit();

@@ -17,9 +17,11 @@ class TestBackupPage : public QObject {
     QTemporaryDir folder;
 
     // A connected unit with the Backup tab open; the dialogs answer with `file`.
-    void openBackupTab(UnitLanguage language, const QString &file) {
+    void openBackupTab(UnitLanguage language, const QString &file,
+                       const UnitBehaviour &behaviour = unitBehaviourForTests()) {
         PageHarness::Options options;
         options.language = language;
+        options.behaviour = behaviour;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
@@ -66,14 +68,33 @@ private slots:
     void initTestCase() { useShortProtocolTimings(1000, 50); }
     void cleanup() { harness.reset(); }
 
+    // A unit may keep the rings of a user it deletes, or drop them: the backup holds them as
+    // the unit does, and they go back like any other record; what the file lacks is switched
+    // off only when the technician asks. A threshold above 3276.7 goes back too.
+    void aBackupPutBackAfterAFactoryResetRestoresTheUnit_data() {
+        QTest::addColumn<bool>("dropsRings");
+        QTest::addColumn<QString>("unitOnly");
+        QTest::addColumn<QString>("ringSent");
+        QTest::newRow("a unit that keeps a deleted user's rings")
+            << false << "User +393403333333"
+            << "SQUILLO 1234 2 +393403333333 3";
+        QTest::newRow("a unit that drops them")
+            << true << "User +393403333333, User +393403333333 · Digital output 2 · Ring mode"
+            << "SQUILLO 1234 2 +393403333333 0";
+    }
     void aBackupPutBackAfterAFactoryResetRestoresTheUnit() {
-        openBackupTab(UnitLanguage::Italian, "unit.json");
+        QFETCH(bool, dropsRings);
+        QFETCH(QString, unitOnly);
+        QFETCH(QString, ringSent);
+        UnitBehaviour behaviour = unitBehaviourForTests();
+        behaviour.deletionDropsRings = dropsRings;
+        openBackupTab(UnitLanguage::Italian, "unit.json", behaviour);
         changeUnit(
-            "['setNome', 'deleteUser', 'confDo', 'setport']",
-            "[['CASA_7'], ['+393403333333'], [{n: '1', etichetta: 'POMPA', modo: '0', mnem0: "
-            "'Off', "
-            "mnem1: 'On', ritardo: '7', impulso: '0'}], ['rs485', {baudrate: '5', 'parità': 'N', "
-            "bit_dati: '8', bit_stop: '2'}]]");
+            "['setNome', 'deleteUser', 'setterm', 'confDo', 'setport']",
+            "[['CASA_7'], ['+393403333333'], [{n: '2', etichetta: 'TEMP1', min: '700', max: "
+            "'-80', soglia: '40000', out: '4', ingresso: '4'}], [{n: '1', etichetta: 'POMPA', "
+            "modo: '0', mnem0: 'Off', mnem1: 'On', ritardo: '7', impulso: '0'}], ['rs485', "
+            "{baudrate: '5', 'parità': 'N', bit_dati: '8', bit_stop: '2'}]]");
         saveBackup();
         harness->screenshot("backup_saved");
         QFile file(dialogs->answer);
@@ -84,6 +105,8 @@ private slots:
         const QByteArray configuration =
             QJsonDocument(backup.value("configuration").toObject()).toJson(QJsonDocument::Compact);
         QVERIFY(!configuration.contains("\"stato\"") && !configuration.contains("\"segnale\""));
+        // The deleted user's ring, as the unit holds it.
+        QCOMPARE(configuration.contains("\"numero\":\"+393403333333\""), !dropsRings);
 
         harness->js("TR850._default()");
         QVERIFY(harness->waitForIdle());
@@ -91,22 +114,23 @@ private slots:
 
         QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
-        // The user the file lacks, and its ring, stay unless the technician asks.
-        QCOMPARE(harness->text("#unitOnlyList"),
-                 QString("User +393403333333, User +393403333333 · Digital output 2 · Ring mode"));
+        // What the file lacks stays unless the technician asks.
+        QCOMPARE(harness->text("#unitOnlyList"), unitOnly);
         QVERIFY(harness->click("#removeUnitOnly"));
         // The list shown before Apply names what Apply sends, one command per change, under
-        // the page of each.
-        QCOMPARE(
-            diffFields(),
-            QStringList({"General · Basic", "Name", "General · Advanced", "RS485 · Baudrate",
-                         "RS485 · Parity", "RS485 · Stop bits", "Digital output 1", "Name", "Delay",
-                         "User +393403333333", "Name", "Digital output 2 · Ring mode"}));
-        harness->screenshot("backup_diff");
+        // the page of each. The deleted user's ring goes after the deletion: as the file
+        // holds it, or switched off.
+        QCOMPARE(diffFields(),
+                 QStringList({"General · Basic", "Name", "General · Advanced", "RS485 · Baudrate",
+                              "RS485 · Parity", "RS485 · Stop bits", "Thermostat 2", "Threshold",
+                              "Digital output 1", "Name", "Delay", "User +393403333333", "Name",
+                              "Digital output 2 · Ring mode"}));
+        harness->screenshot(dropsRings ? "backup_diff_rings_dropped" : "backup_diff");
         QCOMPARE(sentBy("#applyBackup"),
                  QStringList({"DEVCONF $$$$", "NOME 1234 CASA_7", "SETPORT 1234 485 115200 N 8 2",
+                              "SETTERM 1234 2 TEMP1 700 -80 40000 4 4",
                               "CONF DO 1234 1 POMPA OPEN Off On 7 0", "CANCELLA 1234 +393403333333",
-                              "SQUILLO 1234 2 +393403333333 0", "DEVCONF $$$$"}));
+                              ringSent, "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY(!harness->isVisible("#pageError"));
         QCOMPARE(harness->text("#backupOutcome"),
@@ -222,6 +246,37 @@ private slots:
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("UNIT_A"));
         QCOMPARE(harness->unit().configuration().numero, QString("+39000111"));
+    }
+
+    // The execute-command rule goes back with its user's name, as the general page sends it,
+    // also to a unit that takes the user's name only.
+    void theRuleGoesBackWithItsUsersName_data() {
+        QTest::addColumn<bool>("byNameOnly");
+        QTest::newRow("a unit that takes a name or a number") << false;
+        QTest::newRow("a unit that takes a name only") << true;
+    }
+    void theRuleGoesBackWithItsUsersName() {
+        QFETCH(bool, byNameOnly);
+        UnitBehaviour behaviour = unitBehaviourForTests();
+        behaviour.ruleUserByNameOnly = byNameOnly;
+        openBackupTab(UnitLanguage::Italian, "rule.json", behaviour);
+        saveBackup();
+        changeUnit("['eseguicomando']",
+                   "[[{n: '2', HL: 'L', utente: 'LUCIA', comando: 'APRI IL CANCELLO'}]]");
+        QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393402222222"));
+        QCOMPARE(sentBy("#restoreBackup"), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
+        QCOMPARE(diffRows(), QStringList({"General · Advanced",
+                                          "Execute command · Digital output | GATE | PUMP",
+                                          "Execute command · Condition | Low | High",
+                                          "Execute command · User | LUCIA | MARIO",
+                                          "Execute command · Command | APRI IL CANCELLO | "
+                                          "ACCENDI POMPA"}));
+        QCOMPARE(sentBy("#applyBackup"),
+                 QStringList({"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA", "DEVCONF $$$$"}));
+        QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
+        QVERIFY2(!harness->isVisible("#pageError"), qPrintable(harness->text("#pageError")));
+        QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393401111111"));
     }
 
     void aWrongPasswordIsNamedByTheCheck() {

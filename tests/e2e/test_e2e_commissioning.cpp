@@ -201,16 +201,19 @@ private slots:
         harness->screenshot("commissioning_job_aside");
     }
 
+    // The units take the execute-command rule's user by name only, as the general page sends it.
     void unitAfterUnitFromATemplateAndATable() {
-        harness = std::make_unique<PageHarness>();
+        PageHarness::Options options;
+        options.behaviour.ruleUserByNameOnly = true;
+        harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
         QVERIFY(harness->connect());
         dialogs = std::make_shared<ScriptedFileDialogs>();
         harness->window().setFileDialogs(dialogs);
-        // The template: a unit with its service centre and first output set up.
-        harness->js("TR850.batch(['setCentro', 'confDo'], [['+39111'], [{n: '1', etichetta: "
-                    "'POMPA', modo: '0', mnem0: 'Off', mnem1: 'On', ritardo: '7', impulso: "
-                    "'0'}]])");
+        // The template: a unit with its service centre, first output and rule set up.
+        harness->js("TR850.batch(['setCentro', 'confDo', 'eseguicomando'], [['+39111'], [{n: "
+                    "'1', etichetta: 'POMPA', modo: '0', mnem0: 'Off', mnem1: 'On', ritardo: '7', "
+                    "impulso: '0'}], [{n: '2', HL: 'L', utente: 'LUCIA', comando: 'APRI'}]])");
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->open("commissioning.html"));
         QVERIFY(harness->isVisible("#jobSetup"));
@@ -267,6 +270,7 @@ private slots:
         QCOMPARE(first.nome, QString("SITE_1"));
         QCOMPARE(first.numero, QString("+39001"));
         QCOMPARE(first.centro, QString("+39111"));
+        QCOMPARE(first.eseguiComando.utente, QString("+393402222222"));
         QVERIFY(std::any_of(first.utenti.begin(), first.utenti.end(), [](const auto &user) {
             return user.numero == "+39301" && user.nome == "GUARD_1";
         }));

@@ -45,18 +45,34 @@ private slots:
         QCOMPARE(modelJson("ais[0].min"), QString("\"327.67\""));
     }
 
+    // A measuring input set as a thermostat stays an analog input on a unit that keeps it,
+    // with the thermostat's label and range in degrees; another unit lists it as a thermostat
+    // only. Either way the save is taken.
     void analogInputSwitchesBetweenMeasuringAndThermostat_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("setterm");
-        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM";
-        QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM";
+        QTest::addColumn<bool>("dropsInput");
+        QTest::addColumn<QStringList>("afterwards");
+        const QString thermostat = "termostato|1|LEVEL|20.0|Thermostat||Send SMS";
+        QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM" << false
+                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+        QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM" << false
+                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+        QTest::newRow("input listed as a thermostat only")
+            << int(UnitLanguage::Italian) << "SETTERM" << true
+            << QStringList{"ai|2|TEMP1|0|||", thermostat, "do|1|PUMP|Off|Off||On"};
     }
 
     void analogInputSwitchesBetweenMeasuringAndThermostat() {
         QFETCH(int, language);
         QFETCH(QString, setterm);
+        QFETCH(bool, dropsInput);
+        QFETCH(QStringList, afterwards);
         QVERIFY(use(UnitLanguage(language),
                     [](UnitConfiguration &unit) { unit.termostati[0].soglia = "255"; }));
+        UnitBehaviour behaviour = h->unit().behaviour();
+        behaviour.thermostatDropsInput = dropsInput;
+        h->unit().setBehaviour(behaviour);
         QVERIFY(openOverview());
         QVERIFY(clickTo("tr.termostato td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'TEMP1'"));
@@ -65,15 +81,28 @@ private slots:
         QCOMPARE(h->value("#ingresso"), QString("4"));
         QVERIFY(!h->isVisible("#min") && !h->isVisible("#confAlarmA"));
         h->screenshot("ai_thermostat_en");
-        // Saved unchanged, it sends nothing; a threshold below zero is typed with its tenths.
+        // Saved unchanged, it sends nothing; a threshold is typed with its tenths, without a
+        // sign.
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
         h->js("$('#soglia').val('')");
         QVERIFY(h->type("#soglia", "-2.55"));
-        QCOMPARE(h->value("#soglia"), QString("-2.5"));
+        QCOMPARE(h->value("#soglia"), QString("2.5"));
         QVERIFY(h->isVisible("#soglia + .fieldUnit + .keyRefused"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
-                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 -25 4 4"}));
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 25 4 4"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
+        // The top of the unit's range, beyond a signed number's, and a step past it.
+        h->js("$('#soglia').val('6553.6')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }), QStringList());
+        QVERIFY(h->text("#pageError").contains("from 0 to 6553.5"));
+        h->js("$('#soglia').val('6553.5')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAi"); }),
+                 checked(QStringList{setterm + " 1234 2 TEMP1 700 -80 65535 4 4"}));
+        QVERIFY2(taken(), qPrintable(h->text("#pageError")));
+        QCOMPARE(h->unit().configuration().termostati[0].soglia, QString("65535"));
+        QVERIFY(h->reload());
+        QVERIFY(h->waitFor("$('#soglia').val() === '6553.5'"));
+        h->screenshot("ai_thermostat_top_en");
 
         // The thermostat becomes a measuring input: CONF AI, and it leaves the thermostats.
         QVERIFY(h->click("#confTermostato"));
@@ -102,12 +131,17 @@ private slots:
                  checked(QStringList{setterm + " 1234 1 LEVEL 700 -80 180 2 3"}));
         QVERIFY2(taken(), qPrintable(h->text("#pageError")));
         QCOMPARE(modelJson("termostato[0].soglia"), QString("180"));
+        QCOMPARE(modelJson("ais[0]"),
+                 QString("{\"n\":\"1\",\"etichetta\":\"LEVEL\",\"min\":\"700\","
+                         "\"max\":\"-80\",\"decimali\":\"1\",\"um\":\"C\","
+                         "\"stato\":\"25\"}"));
 
         // The next reading agrees.
         QVERIFY(h->open("io.html"));
         QVERIFY(h->waitForIdle());
-        QCOMPARE(rows().mid(0, 2),
-                 QStringList({"ai|2|TEMP1|0|||", "termostato|1|LEVEL|20.0|Thermostat||Send SMS"}));
+        QCOMPARE(rows().mid(0, 3), afterwards);
+        if (!dropsInput)
+            QCOMPARE(modelJson("ais[0].um"), QString("\"C\""));
     }
 
     void analogInputThreeHasNoThermostat() {
@@ -145,6 +179,12 @@ private slots:
         QCOMPARE(h->value("#out"), QString("0"));
         QCOMPARE(h->value("#modo"), QString("3"));
         QCOMPARE(h->value("#messaggio"), QString("LEVEL LOW"));
+        // No unit of the input beside the threshold: it goes unscaled, and the page says so,
+        // with the input's range as the unit holds it (0 to 100.0 m, one decimal).
+        QCOMPARE(h->js("$('#valore').next('.fieldUnit').length").toInt(), 0);
+        QVERIFY(h->isVisible("#valoreHelp"));
+        QVERIFY2(h->text("#valoreRange").endsWith("without decimals: 0 to 1000."),
+                 qPrintable(h->text("#valoreRange")));
         h->screenshot("ai_alarm_en");
         h->js("$('#messaggio').val('')");
         QVERIFY(h->type("#messaggio", "LEVEL  VERY LOW_1"));
@@ -166,6 +206,14 @@ private slots:
         QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
         QCOMPARE(focused(), QString("valore"));
         QVERIFY(h->isVisible("#pageError"));
+        // Beyond what the unit holds, pasted past the key filter: refused, naming the range.
+        h->js("$('#valore').val('40000')");
+        QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }), QStringList());
+        QCOMPARE(focused(), QString("valore"));
+        QVERIFY2(h->text("#pageError").contains("whole numbers from -32767 to 32767"),
+                 qPrintable(h->text("#pageError")));
+        h->screenshot("ai_alarm_refused_en");
+        h->js("$('#valore').val('-')");
         QVERIFY(h->type("#valore", "75"));
         QCOMPARE(h->sentBy([&] { h->click("#saveAiAlarm"); }),
                  checked(QStringList{word + " 1234 1 A -75 H 5 2 1 HIGH"}));

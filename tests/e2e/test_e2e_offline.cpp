@@ -133,6 +133,9 @@ private slots:
         QVERIFY(harness->chooseLanguage("it"));
         const QJsonObject original = backupIn(folder.filePath("site.json"));
         editOffline("site.json");
+        // The stand-in unit got the rule as the general page sends it: with the user's name.
+        QCOMPARE(offline().offlineUnit()->commands().filter("ESEGUICOMANDO"),
+                 QStringList{"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA"});
         harness->screenshot("offline_backup_it");
         QCOMPARE(harness->text("#offlineFileName"), QString("site.json"));
         QCOMPARE(
@@ -191,8 +194,10 @@ private slots:
         dialogs->answer = folder.filePath("site.json");
         harness->click("#restoreBackup");
         QVERIFY(harness->waitFor("$('#backupDiff tbody tr').length > 0"));
-        QCOMPARE(diffFields(), QStringList({"General · Basic", "Name", "Digital output 1", "Name",
-                                            "User +393402222222", "Name"}));
+        // The user renamed goes as a deletion and an addition: its ring goes again after it.
+        QCOMPARE(diffFields(),
+                 QStringList({"General · Basic", "Name", "Digital output 1", "Name",
+                              "User +393402222222", "Name", "Digital output 2 · Ring mode"}));
         harness->click("#applyBackup");
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QCOMPARE(harness->unit().configuration().nome, QString("SITE_9"));

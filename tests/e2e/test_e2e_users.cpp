@@ -102,7 +102,10 @@ private slots:
         useShortProtocolTimings(1000, 50);
         connectTo(UnitLanguage::Italian);
     }
-    void init() { harness->resetUnit(); }
+    void init() {
+        harness->unit().setBehaviour(unitBehaviourForTests());
+        harness->resetUnit();
+    }
     void cleanupTestCase() { harness.reset(); }
 
     void listShowsTheUnitsUsers() {
@@ -169,6 +172,22 @@ private slots:
         QVERIFY(!unitUsers(harness->unit().configuration()).join(' ').contains(kGuard));
     }
 
+    // On a unit that drops a deleted user's rings with it, the deletion is all the check
+    // finds: the rings going is no change the unit made by itself.
+    void deletionOnAUnitThatDropsTheRings() {
+        UnitBehaviour behaviour = unitBehaviourForTests();
+        behaviour.deletionDropsRings = true;
+        harness->unit().setBehaviour(behaviour);
+        openUsers();
+        QVERIFY(harness->click("#tableUtenti tr:nth-child(3) td:last-child"));
+        askDelete();
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDeleteUserYes"); }),
+                 QStringList({word("CANCELLA", "DELETE") + " 1234 " + kGuard, "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
+        QVERIFY2(!harness->isVisible("#pageError"), qPrintable(harness->text("#pageError")));
+        QCOMPARE(unitRing(harness->unit().configuration(), kGuard), QString());
+    }
+
     void rowOpensTheUser() {
         openUser(kLucia);
         QCOMPARE(harness->value("#nome"), QString("LUCIA"));
@@ -185,14 +204,18 @@ private slots:
         QCOMPARE(harness->value("#squillo_n"), QString("2"));
         QVERIFY(!harness->js("$('#ring').prop('checked')").toBool());
         // The variables' two lists side by side, each under its heading, inside the form.
-        QVERIFY(harness
-                    ->js("(function (a, b, ha, hb, form) {"
-                         "  return a.offset().top === b.offset().top &&"
-                         "    a.offset().left === ha.offset().left && b.offset().left === hb.offset().left &&"
-                         "    b.offset().left + b.outerWidth() <= form.offset().left + form.outerWidth(); })"
-                         "($('#availableInputs'), $('#abilitazioni'), $('.multiBoxHeader > span').first(),"
-                         " $('.multiBoxHeader > span').last(), $('#availableInputs').closest('form'))")
-                    .toBool());
+        QVERIFY(
+            harness
+                ->js("(function (a, b, ha, hb, form) {"
+                     "  return a.offset().top === b.offset().top &&"
+                     "    a.offset().left === ha.offset().left && b.offset().left === "
+                     "hb.offset().left &&"
+                     "    b.offset().left + b.outerWidth() <= form.offset().left + "
+                     "form.outerWidth(); })"
+                     "($('#availableInputs'), $('#abilitazioni'), $('.multiBoxHeader > "
+                     "span').first(),"
+                     " $('.multiBoxHeader > span').last(), $('#availableInputs').closest('form'))")
+                .toBool());
         harness->screenshot("user_en");
     }
 
@@ -252,6 +275,42 @@ private slots:
                               "SQUILLO 1234 2 +393409999999 1", "RING 1234 +393409999999 OFF",
                               "DEVCONF $$$$"}));
         QCOMPARE(harness->unit().configuration().utenti.size(), 3);
+    }
+
+    // A unit may drop a user's rings when it deletes the user: a user saved again under its
+    // number keeps its rings on every output, whichever the unit does.
+    void savedUserKeepsItsRings_data() {
+        QTest::addColumn<bool>("dropsRings");
+        QTest::newRow("a unit that keeps a deleted user's rings") << false;
+        QTest::newRow("a unit that drops them") << true;
+    }
+    void savedUserKeepsItsRings() {
+        QFETCH(bool, dropsRings);
+        UnitBehaviour behaviour = unitBehaviourForTests();
+        behaviour.deletionDropsRings = dropsRings;
+        harness->unit().setBehaviour(behaviour);
+        harness->resetUnit([](UnitConfiguration &unit) {
+            unit.squilli.prepend(UnitRing{"1", kLucia, "2"});
+        });
+        openUser(kLucia);
+        QCOMPARE(harness->value("#squillo_n"), QString("1"));
+        harness->js("$('#nome').val('LUCIA_B')");
+        QCOMPARE(
+            harness->sentBy([&] { harness->click("#saveUtente"); }),
+            QStringList({word("CANCELLA", "DELETE") + " 1234 " + kLucia,
+                         word("NUOVO", "ADD") + " 1234 " + kLucia + " LUCIA_B 2 1 AI1 DI1,2 DO1,3",
+                         word("SQUILLO", "ONRING") + " 1234 1 " + kLucia + " 2",
+                         word("SQUILLO", "ONRING") + " 1234 2 " + kLucia + " 3",
+                         "RING 1234 " + kLucia + " OFF", "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
+        QVERIFY2(!harness->isVisible("#pageError"), qPrintable(harness->text("#pageError")));
+        QStringList rings;
+        for (const UnitRing &r : harness->unit().configuration().squilli) {
+            if (r.numero == kLucia)
+                rings << r.n + '|' + r.modo;
+        }
+        rings.sort();
+        QCOMPARE(rings, QStringList({"1|2", "2|3"}));
     }
 
     void variablesShowInTextOrder() {

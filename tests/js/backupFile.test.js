@@ -35,14 +35,23 @@ test("a backup holds the configuration without live values and reads back as it 
     assert.equal(B.fileName({ nome: "" }, NOW), "TR850_2026-12-15.json");
 });
 
-test("a backup leaves out the rings and the rule of users the unit deleted, so that it can be put back", async () => {
+test("a backup keeps the rings of a user the unit deleted as the unit holds them, and leaves out its rule", async () => {
     const { B, plain } = await loadBackup();
     const unit = copy(FULL_MODEL);
     unit.utenti.splice(0, 1);
     const backup = plain(B.make(unit, NOW));
-    assert.deepEqual(backup.configuration.dos.map((d) => d.squilli), [[], [{ n: "2", numero: "+0004", modo: "3" }]]);
+    assert.deepEqual(backup.configuration.dos.map((d) => d.squilli), [[{ n: "1", numero: "+0003", modo: "1" }], [{ n: "2", numero: "+0004", modo: "3" }]]);
     assert.deepEqual(backup.configuration.eseguiComando, { n: "", utente: "", comando: "", HL: "H" });
-    assert.equal(B.read(B.text(backup)).problem, undefined);
+    const read = plain(B.read(B.text(backup)));
+    assert.equal(read.problem, undefined);
+    // Put back onto the unit it came from, it sends nothing, and the rule is the unit's only.
+    const plan = plain(B.plan(unit, read.backup.configuration, false, true));
+    assert.deepEqual([plan.names, plan.unitOnly], [[], [{ field: "eseguiComando", unit: "ON 1", removable: false }]]);
+    // Onto a unit without it, the ring goes like any other; nothing is switched off.
+    const other = copy(FULL_MODEL);
+    other.dos[0].squilli = [];
+    const restored = plain(B.plan(other, read.backup.configuration, false, false));
+    assert.deepEqual([restored.names, restored.args], [["setSquillo"], [[{ n: "1", numero: "+0003", modo: "1" }]]]);
 });
 
 // Each case damages a good backup's text, or the backup before it is written, and names what
@@ -62,8 +71,6 @@ const REFUSED = [
         "configuration.dis[1].invio is missing, which a counter needs"],
     ["a counter without its output", { backup: (b) => { delete b.configuration.dis[1].out; } },
         "configuration.dis[1].out is missing, which a counter needs"],
-    ["a ring for a user the file does not hold", { backup: (b) => { b.configuration.dos[0].squilli.push({ n: "1", numero: "+0099", modo: "1" }); } },
-        "configuration.dos[0].squilli[1].numero names +0099, a user the backup does not hold"],
     ["a rule for a user the file does not hold", { backup: (b) => { b.configuration.utenti.splice(0, 1); b.configuration.dos[0].squilli = []; } },
         "configuration.eseguiComando.utente names +0003, a user the backup does not hold"],
     ["a label with a space", { backup: (b) => { b.configuration.dos[0].etichetta = "PUMP 2"; } }, "configuration.dos[0].etichetta holds \"PUMP 2\""],
@@ -115,13 +122,17 @@ test("the plan sends only what differs, in a safe order, and keeps the unit's id
     assert.deepEqual(plan.names, [
         "setNome", "setNumero", "setAllarmi", "setport", "confDo", "allarmeai",
         "deleteUser", "deleteUser", "addUser", "setRing", "addUser", "setRing",
-        "eseguicomando", "setSquillo", "deleteAllExpansions", "addExpansion",
+        "eseguicomando", "setSquillo", "setSquillo", "deleteAllExpansions", "addExpansion",
     ]);
+    // The rewritten user's ring goes again, as the unit may have dropped it with the user.
+    assert.deepEqual(plan.args.slice(13, 15), [[{ n: "1", numero: "+0003", modo: "1" }], [{ n: "2", numero: "+0004", modo: "1" }]]);
+    assert.ok(plan.rows.some((r) => r.field === "dos[1].squilli[+0003].modo" && r.unit === "1" && r.file === "1"));
     assert.deepEqual(plan.args[6], ["+0004"]);
     assert.deepEqual(plan.args[7], ["+0003"]);
     assert.deepEqual(plan.args[8], [{ numero: "+0003", nome: "USER1", livello: "3", allarmi: "1", ring: "0", abilitazioni: ["AI1", "DI1", "DI2"] }]);
     assert.deepEqual(plan.args[10], [{ numero: "+0005", nome: "NEW", livello: "1", allarmi: "0", ring: "1", abilitazioni: ["DO1"] }]);
     assert.deepEqual(plan.args[3], ["rs485", { baudrate: "2", "parità": "O", bit_dati: "7", bit_stop: "2" }]);
+    assert.deepEqual(plan.args[12], [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }], "the rule names its user as the general page does");
     assert.deepEqual(plan.rewritten.map((u) => u.numero), ["+0003"]);
     assert.deepEqual(plan.rows.slice(0, 6), [
         { field: "nome", unit: "TESTUNIT", file: "OTHER" },
@@ -155,6 +166,56 @@ test("the plan rewrites inputs, a counter and thermostat switches as the unit ne
     assert.equal(plan.args[4][0].invio, 3);
 });
 
+// Input 1 of FULL_MODEL set as a thermostat on a unit that keeps the input, with the label,
+// range and unit the thermostat gave it, or (`listed` false) lists it as a thermostat only.
+function withBoiler(model, listed = true) {
+    model.termostato.unshift({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "1", stato: "20.0" });
+    if (listed) {
+        Object.assign(model.ais[0], { etichetta: "BOILER", min: 700, max: -80, um: "C" });
+    } else {
+        model.ais.splice(0, 1);
+    }
+    return model;
+}
+
+// Each case: the unit, the file's configuration (a backup of a unit with the boiler, changed
+// as the case says) and what the plan sends.
+const THERMOSTAT_INPUTS = [
+    { name: "the unit holds the file's thermostat and its input", unit: () => withBoiler(copy(FULL_MODEL)), names: [] },
+    { name: "a unit that lists the input as a thermostat only", unit: () => withBoiler(copy(FULL_MODEL), false), names: [] },
+    { name: "a file that lists the input as a thermostat only", unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais.splice(0, 1); }, names: [] },
+    { name: "a measuring input becomes the file's thermostat: SETTERM gives the input its label and range",
+        unit: () => copy(FULL_MODEL), names: ["setterm", "termostato", "messterm"],
+        rows: [["ais[1].etichetta", "LEVEL", "BOILER"], ["ais[1].min", "0", "700"], ["ais[1].max", "100", "-80"], ["ais[1].um", "m", "C"],
+            ...["etichetta", "min", "max", "soglia", "out", "ingresso"].map((field, i) =>
+                [`termostato[1].${field}`, "\u2014", ["BOILER", "700", "-80", "450", "1", "1"][i]])] },
+    { name: "the input's decimals: CONF AI, and then the thermostat again whole",
+        unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais[0].decimali = "0"; },
+        names: ["confAi", "setterm", "termostato", "messterm"],
+        args: [[{ n: "1", etichetta: "BOILER", min: "700", max: "-80", decimali: "0", um: "C" }]] },
+    { name: "the input's label is the thermostat's, whatever the file's input says",
+        unit: () => withBoiler(copy(FULL_MODEL)), file: (c) => { c.ais[0].etichetta = "OTHER"; c.ais[0].um = "m"; }, names: [] },
+];
+
+test("a thermostat's analog input is brought about by the thermostat", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, unit, file, names, args, rows } of THERMOSTAT_INPUTS) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(withBoiler(copy(FULL_MODEL)), NOW)).configuration;
+            (file || (() => {}))(configuration);
+            const plan = plain(B.plan(unit(), configuration, false));
+            assert.equal(plan.problem, null);
+            assert.deepEqual(plan.names, names);
+            if (args !== undefined) {
+                assert.deepEqual(plan.args.slice(0, args.length), args);
+            }
+            if (rows !== undefined) {
+                assert.deepEqual(plan.rows.map((row) => [row.field, row.unit, row.file]), rows);
+            }
+        });
+    }
+});
+
 test("the plan starts or stops a counter as the file has it, a new counter standing still", async () => {
     const { B, plain } = await loadBackup();
     const unit = copy(FULL_MODEL);
@@ -169,6 +230,50 @@ test("the plan starts or stops a counter as the file has it, a new counter stand
     assert.ok(plan.rows.some((row) => row.field === "dis[" + counter.n + "].enable"));
 });
 
+// The execute-command rule of a file (a backup of FULL_MODEL changed by `file`) against a unit
+// (FULL_MODEL changed by `unit`): what the plan sends for it, or why it sends nothing.
+const RULES = [
+    { name: "a rule that differs goes out with its user's name", file: (c) => { c.eseguiComando.comando = "OFF 1"; },
+        sent: [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }] },
+    { name: "another user, by the number the dump gave", file: (c) => { c.eseguiComando.utente = "+0004"; },
+        sent: [{ n: "2", HL: "H", utente: "ADMIN", comando: "ON 1" }], rows: [["eseguiComando.utente", "+0003", "+0004"]] },
+    { name: "a rule that names its user by name is the same rule", file: (c) => { c.eseguiComando.utente = "USER1"; }, sent: [] },
+    { name: "a rule the unit holds for a name is the same rule", unit: (m) => { m.eseguiComando.utente = "USER1"; }, sent: [] },
+    { name: "a rule whose user the file does not hold", file: (c) => { c.eseguiComando.utente = "+0099"; },
+        problem: "Execute command · User names +0099, a user the backup does not hold" },
+    { name: "two of the file's users answer to the rule's name",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; c.utenti.push({ numero: "+0005", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "Execute command · User is USER1 (+0003), and +0005 answers to that name too: the unit could give the rule to the wrong user. Rename one of them first" },
+    { name: "a user only the unit holds answers to the rule's name",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; }, unit: (m) => { m.utenti.push({ numero: "USER1", nome: "X", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        problem: "Execute command · User is USER1 (+0003), and USER1 answers to that name too: the unit could give the rule to the wrong user. Rename one of them first" },
+    { name: "a user only the unit holds, removed first, no longer answers",
+        file: (c) => { c.eseguiComando.comando = "OFF 1"; }, unit: (m) => { m.utenti.push({ numero: "+0009", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
+        remove: true, sent: [{ n: "2", HL: "H", utente: "USER1", comando: "OFF 1" }] },
+    { name: "a rule that does not differ is not sent, namesakes or not",
+        file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); }, sent: [] },
+];
+
+test("the execute-command rule goes out with its user's name, and never to a user it may not mean", async (t) => {
+    const { B, plain } = await loadBackup();
+    for (const { name, file, unit, remove, sent, rows, problem } of RULES) {
+        await t.test(name, () => {
+            const configuration = plain(B.make(copy(FULL_MODEL), NOW)).configuration;
+            (file || (() => {}))(configuration);
+            const model = copy(FULL_MODEL);
+            (unit || (() => {}))(model);
+            const plan = plain(B.plan(model, configuration, false, remove === true));
+            assert.equal(plan.problem, problem === undefined ? null : problem);
+            if (sent !== undefined) {
+                assert.deepEqual(plan.args.filter((args, i) => plan.names[i] === "eseguicomando").map((args) => args[0]), sent);
+            }
+            if (rows !== undefined) {
+                assert.deepEqual(plan.rows.filter((row) => row.field.startsWith("eseguiComando")).map((row) => [row.field, row.unit, row.file]), rows);
+            }
+        });
+    }
+});
+
 // Values the plan would send are held to the rules of the pages that send them; a value the
 // unit already holds is not sent and not checked.
 const PAGE_RULES = [
@@ -177,7 +282,13 @@ const PAGE_RULES = [
     { name: "a state text with a full stop", file: (c) => { c.dis[0].mnem0 = "Open."; }, problem: "Digital input 1 · Label open is \"Open.\", which its page does not send" },
     { name: "a new user's name with a full stop", file: (c) => { c.utenti.push({ numero: "+0005", nome: "USER.1", livello: "1", allarmi: "0", ring: "0", abilitazioni: [] }); },
         problem: "User +0005 · Name is \"USER.1\", which its page does not send" },
-    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "Digital input 2 · Sending frequency is \"1093\", which its page does not send" },
+    { name: "a counter's period beyond the page's", file: (c) => { c.dis[1].invio = 1093; }, problem: "Digital input 2 · Sending frequency is 1093, outside what its page sends: 0 to 1092" },
+    { name: "a thermostat threshold the unit holds, above 3276.7", file: (c) => { c.termostato[0].soglia = "65535"; }, problem: null },
+    { name: "a thermostat threshold a page stored as a number", file: (c) => { c.termostato[0].soglia = 32768; }, problem: null },
+    { name: "a thermostat threshold below zero", file: (c) => { c.termostato[0].soglia = "-15"; },
+        problem: "Thermostat 3 · Threshold is -1.5, outside what its page sends: 0 to 6553.5" },
+    { name: "a thermostat threshold beyond 6553.5", file: (c) => { c.termostato[0].soglia = "65536"; },
+        problem: "Thermostat 3 · Threshold is 6553.6, outside what its page sends: 0 to 6553.5" },
     { name: "an analog limit beyond what the unit holds", file: (c) => { c.ais[0].max = 3276.8; }, problem: "Analog input 1 · Max is \"3276.8\", which its page does not send" },
     { name: "an analog limit the unit holds", file: (c) => { c.ais[0].max = 3276.7; }, problem: null },
     { name: "an alarm threshold with a sign", file: (c) => { c.allarmiAi[0].valore = "-32767"; }, problem: null },

@@ -90,6 +90,13 @@ test("a table a page would refuse is refused at load with its row and column", a
     assert.equal(skipped.problems, undefined);
     assert.deepEqual(skipped.rows.map((r) => r.line), [2]);
     assert.ok(Table.load("colour\nred\n", template.configuration, false, [1, 2]).problems.length > 0);
+    // A thermostat's input has its label, range and unit from the thermostat: only its
+    // decimals are the input's own.
+    const boiler = copy(template.configuration);
+    boiler.termostato.push({ n: "1", etichetta: "LEVEL", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "0" });
+    assert.deepEqual(plain(Table.load("ais[1].etichetta,ais[1].min,ais[1].um,ais[1].decimali\nA,1,m,1\n", boiler, false).problems),
+        ["ais[1].etichetta", "ais[1].min", "ais[1].um"].map((column) => ({ line: 1, column, key: "table_column_unknown" })));
+    assert.equal(Table.load("ais[1].decimali\n2\n", boiler, false).problems, undefined);
     // With the template's users, the user at that place gives the name.
     assert.equal(Table.load("utenti[1].numero\n+395\n", template.configuration, true).problems, undefined);
 });

@@ -227,21 +227,21 @@ test("analog input: measuring form filled from the model, range checked as the u
     }
 });
 
-test("analog input: thermostat threshold shown and typed with its tenths, the whole signed range saved, the range kept", async () => {
+test("analog input: thermostat threshold shown and typed with its tenths, the unit's whole range saved, the range kept", async () => {
     const tr850 = model((m) => Object.assign(m.termostato[0], { soglia: "255", ingresso: "2", min: "500", max: "0" }));
     const page = await open("ai", { tr850, keys: { currentAi: "3", isTermostato: "true" } });
     const { $, window } = page;
     assert.deepEqual([$("#soglia").val(), $("#out").val(), $("#ingresso").val()], ["25.5", "2", "2"]);
     assert.ok(!page.shown("#min"));
     assert.ok(!page.shown("#confAlarmA"));
-    const shown = { "255": "25.5", "-255": "-25.5", "9": "0.9", "250": "25", "-32768": "-3276.8", "": "", "x": "" };
+    const shown = { "255": "25.5", "-255": "-25.5", "9": "0.9", "250": "25", "65535": "6553.5", "32768": "3276.8", "": "", "x": "" };
     for (const [soglia, text] of Object.entries(shown)) {
         assert.equal(window.AnalogInput.shownThreshold(soglia), text, soglia);
     }
     await page.submit("formAi");
     assert.deepEqual(page.sent(), [], "saved unchanged, the thermostat sends nothing");
 
-    // Typed key by key: one decimal, a sign first.
+    // Typed key by key: one decimal, no sign.
     page.val("soglia", "");
     for (const key of "-22.55") {
         const event = window.jQuery.Event("keypress", { which: key.charCodeAt(0) });
@@ -250,18 +250,20 @@ test("analog input: thermostat threshold shown and typed with its tenths, the wh
             page.val("soglia", $("#soglia").val() + key);
         }
     }
-    assert.equal($("#soglia").val(), "-22.5");
+    assert.equal($("#soglia").val(), "22.5");
     assert.equal($("#soglia + .fieldUnit + .keyRefused").text(), 'Not taken here: "5"');
 
-    const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: from -3276.8 to 3276.7, one decimal at most.`;
+    const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: from 0 to 6553.5, one decimal at most.`;
     const cases = [
         // typed, sent (or null), message when refused
         ["22.5", "SETTERM 1234 3 TEMP1 500 0 225 2 2"],
-        ["-5", "SETTERM 1234 3 TEMP1 500 0 -50 2 2"],
-        ["-3276.8", "SETTERM 1234 3 TEMP1 500 0 -32768 2 2"],
-        ["3276.7", "SETTERM 1234 3 TEMP1 500 0 32767 2 2"],
-        ["3276.8", null, outOfRange("3276.8")],
-        ["6553", null, outOfRange("6553")],
+        ["0", "SETTERM 1234 3 TEMP1 500 0 0 2 2"],
+        ["3276.8", "SETTERM 1234 3 TEMP1 500 0 32768 2 2"],
+        ["6553", "SETTERM 1234 3 TEMP1 500 0 65530 2 2"],
+        ["6553.5", "SETTERM 1234 3 TEMP1 500 0 65535 2 2"],
+        ["6553.6", null, outOfRange("6553.6")],
+        ["-5", null, outOfRange("-5")],
+        ["-0.1", null, outOfRange("-0.1")],
         ["22.", null, 'The field "Threshold" does not accept "22."'],
         ["2.25", null, 'The field "Threshold" does not accept "2.25"'],
     ];
@@ -370,6 +372,36 @@ test("analog alarm: filled from the model or left empty; no one is 0; a sign alo
     await none.submit("formAiAlarm");
     assert.equal(none.focused(), "messaggio");
     assert.equal(none.message(), "", "an empty field only takes the focus");
+});
+
+// The threshold goes to the unit as typed: a whole number the unit holds, -32767 to 32767.
+test("analog alarm: the threshold is a whole number the unit holds, refused with the range beyond it", async () => {
+    const outOfRange = (typed) => `The threshold ${typed} is beyond what the unit holds: whole numbers from -32767 to 32767.`;
+    const cases = [
+        // typed (also pasted), sent (or null), message when refused
+        ["900", "ALLARMEAI 1234 1 A 900 H 10 1 1 HIGH LEVEL"],
+        ["-32767", "ALLARMEAI 1234 1 A -32767 H 10 1 1 HIGH LEVEL"],
+        ["32767", "ALLARMEAI 1234 1 A 32767 H 10 1 1 HIGH LEVEL"],
+        ["+12", "ALLARMEAI 1234 1 A +12 H 10 1 1 HIGH LEVEL"],
+        ["32768", null, outOfRange("32768")],
+        ["-32768", null, outOfRange("-32768")],
+        ["100000", null, outOfRange("100000")],
+        ["90.5", null, 'The field "Threshold" holds no number: "90.5"'],
+        ["-", null, 'The field "Threshold" holds no number: "-"'],
+    ];
+    const page = await open("ai_alarm", { keys: { currentAi: "1", currentAB: "A" } });
+    for (const [typed, sent, refused] of cases) {
+        const before = page.sent().length;
+        page.val("valore", typed);
+        await page.submit("formAiAlarm");
+        assert.deepEqual(page.sent().slice(before), sent === null ? [] : [sent], typed);
+        if (sent === null) {
+            assert.equal(page.focused(), "valore", typed);
+            assert.equal(page.message(), refused);
+        } else {
+            await page.answerSave();
+        }
+    }
 });
 
 test("digital input: a counter save is CONF DI then CONTATORE, then the check against the unit", async () => {

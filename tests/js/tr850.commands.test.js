@@ -70,7 +70,7 @@ const COMMANDS = [
         it: "SETTERM 4321 1 BOILER 700 -80 215 1 1", en: "SETTHERM 4321 1 BOILER 700 -80 215 1 1",
         update: (m) => {
             m.termostato.push({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: 215, out: "1", ingresso: "1" });
-            m.ais.splice(0, 1);
+            Object.assign(m.ais[0], { etichetta: "BOILER", min: "700", max: "-80", um: "C" });
         } },
     { op: "setterm", args: [{ n: "3", etichetta: "ROOM", min: "700", max: "-80", soglia: "-15", out: "2", ingresso: "3" }],
         it: "SETTERM 4321 3 ROOM 700 -80 -15 2 3", en: "SETTHERM 4321 3 ROOM 700 -80 -15 2 3",

@@ -48,6 +48,11 @@ test("what the unit did not take", async (t) => {
     }
 });
 
+// A thermostat set on the measuring input 1, and what that input then holds on a unit that
+// lists it still.
+const BOILER = { n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: 215, out: "1", ingresso: "1" };
+const BOILER_INPUT = { etichetta: "BOILER", min: 700, max: -80, um: "C" };
+
 // Each case: the operations a save ran (names and their arguments), what the unit then holds
 // (FULL_MODEL changed by `unit`) and the bytes its KM740 modules give, and the writes found
 // not taken. Only what the operations wrote counts.
@@ -83,6 +88,20 @@ const WRITES = [
     { name: "a KM740 byte not taken, or none read", ops: [["km740setcfg", { indirizzo: "7", hex: "91" }], ["km740setcfg", { indirizzo: "8", hex: "01" }]],
         km740: { 7: "00", 8: null }, found: ["espansioni[10 7].hex", "espansioni[10 8].hex"] },
     { name: "a port rate no list holds goes out as 9600", ops: [["setport", "rs485", { baudrate: "9", "parità": "O", bit_dati: "7", bit_stop: "2" }]], found: ["rs485.baudrate"] },
+    ...[
+        ["a thermostat set on a measuring input the unit still lists", (m) => { Object.assign(m.ais[0], BOILER_INPUT); }, []],
+        ["a thermostat set on an input the unit then lists as a thermostat only", (m) => { m.ais.splice(0, 1); }, []],
+        ["a thermostat whose input the unit left as it was", () => {}, ["ais[1].etichetta", "ais[1].min", "ais[1].max", "ais[1].um"]],
+    ].map(([name, input, found]) => ({
+        name, ops: [["setterm", BOILER]], found,
+        unit: (m) => { m.termostato.push({ ...BOILER, soglia: "215", termostato: "1", messterm: "0", stato: "20.0" }); input(m); },
+    })),
+    { name: "an input set measuring and then as a thermostat, on a unit that lists it no more",
+        ops: [["confAi", { n: "1", etichetta: "LEVEL", min: 0, max: 100, decimali: "0", um: "m" }], ["setterm", BOILER]],
+        unit: (m) => { m.ais.splice(0, 1); m.termostato.push({ ...BOILER, soglia: "215" }); }, found: [] },
+    { name: "a thermostat set and then a measuring input again",
+        ops: [["setterm", BOILER], ["confAi", { n: "1", etichetta: "LEVEL", min: 0, max: 100, decimali: "1", um: "m" }]],
+        unit: (m) => { m.ais.splice(0, 1); }, found: ["ais[1]"] },
     { name: "the rule's user by name", ops: [["eseguicomando", { n: "2", HL: "H", utente: "USER1", comando: "ON 1" }]], found: [] },
     { name: "the periodic alarms' period, sent only when on", ops: [["setResetAllarmi", "1", "600"]], unit: (m) => { m.resetAllarmi = { onoff: "1", period: "600" }; }, found: [] },
 ];
@@ -97,4 +116,25 @@ test("what the unit did not take of what a save wrote", async (t) => {
             assert.deepEqual(Array.from(T.notTaken(writes, read, km740)), found);
         });
     }
+});
+
+// A unit may drop a deleted user's ring assignments or keep them: after the deletion, neither
+// is a field the save did not take, nor one the unit changed by itself.
+test("a deleted user's rings are the deletion's, kept or dropped", async () => {
+    const { T } = await loadModel();
+    const writes = T.writes(["deleteUser"], [["+0004"]]);
+    const expected = structuredClone(FULL_MODEL);
+    expected.utenti.splice(1, 1);
+    for (const drops of [false, true]) {
+        const read = structuredClone(expected);
+        if (drops) {
+            read.dos[1].squilli = [];
+        }
+        assert.deepEqual(Array.from(T.notTaken(writes, read)), [], `drops ${drops}`);
+        assert.deepEqual(Array.from(T.differences(expected, read)).filter((label) => !T._written(label, writes)), [], `drops ${drops}`);
+    }
+    // Another user's rings are not the deletion's.
+    const other = structuredClone(expected);
+    other.dos[0].squilli = [];
+    assert.deepEqual(Array.from(T.differences(expected, other)).filter((label) => !T._written(label, writes)), ["dos[1].squilli[+0003]"]);
 });

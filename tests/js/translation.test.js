@@ -84,7 +84,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     console_run_confirmed console_run_unconfirmed console_run_unconfirmed_line console_too_long
     review_other_unit review_unit_changed job_outcome_interrupted job_file_field job_file_kept_aside job_other_unit
     upgrade_unchecked upgrade_unchecked_file upgrade_send_unchecked link_upgrade_image_unchecked link_upgrade_image_changed
-    upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt`.split(/\s+/);
+    upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt backup_page_range
+    backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

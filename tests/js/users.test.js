@@ -97,6 +97,18 @@ test("user page: fills the user the list stored, variables in text order, the fi
     }
 });
 
+test("user page: an input the unit lists as a measuring input and as a thermostat is one variable", async () => {
+    const { $ } = await openPage("user.html", {
+        model: model((m) => {
+            m.termostato.unshift({ n: "1", etichetta: "BOILER", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "0", stato: "20.0" });
+            Object.assign(m.ais[0], { etichetta: "BOILER", min: 700, max: -80, um: "C" });
+        }),
+        storage: { currentUserNumber: "+0003" },
+    });
+    assert.deepEqual(options($, "abilitazioni"), ["AI1=BOILER", "DI1=DOOR", "DI2=METER"]);
+    assert.deepEqual(options($, "availableInputs"), ["AI2=PRESS", "AI3=TEMP1", "DO1=PUMP", "DO2=VALVE"]);
+});
+
 test("user page: a number without a user, or without a ring, leaves the fields as for a new user", async () => {
     for (const [stored, nome] of [["+0404", ""], ["+0004", "ADMIN"]]) {
         const { $ } = await openPage("user.html", {
@@ -149,6 +161,28 @@ for (const save of SAVES) {
             [save.abilitazioni]);
     });
 }
+
+// A unit may drop a deleted user's rings: a user added again under its own number gets its
+// rings on the other outputs again; under a new number, only the page's ring goes.
+test("user page: a user saved again under its number keeps its rings on the other outputs", async () => {
+    for (const [numero, sent] of [
+        ["+0003", ["CANCELLA 1234 +0003", "NUOVO 1234 +0003 USER_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0003 1", "SQUILLO 1234 2 +0003 2",
+            "RING 1234 +0003 OFF", "DEVCONF $$$$"]],
+        ["+0007", ["CANCELLA 1234 +0003", "NUOVO 1234 +0007 USER_B 2 1 AI1 DI1,2", "SQUILLO 1234 1 +0007 1", "RING 1234 +0007 OFF", "DEVCONF $$$$"]],
+    ]) {
+        const page = await openPage("user.html", {
+            model: model((m) => { m.dos[1].squilli.push({ n: "2", numero: "+0003", modo: "2" }); }),
+            storage: { currentUserNumber: "+0003" },
+        });
+        const { $ } = page;
+        $("#nome").val("USER_B");
+        $("#numero").val(numero);
+        $("#saveUtente").click();
+        await page.idle();
+        assert.deepEqual(page.sent(), sent, numero);
+        assert.equal($("#pageError").css("display"), "none", $("#pageError").text());
+    }
+});
 
 test("user page: an empty or pasted-past-the-filter field sends nothing", async () => {
     const cases = [

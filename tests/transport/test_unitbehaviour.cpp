@@ -17,7 +17,8 @@ QString replyText(UnitFirmware &firmware, const QString &line) {
 QString describe(const UnitBehaviour &b) {
     return QStringLiteral("completion %1 english %2 pages %3/%4 notices %5 identity %6 "
                           "optional %7 final %8 module %9 restart %10 escape %11 paced %12 "
-                          "delay %13")
+                          "delay %13 thermostat drops input %14 deletion drops rings %15 "
+                          "rule by name %16")
         .arg(int(b.completion))
         .arg(int(b.englishCompletion))
         .arg(b.pagePauseMs)
@@ -30,7 +31,10 @@ QString describe(const UnitBehaviour &b) {
         .arg(b.restartMs)
         .arg(b.escapeStopsOutput)
         .arg(b.linePaced)
-        .arg(b.replyDelayMs);
+        .arg(b.replyDelayMs)
+        .arg(b.thermostatDropsInput)
+        .arg(b.deletionDropsRings)
+        .arg(b.ruleUserByNameOnly);
 }
 
 // What the text of a dump is without its page markers and the notices just before them, each
@@ -313,7 +317,7 @@ private slots:
         QCOMPARE(describe(UnitBehaviour::profile("fast", &known)), describe(UnitBehaviour()));
         QVERIFY(!known);
         QCOMPARE(UnitBehaviour::profileNames(),
-                 QStringList({"strict", "paged-slow", "terse", "command-end"}));
+                 QStringList({"strict", "paged-slow", "terse", "command-end", "other-readings"}));
     }
 
     // The profile first, wherever it stands, then each switch in turn.
@@ -342,6 +346,9 @@ private slots:
         every.linePaced = true;
         every.replyDelayMs = 30;
         every.completion = UnitBehaviour::Completion::None;
+        every.thermostatDropsInput = true;
+        every.deletionDropsRings = true;
+        every.ruleUserByNameOnly = true;
         QTest::newRow("every switch") << QStringList{"--english-completion=command-end",
                                                      "--page-pause-ms=50",
                                                      "--in-page-pause-ms=25",
@@ -353,7 +360,10 @@ private slots:
                                                      "--escape-stops-output",
                                                      "--paced",
                                                      "--reply-delay-ms=30",
-                                                     "--no-completion"}
+                                                     "--no-completion",
+                                                     "--thermostat-drops-input",
+                                                     "--deletion-drops-rings",
+                                                     "--rule-user-by-name"}
                                       << every;
         UnitBehaviour bracketed = UnitBehaviour::profile("command-end");
         bracketed.englishCompletion = UnitBehaviour::EnglishCompletion::Bracketed;
@@ -389,7 +399,8 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("unknown profile")
             << QStringList{"--profile=fast"}
-            << "unknown profile fast: the profiles are strict, paged-slow, terse, command-end";
+            << "unknown profile fast: the profiles are strict, paged-slow, terse, command-end, "
+               "other-readings";
         QTest::newRow("pause not a number")
             << QStringList{"--page-pause-ms=soon"}
             << "--page-pause-ms takes a whole number of milliseconds, 0 or more";

@@ -217,9 +217,10 @@ private slots:
                               << "termostato/0/soglia"
                               << "230"
                               << "ESEGUITO";
+        // It keeps its decimals: the thermostat's range stands in the input's own scale.
         row("measuring input becomes thermostat")
-            << it << QStringList{"SETTERM 1234 1 BOILER 700 -80 600 1 1"} << "ais"
-            << "[]"
+            << it << QStringList{"SETTERM 1234 1 BOILER 700 -80 600 1 1"} << "ais/0"
+            << R"({"decimali":"1","etichetta":"BOILER","max":-80,"min":700,"n":"1","stato":"25","um":"C"})"
             << "ESEGUITO";
         row("thermostat EN") << en << QStringList{"SETTHERM 1234 2 TEMP2 700 -80 230 3 1"}
                              << "termostato/0/etichetta"
@@ -517,6 +518,80 @@ private slots:
         const int completions =
             dump.count("COMANDO [") + dump.count("COMMAND [") + dump.count("COMMAND END");
         QCOMPARE(completions, dumpEnd.contains("COMANDO") || dumpEnd.contains("COMMAND") ? 1 : 0);
+    }
+
+    // Where units may read a command two ways: the strict unit's reading, and the one its
+    // switch gives, each as the tool reads the dump afterwards.
+    void readsCommandsAsItsSwitchesSay_data() {
+        QTest::addColumn<QString>("switchName");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("strict");
+        QTest::addColumn<QString>("switched");
+        QTest::addColumn<QString>("switchedReply");
+        QTest::newRow("a measuring input set as a thermostat")
+            << "thermostatDropsInput" << QStringList{"SETTERM 1234 1 BOILER 700 -80 600 1 1"}
+            << "ais"
+            << R"([{"decimali":"1","etichetta":"BOILER","max":-80,"min":700,"n":"1","stato":"25","um":"C"}])"
+            << "[]"
+            << "ESEGUITO";
+        QTest::newRow("a thermostat set again")
+            << "thermostatDropsInput" << QStringList{"SETTERM 1234 2 TEMP2 700 -80 230 3 1"}
+            << "termostato/0/etichetta"
+            << "TEMP2"
+            << "TEMP2"
+            << "ESEGUITO";
+        QTest::newRow("a user deleted with rings on an output")
+            << "deletionDropsRings" << QStringList{"CANCELLA 1234 LUCIA"} << "dos/1/squilli"
+            << R"([{"modo":"3","n":"2","numero":"+393402222222"},{"modo":"3","n":"2","numero":"+393403333333"}])"
+            << R"([{"modo":"3","n":"2","numero":"+393403333333"}])"
+            << "ESEGUITO";
+        QTest::newRow("a ring set for a user no longer listed")
+            << "deletionDropsRings"
+            << QStringList{"CANCELLA 1234 +393401111111", "SQUILLO 1234 1 +393401111111 2"}
+            << "dos/0/squilli"
+            << R"([{"modo":"2","n":"1","numero":"+393401111111"}])"
+            << R"([{"modo":"2","n":"1","numero":"+393401111111"}])"
+            << "ESEGUITO";
+        QTest::newRow("the rule by the user's name")
+            << "ruleUserByNameOnly" << QStringList{"ESEGUICOMANDO 1234 2 L GUARD APRI"}
+            << "eseguiComando/utente"
+            << "+393403333333"
+            << "+393403333333"
+            << "ESEGUITO";
+        QTest::newRow("the rule by the user's number")
+            << "ruleUserByNameOnly" << QStringList{"ESEGUICOMANDO 1234 2 L +393403333333 APRI"}
+            << "eseguiComando"
+            << R"({"HL":"L","comando":"APRI","n":"2","utente":"+393403333333"})"
+            << R"({"HL":"H","comando":"ACCENDI POMPA","n":"1","utente":"+393401111111"})"
+            << "PARAMETRI ERRATI";
+        QTest::newRow("the rule for no user")
+            << "ruleUserByNameOnly" << QStringList{"ESEGUICOMANDO 1234 2 L NOBODY APRI"}
+            << "eseguiComando/utente"
+            << "NOBODY"
+            << "+393401111111"
+            << "PARAMETRI ERRATI";
+    }
+    void readsCommandsAsItsSwitchesSay() {
+        QFETCH(QString, switchName);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, path);
+        QFETCH(QString, strict);
+        QFETCH(QString, switched);
+        QFETCH(QString, switchedReply);
+        for (const bool on : {false, true}) {
+            UnitBehaviour behaviour;
+            behaviour.thermostatDropsInput = on && switchName == "thermostatDropsInput";
+            behaviour.deletionDropsRings = on && switchName == "deletionDropsRings";
+            behaviour.ruleUserByNameOnly = on && switchName == "ruleUserByNameOnly";
+            UnitFirmware firmware{UnitLanguage::Italian, LineBreaks::Lf};
+            firmware.setBehaviour(behaviour);
+            QString last;
+            for (const QString &line : lines)
+                last = replyText(firmware, line);
+            QVERIFY2(last.contains(on ? switchedReply : QString("ESEGUITO")), qPrintable(last));
+            QCOMPARE(valueAt(firmware.configuration().toModelJson(), path), on ? switched : strict);
+        }
     }
 
     // The old switch still switches the completion texts on and off.

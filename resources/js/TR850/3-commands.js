@@ -331,15 +331,23 @@ $.extend(TR850, {
         }
     },
 
+    // What a thermostat's analog input measures in.
+    thermostatUnit: "C",
+
+    // The analog input with that number, when there is one, stays: it takes the thermostat's
+    // label and range, and degrees as its unit.
     setterm: function (term) {
         var args = [["n", term.n], ["etichetta", term.etichetta], ["min", term.min], ["max", term.max],
             ["soglia", term.soglia], ["out", term.out], ["ingresso", term.ingresso]];
-        // The unit lists a thermostat once, as a thermostat: it is no measuring input any more.
         return TR850._configure("SETTERM", args, function () {
             TR850._replaceOrAppend(TR850.tr850.termostato, term, ["n"]);
-            TR850.tr850.ais = TR850.tr850.ais.filter(function (input) {
-                return input.n != term.n;
-            });
+            var input = TR850._findByN(TR850.tr850.ais, term.n);
+            if (input !== undefined) {
+                input.etichetta = term.etichetta;
+                input.min = term.min;
+                input.max = term.max;
+                input.um = TR850.thermostatUnit;
+            }
             TR850._save();
         });
     },

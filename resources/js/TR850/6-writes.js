@@ -6,12 +6,13 @@
 $.extend(TR850, {
     // Per operation, the writes its arguments make. A write is one of
     //   { label, path: [record, field], value }: a field of the model itself;
-    //   { label, list, key, fields, whole }: a record of a list, found by its key fields
-    //     (a record inside a record of a list: also inner, innerKey); whole for a record
-    //     written from scratch;
+    //   { label, list, key, fields, whole, ifListed }: a record of a list, found by its key
+    //     fields (a record inside a record of a list: also inner, innerKey); whole for a
+    //     record written from scratch; ifListed for one the unit may no longer list;
     //   { label, list, match, absent: true }: no record of the list that match accepts;
     //   { label, list, exactly: [records] }: the list holds these records and no others;
-    //   { label, km740: address, hex }: the configuration byte of a KM740.
+    //   { label, km740: address, hex }: the configuration byte of a KM740;
+    //   { label, covers }: fields the unit may hold or not, whose labels covers accepts.
     // Labels are those of TR850.differences.
     _writes: {
         setNome: function (nome) {
@@ -61,9 +62,14 @@ $.extend(TR850, {
             return [TR850._recordWrite("utenti", { numero: utente.numero },
                 TR850._pick(utente, ["nome", "livello", "allarmi"], { abilitazioni: utente.abilitazioni || [] }), true)];
         },
+        // A unit may drop the user's ring assignments with it, or keep them: either way they
+        // are the deletion's.
         deleteUser: function (numOrName) {
             return [{ label: "utenti[" + numOrName + "]", list: "utenti", absent: true, match: function (user) {
                 return user.nome == numOrName || user.numero == numOrName;
+            } }, { label: "dos[].squilli[" + numOrName + "]", covers: function (label) {
+                var ring = /^dos\[[^\]]*\]\.squilli\[([^\]]*)\]/.exec(label);
+                return ring !== null && ring[1] === String(numOrName);
             } }];
         },
         setRing: function (utente) {
@@ -86,9 +92,15 @@ $.extend(TR850, {
             return [TR850._recordWrite("ais", { n: ai.n }, TR850._pick(ai, ["etichetta", "min", "max", "decimali", "um"])),
                 TR850._absentWrite("termostato", ai.n)];
         },
+        // A unit may list the input from then on as a thermostat only; one that lists it still
+        // holds in it what the thermostat gave it.
         setterm: function (term) {
-            return [TR850._recordWrite("termostato", { n: term.n }, TR850._pick(term, ["etichetta", "min", "max", "soglia", "out", "ingresso"])),
-                TR850._absentWrite("ais", term.n)];
+            var input = TR850._recordWrite("ais", { n: term.n }, {
+                etichetta: term.etichetta, min: term.min, max: term.max, um: TR850.thermostatUnit
+            });
+            input.ifListed = true;
+            return [TR850._recordWrite("termostato", { n: term.n }, TR850._pick(term, ["etichetta", "min", "max", "soglia", "out", "ingresso"]), true),
+                input];
         },
         allarmeai: function (alarm) {
             return [TR850._recordWrite("allarmiAi", { n: alarm.n, AB: alarm.AB },
@@ -160,8 +172,9 @@ $.extend(TR850, {
     },
 
     // What the operations named ask the unit to hold, by label: a later write of a record
-    // adds to an earlier one, a removal or a whole record replaces it, and modules added after
-    // all were removed join the list the removal left.
+    // adds to an earlier one (and says whether the unit must still list it), a removal or a
+    // whole record replaces it, and modules added after all were removed join the list the
+    // removal left.
     writes: function (names, args) {
         var byLabel = {};
         var order = [];
@@ -180,7 +193,7 @@ $.extend(TR850, {
                 if (before === undefined) {
                     order.push(write.label);
                 } else if (before.fields !== undefined && write.fields !== undefined && !write.whole) {
-                    write = $.extend({}, before, { fields: $.extend({}, before.fields, write.fields) });
+                    write = $.extend({}, before, { fields: $.extend({}, before.fields, write.fields), ifListed: write.ifListed === true });
                 } else if (before.absent === true && write.fields !== undefined && !write.whole) {
                     return;
                 }
@@ -202,6 +215,9 @@ $.extend(TR850, {
     },
 
     _checkWrite: function (write, unit, km740, found) {
+        if (write.covers !== undefined) {
+            return;
+        }
         if (write.km740 !== undefined) {
             if (km740[write.km740] !== write.hex) {
                 found.push(write.label);
@@ -235,7 +251,9 @@ $.extend(TR850, {
             record = TR850._keyed(record[write.inner] || [], write.innerKey);
         }
         if (record === undefined) {
-            found.push(write.label);
+            if (write.ifListed !== true) {
+                found.push(write.label);
+            }
             return;
         }
         $.each(write.fields, function (field, value) {
@@ -277,7 +295,8 @@ $.extend(TR850, {
     _written: function (label, writes) {
         return writes.some(function (write) {
             var own = write.label;
-            return label === own || TR850._startsWith(label, own + ".") || TR850._startsWith(label, own + "[");
+            return label === own || TR850._startsWith(label, own + ".") || TR850._startsWith(label, own + "[")
+                || (write.covers !== undefined && write.covers(label));
         });
     },
 
