@@ -273,7 +273,8 @@ private slots:
                                           "Execute command · Command | APRI IL CANCELLO | "
                                           "ACCENDI POMPA"}));
         QCOMPARE(sentBy("#applyBackup"),
-                 QStringList({"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA", "DEVCONF $$$$"}));
+                 QStringList({"DEVCONF $$$$", "ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA",
+                              "DEVCONF $$$$"}));
         QVERIFY(harness->waitFor("$('#backupOutcome').is(':visible')"));
         QVERIFY2(!harness->isVisible("#pageError"), qPrintable(harness->text("#pageError")));
         QCOMPARE(harness->unit().configuration().eseguiComando.utente, QString("+393401111111"));
