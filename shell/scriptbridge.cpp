@@ -56,6 +56,10 @@ QVariantMap SerialBridge::unitStatus() const {
     return worker->unitStatus();
 }
 
+QVariantMap SerialBridge::upgradeState() const {
+    return worker->upgradeState();
+}
+
 QVariantList SerialBridge::availablePorts() const {
     return worker->availablePorts();
 }

@@ -47,6 +47,9 @@ public:
     // Where the unit is now: { state, port, location }, state "absent", "present", "busy" or
     // "bootloader". unitStatusChanged tells each change, the worker watching the ports.
     Q_INVOKABLE QVariantMap unitStatus() const;
+    // The program's firmware upgrade, whichever page started it: { running, progress, outcome }
+    // (MasterThread::upgradeState).
+    Q_INVOKABLE QVariantMap upgradeState() const;
     // What stands between this user and the unit's port (by its USB identifiers, or the
     // serial line's port): { ports: [{ location, name, vendorId, productId, description,
     // manufacturer }], findings: [{ level, code, parameters, fix, fixParameters }] }, level

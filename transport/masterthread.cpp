@@ -107,6 +107,10 @@ int MasterThread::transaction(const QString &portName, int waitTimeout, const QS
     discovery.look();
     QMutexLocker lock(&mutex);
     Exchange exchange{++lastExchange, portName, waitTimeout, request, offlineUnit};
+    if (UpgradeRequest::parse(request)) {
+        exchange.upgradeBehindAnother = upgradesAsked > 0;
+        ++upgradesAsked;
+    }
     if (offlineUnit) {
         exchange.portName = offlineUnit->port().systemLocation;
     } else if (isUSB) {
@@ -317,6 +321,8 @@ void MasterThread::run() {
         const bool probe = exchange.request == kBootloaderProbe;
         if (exchange.unit) {
             exchangeInProcess(exchange, upgrade.has_value() || probe);
+        } else if (upgrade && exchange.upgradeBehindAnother) {
+            refuseSecondUpgrade();
         } else if (upgrade) {
             qCDebug(lcSerial) << "_upgrade_fw";
             upgradeFirmware(exchange, *upgrade, settings);
@@ -326,6 +332,10 @@ void MasterThread::run() {
             sendCommand(exchange, settings);
         }
         setExchangeRunning(false);
+        if (upgrade) {
+            QMutexLocker lock(&mutex);
+            --upgradesAsked;
+        }
         sinceLook.restart();
     }
     port = nullptr;
@@ -569,15 +579,48 @@ void MasterThread::reportPortError() {
 }
 
 // USB or RS-232 as the line settings stood when the exchange began, taken with them.
+QVariantMap MasterThread::upgradeState() const {
+    QMutexLocker lock(&statusMutex);
+    return {{QStringLiteral("running"), upgradeRunning},
+            {QStringLiteral("progress"), upgradeRunning ? upgradeProgress : QString()},
+            {QStringLiteral("outcome"), upgradeOutcome}};
+}
+
+// While running, `text` is its last progress; at the end, its outcome.
+void MasterThread::noteUpgrade(bool running, const QString &text) {
+    QMutexLocker lock(&statusMutex);
+    upgradeRunning = running;
+    if (running)
+        upgradeProgress = text;
+    else
+        upgradeOutcome = text;
+}
+
+void MasterThread::refuseSecondUpgrade() {
+    qCDebug(lcSerial) << "Upgrade refused: another is running";
+    emit outcomes.failure(LinkFailure{QStringLiteral("upgrade_running"), {}}.record());
+    emit outcomes.error(QStringLiteral("Another firmware upgrade is running"));
+}
+
 void MasterThread::upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
                                    const LineSettings &settings) {
     const FirmwareUpgrade::Identities identities{{unitVendorId, unitProductId},
                                                  {bootVendorIdA, bootProductIdA},
                                                  {bootVendorIdB, bootProductIdB}};
+    noteUpgrade(true, QString());
     FirmwareUpgrade::Reports reports{
-        [this](const QString &s) { emit outcomes.progress(s); },
-        [this](const QString &s) { emit outcomes.response(s); },
-        [this](const QString &s) { emit outcomes.error(s); },
+        [this](const QString &s) {
+            noteUpgrade(true, s);
+            emit outcomes.progress(s);
+        },
+        [this](const QString &s) {
+            noteUpgrade(false, s);
+            emit outcomes.response(s);
+        },
+        [this](const QString &s) {
+            noteUpgrade(false, s);
+            emit outcomes.error(s);
+        },
         [this] {
             QMutexLocker lock(&mutex);
             return quit;

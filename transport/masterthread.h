@@ -59,6 +59,12 @@ public:
     // "busy" (an exchange is running) or "bootloader"; port the name the user sees.
     QVariantMap unitStatus() const;
 
+    // The firmware upgrade of this program, whichever page asked for it: { running, progress,
+    // outcome }, progress its last progress text while it runs, outcome how the last one ended
+    // (its response or error text). One runs at a time: an upgrade asked for while another is
+    // running or waiting ends at once with an error, and nothing reaches the unit for it.
+    QVariantMap upgradeState() const;
+
     // Offline: every exchange asked for from now on goes to `unit`, whatever port the pages
     // name, and the port list holds it alone; no serial port is opened for them. Exchanges
     // asked for before keep the port they were asked for.
@@ -113,6 +119,7 @@ private:
         int waitTimeout = 0;
         QString request;
         std::shared_ptr<InProcessUnit> unit; // set while offline: the port is not used
+        bool upgradeBehindAnother = false;   // asked for while another upgrade ran or waited
     };
     enum class Next { Exchange, Look, Quit };
     Next takeNextExchange(Exchange &exchange, LineSettings &settings, qint64 sinceLookMs);
@@ -129,6 +136,8 @@ private:
     void probeForBootloader(const Exchange &exchange, const LineSettings &settings);
     void upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
                          const LineSettings &settings);
+    void noteUpgrade(bool running, const QString &text);
+    void refuseSecondUpgrade();
     void exchangeInProcess(const Exchange &exchange, bool upgrade);
     struct Collected {
         QByteArray reply;
@@ -168,6 +177,10 @@ private:
     SerialSignals outcomes;
     mutable QMutex statusMutex;
     QVariantMap status;           // guarded by statusMutex
+    bool upgradeRunning = false;  // guarded by statusMutex
+    QString upgradeProgress;      // guarded by statusMutex
+    QString upgradeOutcome;       // guarded by statusMutex
+    int upgradesAsked = 0;        // guarded by mutex: stored and not yet over
     bool exchangeRunning = false; // guarded by statusMutex
     bool unitLost = false;        // guarded by statusMutex: the running exchange lost the port
     bool portErrorReported = false;

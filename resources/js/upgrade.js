@@ -13,7 +13,12 @@
 // with its prompt.
 //
 // After "Rebooting" the page waits for the unit to answer again and shows the firmware
-// version before and after; a version that did not change is a warning, not a success.
+// version before and after; a version that did not change is a warning, not a success, and a
+// unit that does not answer one outcome: the firmware went out, the unit has not answered.
+//
+// One upgrade runs at a time in the program: a page opened while one runs shows it, and
+// refuses another; leaving the page while it runs asks first. The backup taken before it is
+// offered on the Backup tab from the moment it is written until it is used or dismissed.
 //
 // The image is checked before anything reaches the unit (mainWindow.checkFirmwareImage). One
 // of a format the tool cannot check (neither Intel HEX nor Motorola S-records) is sent only
@@ -27,6 +32,8 @@ var Upgrade = {
     // tried meanwhile.
     unitReturnLimitMs: 120000,
     unitReturnPollMs: 1000,
+    // How often a page that did not start the running upgrade looks at its progress.
+    upgradeStatePollMs: 500,
     // The name of the backup taken before the last upgrade that ended well.
     _restorable: "",
     // Counts the upgrades started: a wait for the unit belongs to the last one only.
@@ -46,9 +53,58 @@ var Upgrade = {
         $("#restoreAfterUpgrade").on("click", function () {
             localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
         });
+        $(document).on("click", "a[href]", Upgrade._askBeforeLeaving);
+        $("#upgradeLeaveYes").on("click", Upgrade._leave);
         // After an upgrade the page waits for the unit and reads it itself.
         SL.readOnPlugIn = false;
         TR850.init();
+        Upgrade._followRunning();
+    },
+
+    // Whether the program's upgrade is running, this page's or another's.
+    _running: function () {
+        return serial.upgradeState().running === true;
+    },
+
+    // An upgrade another page started: its progress shows here until it ends.
+    _followRunning: function () {
+        if (!Upgrade._running()) {
+            return;
+        }
+        Upgrade.showStatus(i18n.t("upgrade_already_running"));
+        var look = function () {
+            var state = serial.upgradeState();
+            if (state.running) {
+                if (state.progress !== "") {
+                    Upgrade.showProgress(state.progress);
+                }
+                setTimeout(look, Upgrade.upgradeStatePollMs);
+            } else {
+                Upgrade.showStatus(i18n.t("upgrade_ended_meanwhile") + " " + state.outcome);
+            }
+        };
+        look();
+    },
+
+    // The link where the technician wanted to go while the upgrade runs.
+    _leavingFor: null,
+
+    _askBeforeLeaving: function (event) {
+        var href = $(this).attr("href");
+        if (!Upgrade._running() || href === undefined || href.charAt(0) === "#") {
+            return;
+        }
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        Upgrade._leavingFor = href;
+        $("#upgradeLeaveModal").modal("show");
+    },
+
+    _leave: function () {
+        $("#upgradeLeaveModal").modal("hide");
+        if (Upgrade._leavingFor !== null) {
+            window.location.href = Upgrade._leavingFor;
+        }
     },
 
     run: function () {
@@ -62,6 +118,10 @@ var Upgrade = {
         if (SL.busy()) {
             // The link refuses this upgrade; the backup of the one running stays shown.
             Upgrade._upgrade(send, "", "");
+            return;
+        }
+        if (Upgrade._running()) {
+            Upgrade.showStatus(i18n.t("upgrade_already_running"));
             return;
         }
         // An image the worker would refuse, or a path that does not open, goes the usual way:
@@ -90,7 +150,7 @@ var Upgrade = {
     _sendUnchecked: function () {
         var image = Upgrade._unchecked;
         Upgrade._dropUnchecked();
-        if (image === null || SL.busy()) {
+        if (image === null || SL.busy() || Upgrade._running()) {
             return;
         }
         Upgrade._begin(function () {
@@ -183,9 +243,15 @@ var Upgrade = {
         var release = SL.holdCommAlerts();
         send()
             .progress(Upgrade.showProgress)
-            .done(function (text) {
-                release(true, "alert_firmware_sent");
-                Upgrade.showStatus(text);
+            .done(function () {
+                // Not yet a success: the unit has still to answer with its new firmware. Until
+                // it does, nothing of its old one shows as connected.
+                release();
+                TR850.dropModel();
+                if (typeof UnitStatus !== "undefined") {
+                    UnitStatus.show(UnitStatus.status);
+                }
+                Upgrade.showStatus(i18n.t("alert_firmware_sent"));
                 if (backup !== "") {
                     Upgrade._restorable = backup;
                     $("#restoreAfterUpgradeRow").show();
@@ -219,6 +285,8 @@ var Upgrade = {
         $("#upgradeBackupTime").text(BackupFile.timeText(when));
         $("#upgradeBackupFile").text(written.path);
         Upgrade._showBackupRow("#upgradeBackupSaved");
+        // Offered on the Backup tab from now on, whatever becomes of this page.
+        localStorage.setItem(StorageKeys.upgradeBackup, written.name);
         return written.name;
     },
 
@@ -248,7 +316,8 @@ var Upgrade = {
                 })
                 .fail(function () {
                     if (Date.now() - started + Upgrade.unitReturnPollMs > Upgrade.unitReturnLimitMs) {
-                        $("#upgradeVersionWaiting").hide();
+                        // One outcome: what is known, and what to do.
+                        $("#upgradeVersionWaiting, #upgradeStatusRow").hide();
                         $("#upgradeUnitGone").show();
                         return;
                     }

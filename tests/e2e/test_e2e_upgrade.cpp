@@ -99,7 +99,7 @@ class TestUpgradePage : public QObject {
     // thread's event loop: the wait is on the worker's final signal, which keeps that loop
     // running without the pauses of a polled wait; events already due come first.
     bool rebootingShown() {
-        const QString shown = "$('#upgradeStatus').text() === 'Rebooting'";
+        const QString shown = "$('#upgradeStatus').text() === i18n.t('alert_firmware_sent')";
         QSignalSpy finished(harness->window().worker()->events(), &SerialSignals::response);
         if (harness->waitFor(shown, 0))
             return true;
@@ -161,7 +161,8 @@ private slots:
         QVERIFY(!harness->isVisible("#upgradeVersionSame"));
         QCOMPARE(harness->js("shown").toStringList(),
                  QStringList({kReading + " 0%", kPowerCycle + " 0%", "Erasing 0%", "Download 36%",
-                              "Download 73%", "Download 100%", "End 100%", "Rebooting 100%"}));
+                              "Download 73%", "Download 100%", "End 100%",
+                              "Firmware sent: the unit restarts 100%"}));
         QCOMPARE(harness->window().url(), QUrl("qrc:/upgrade.html"));
 
         // Once the unit has restarted, the next connection reads the version that the image
@@ -381,6 +382,42 @@ private slots:
 
     // The configuration read before the upgrade is written to the data folder before the
     // request goes; once the unit has restarted without it, the Backup tab puts it back.
+    // One upgrade at a time: leaving the page mid-download asks first; a new upgrade page shows
+    // the one running and starts none; the backup taken before it stays offered.
+    void aSecondUpgradeIsNotStartedBehindTheFirst() {
+        openUpgradePage();
+        choose(kImage);
+        bool held = false;
+        harness->unit().bootloader().setLineScript([&held](int, const QByteArray &) {
+            return held ? std::optional<Reply>(Reply{}) : std::nullopt;
+        });
+        QVERIFY(harness->click("#upgrade"));
+        QVERIFY(harness->waitFor("shown.some(function (s) { return s.indexOf('Download') === 0; })",
+                                 kDownloadLimitMs));
+        held = true;
+        // The busy overlay takes the mouse while the upgrade runs: the keyboard reaches a link.
+        harness->js("$('#menu a[href=\"info.html\"]').focus()");
+        harness->press(Qt::Key_Return);
+        QVERIFY(harness->waitForDialog("#upgradeLeaveModal"));
+        harness->screenshot("upgrade_leave_question");
+        QVERIFY(harness->navigate([&] { harness->click("#upgradeLeaveYes"); }));
+        QVERIFY(harness->open("upgrade.html"));
+        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'Download'"));
+        choose(kImage);
+        harness->takeCommands();
+        QVERIFY(harness->click("#upgrade"));
+        QCOMPARE(status(), QString("A firmware upgrade is running: it is shown here until it "
+                                   "ends. Only one upgrade runs at a time."));
+        harness->screenshot("upgrade_already_running");
+        held = false;
+        QVERIFY(harness->waitFor("$('#upgradeStatus').text() === 'The upgrade that was running "
+                                 "has ended: Rebooting'",
+                                 kDownloadLimitMs));
+        QCOMPARE(harness->takeCommands(), QStringList());
+        QCOMPARE(harness->unit().bootReceivedBytes().count("HEXDWL"), 1);
+        QVERIFY(harness->js("localStorage.getItem('upgradeBackup') !== null").toBool());
+    }
+
     void backsUpBeforeTheRequestAndRestoresAfterRebooting() {
         LogCapture log;
         openUpgradePage();

@@ -124,6 +124,11 @@ function fakeSerial({ ports = [], usbPort = "", status = { state: "present", por
         unitStatus() {
             return serial.status;
         },
+        // The program's upgrade as the worker tells it; a test sets `upgrade` to play one.
+        upgrade: { running: false, progress: "", outcome: "" },
+        upgradeState() {
+            return serial.upgrade;
+        },
         setStatus(state, port = state === "absent" ? "" : "ttyACM0") {
             serial.status = { state, port, location: port === "" ? "" : "/dev/" + port };
             serial.unitStatusChanged.emit(serial.status);

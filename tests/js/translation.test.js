@@ -31,7 +31,7 @@ const KEYS = `general name phone_number service_center alarms send_alarms_period
 const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity field unit_value file_value apply cancel
     backup_saved backup_same backup_restored backup_user_lost upgrade_backup_saved upgrade_backup_none
     upgrade_backup_failed restore_configuration upgrade_backup_ready connect_to_compare upgrade_reading_unit
-    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same upgrade_unit_gone
+    upgrade_backup_unit upgrade_backup_read_at upgrade_waiting_unit upgrade_version_same
     backup_unit_only remove_unit_only key_refused user_number_taken delete_user_question rule_user_ambiguous
     threshold_out_of_range expansion_address_range expansion_address_used full_reply_window console_rows_dropped
     console_save_log console_copy console_clear console_command_file console_find console_stop console_log_saved
@@ -85,7 +85,9 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     review_other_unit review_unit_changed job_outcome_interrupted job_file_field job_file_kept_aside job_other_unit
     upgrade_unchecked upgrade_unchecked_file upgrade_send_unchecked link_upgrade_image_unchecked link_upgrade_image_changed
     upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt backup_page_range
-    backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range`.split(/\s+/);
+    backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range
+    upgrade_leave_question upgrade_stay upgrade_leave upgrade_already_running upgrade_ended_meanwhile link_upgrade_running
+    upgrade_sent_no_answer`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

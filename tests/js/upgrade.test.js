@@ -105,26 +105,30 @@ test("the wait before the restart is told in the page's language and ends with t
         "Tutto il firmware è arrivato all'unità: ora lo memorizza, poi viene riavviata. Ci vuole qualche secondo.");
     page.serial.response.emit("Rebooting");
     assert.equal(page.$("#upgradeStatusWait").css("display"), "none");
-    assert.equal(page.$("#command_sent_ok span").text(), "Firmware inviato: l'unità si riavvia");
+    assert.equal(page.status(), "Firmware inviato: l'unità si riavvia");
 });
 
+// The firmware sent is no success yet: the unit has to answer with it.
 const FINALS = [
-    { signal: "response", text: "Rebooting", alert: "#command_sent_ok" },
-    { signal: "error", text: "Communication error", alert: "#command_sent_error" },
-    { signal: "error", text: "<b>Sync</b> failed", alert: "#command_sent_error" },
+    { signal: "response", text: "Rebooting", status: "Firmware sent: the unit restarts", alert: null },
+    { signal: "error", text: "Communication error", status: "Communication error", alert: "#command_sent_error" },
+    { signal: "error", text: "<b>Sync</b> failed", status: "<b>Sync</b> failed", alert: "#command_sent_error" },
 ];
 
-for (const { signal, text, alert } of FINALS) {
+for (const { signal, text, status, alert } of FINALS) {
     test(`the final ${signal} "${text}" becomes the status as text, the bar keeps its width`, async () => {
         const page = await upgradePage();
         page.choose("/fw/tr850.mhx");
         page.upgrade();
         page.serial.progress.emit("Download______0.5");
         page.serial[signal].emit(text);
-        assert.equal(page.status(), text);
+        assert.equal(page.status(), status);
         assert.equal(page.$("#upgradeStatus b").length, 0);
         assert.equal(page.bar(), "50%");
-        assert.equal(page.$(alert).css("display") !== "none", true);
+        assert.equal(page.$("#command_sent_ok").css("display"), "none");
+        if (alert !== null) {
+            assert.equal(page.$(alert).css("display") !== "none", true);
+        }
     });
 }
 
@@ -159,7 +163,7 @@ test("a second click while the upgrade runs shows the link's refusal and sends n
     assert.equal(page.status(), "An another command is already in progress");
     assert.equal(page.serial.sent().length, 2);
     page.serial.response.emit("Rebooting");
-    assert.equal(page.status(), "Rebooting");
+    assert.equal(page.status(), "Firmware sent: the unit restarts");
 });
 
 const WRITTEN = {
@@ -230,17 +234,17 @@ test("the unit being upgraded is read and kept, in the Backup tab's format, befo
 });
 
 const ENDINGS = [
-    { signal: "response", text: "Rebooting", offered: true },
-    { signal: "error", text: "Sync failed", offered: false },
+    { signal: "response", text: "Rebooting", status: "Firmware sent: the unit restarts", offered: true },
+    { signal: "error", text: "Sync failed", status: "Sync failed", offered: false },
 ];
 
-for (const { signal, text, offered } of ENDINGS) {
+for (const { signal, text, status, offered } of ENDINGS) {
     test(`after "${text}" the restore of the backup is ${offered ? "" : "not "}offered`, async () => {
         const page = await upgradeWithBackup();
         page.start();
         page.serial.progress.emit("Download______0.5");
         page.serial[signal].emit(text);
-        assert.equal(page.status(), text);
+        assert.equal(page.status(), status);
         assert.equal(page.shown("#restoreAfterUpgradeRow"), offered);
         assert.equal(page.shown("#upgradeBackupSaved"), true, "the backup's name stays");
         if (offered) {
@@ -337,8 +341,56 @@ test("a unit that does not answer within the limit after the upgrade is said to 
     await settle(page.window);
     assert.equal(page.shown("#upgradeVersionWaiting"), false);
     assert.equal(page.shown("#upgradeVersions"), false);
-    assert.equal(page.shown("#upgradeUnitGone"), true);
     assert.equal(page.order.filter((entry) => entry[1] === READ).length, 2);
+    // One outcome: what is known and what to do; nothing green, no status line beside it.
+    assert.equal(page.shown("#upgradeUnitGone"), true);
+    assert.match(page.$("#upgradeUnitGone").text(), /^The firmware was sent and the unit was told to restart, but it has not answered since/);
+    assert.equal(page.shown("#command_sent_ok"), false);
+    assert.equal(page.shown("#upgradeStatusRow"), false);
+    // The unit's old firmware no longer shows in the top bar as connected.
+    assert.equal(page.window.localStorage.getItem("tr850"), null);
+    assert.equal(page.$("#unitStatusUnit").text(), "");
+});
+
+// One upgrade at a time in the program: another page's shows here, and none starts beside it.
+test("a page opened while another page's upgrade runs shows it and starts none", async () => {
+    const page = await upgradeWithBackup();
+    page.window.Upgrade.upgradeStatePollMs = 1;
+    page.serial.upgrade = { running: true, progress: "Download______0.25", outcome: "" };
+    page.window.Upgrade._followRunning();
+    assert.equal(page.status(), "Download");
+    assert.equal(page.$("#upgradeStatusBar .bar")[0].style.width, "25%");
+    page.$("#upgrade")[0].click();
+    assert.deepEqual(page.order, [], "nothing is read or sent");
+    assert.equal(page.status(), "A firmware upgrade is running: it is shown here until it ends. Only one upgrade runs at a time.");
+    page.serial.upgrade = { running: false, progress: "", outcome: "Rebooting" };
+    await settle(page.window, 5);
+    assert.equal(page.status(), "The upgrade that was running has ended: Rebooting");
+});
+
+test("leaving the page while the upgrade runs asks first", async () => {
+    const page = await upgradeWithBackup();
+    page.start();
+    page.serial.upgrade = { running: true, progress: "Download______0.5", outcome: "" };
+    const link = page.$("a[href='backup.html']").first();
+    let followed = false;
+    // After the page's own handler: it runs only for a link the page lets go.
+    page.$(page.window.document).on("click", "a[href]", (event) => {
+        followed = !event.isDefaultPrevented();
+        event.preventDefault();
+    });
+    link[0].click();
+    assert.equal(followed, false, "the link waits for the answer");
+    assert.equal(page.$("#upgradeLeaveModal").hasClass("in") || page.$("#upgradeLeaveModal").css("display") !== "none", true);
+    page.serial.upgrade = { running: false, progress: "", outcome: "Rebooting" };
+    link[0].click();
+    assert.equal(followed, true, "once over, links go as ever");
+});
+
+test("the backup taken before the upgrade is offered on the Backup tab from the moment it is written", async () => {
+    const page = await upgradeWithBackup();
+    page.start();
+    assert.equal(page.window.localStorage.getItem("upgradeBackup"), WRITTEN.name);
 });
 
 // How the page goes on from the native check of the chosen image. A format the tool cannot
@@ -398,7 +450,7 @@ test("sent unchecked once the technician chooses so, by the form that names what
     assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw_unchecked 9a8b7c " + page.path]);
     page.serial.progress.emit("Download______0.5");
     page.serial.response.emit("Rebooting");
-    assert.equal(page.status(), "Rebooting");
+    assert.equal(page.status(), "Firmware sent: the unit restarts");
 });
 
 const NOT_SENT = [

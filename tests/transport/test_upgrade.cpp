@@ -868,6 +868,34 @@ private slots:
         QCOMPARE(unit->bootloader().lines(), QList<QByteArray>{hexImage(2).at(0)} + hexImage(2));
     }
 
+    // One upgrade at a time: a second asked for meanwhile, by any page, ends with an error and
+    // sends nothing; the state tells the running one's progress and how it ended.
+    void refusesAnUpgradeBehindAnother() {
+        QCOMPARE(worker->upgradeState().value("running").toBool(), false);
+        const QString image = writeImage(hexImage(3));
+        upgrade(image);
+        upgrade(image);
+        QVERIFY(QTest::qWaitFor([&] { return recorder->progress().contains(kDownload); },
+                                kConditionLimitMs));
+        const QVariantMap running = worker->upgradeState();
+        QCOMPARE(running.value("running").toBool(), true);
+        QVERIFY(running.value("progress").toString().contains("______"));
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(recorder->events.filter(QRegularExpression("^(response|error):")),
+                 QStringList({kRebooting, "error:Another firmware upgrade is running"}));
+        QCOMPARE(recorder->failureCode(), QString("upgrade_running"));
+        QCOMPARE(unit->bootReceivedBytes().count("HEXDWL"), 1);
+        QCOMPARE(worker->upgradeState(),
+                 (QVariantMap{{"running", false},
+                              {"progress", QString()},
+                              {"outcome", kRebooting.mid(QString("response:").size())}}));
+
+        // Once it is over, the next one runs.
+        upgrade(image);
+        QVERIFY(recorder->waitForFinals(3));
+        QCOMPARE(recorder->last(), kRebooting);
+    }
+
     void carriesOutATransactionRequestedDuringTheRun() {
         UpgradeTimings timings = shortUpgradeTimings();
         // The unit's firmware is back before the worker reports the reboot.
