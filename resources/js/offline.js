@@ -144,7 +144,8 @@ var Offline = {
                             .done(function () {
                                 Offline._setRecord({
                                     identity: backup === null ? Offline._identity(TR850.tr850) : backup.unit,
-                                    saved: Offline._configurationText(TR850.tr850)
+                                    saved: Offline._configurationText(TR850.tr850),
+                                    order: backup === null ? null : Offline._listOrder(backup.configuration)
                                 });
                                 TR850._save();
                                 TR850._notifyLoaded(true);
@@ -237,21 +238,23 @@ var Offline = {
                 if (record.identity) {
                     backup.unit = record.identity;
                 }
+                backup.configuration = Offline._inFilesOrder(backup.configuration, record.order);
                 var text = BackupFile.text(backup);
                 var written = as === true || !mainWindow.offlineFile
                     ? mainWindow.saveOfflineFileAs(BackupFile.fileName(TR850.tr850, now), text)
                     : mainWindow.saveOfflineFile(text);
+                if (written.changed === true) {
+                    // Another program changed the file meanwhile: replaced only when told so.
+                    Offline._askReplace(text, d);
+                    return;
+                }
                 if (written.error) {
                     PageMessage.show(written.error);
                     d.reject(written.error);
                 } else if (!written.path) {
                     d.reject("");
                 } else {
-                    record.saved = Offline._configurationText(TR850.tr850);
-                    Offline._setRecord(record);
-                    Offline._showBanner();
-                    $("#offlineSaved").text(i18n.t("offline_saved") + " " + written.path);
-                    d.resolve(written.path);
+                    Offline._written(written.path, d);
                 }
             })
             .fail(function (message) {
@@ -259,6 +262,104 @@ var Offline = {
                 d.reject(message);
             });
         return d.promise();
+    },
+
+    _written: function (path, d) {
+        var record = Offline._record();
+        record.saved = Offline._configurationText(TR850.tr850);
+        Offline._setRecord(record);
+        Offline._showBanner();
+        $("#offlineSaved").text(i18n.t("offline_saved") + " " + path);
+        d.resolve(path);
+    },
+
+    // The text waiting for the technician's answer, and the save it finishes.
+    _replacing: null,
+
+    _askReplace: function (text, d) {
+        Offline._replacing = { text: text, done: d };
+        var dialog = $("#offlineChangedModal");
+        dialog.find("#offlineChangedFile").text(Offline._fileName());
+        dialog.modal("show");
+    },
+
+    _answerReplace: function (replace) {
+        var waiting = Offline._replacing;
+        Offline._replacing = null;
+        $("#offlineChangedModal").modal("hide");
+        if (waiting === null) {
+            return;
+        }
+        if (!replace) {
+            waiting.done.reject("");
+            return;
+        }
+        var written = mainWindow.replaceOfflineFile(waiting.text);
+        if (written.error) {
+            PageMessage.show(written.error);
+            waiting.done.reject(written.error);
+            return;
+        }
+        Offline._written(written.path, waiting.done);
+    },
+
+    // The lists of the file's configuration in the file's order: a list that holds the same
+    // records as the file's keeps the file's order, so that a save with nothing changed gives
+    // back what the file held. `order` maps a list to its records' texts in the file.
+    _inFilesOrder: function (configuration, order) {
+        if (order === null || typeof order !== "object") {
+            return configuration;
+        }
+        $.each(order, function (list, texts) {
+            var records = configuration[list];
+            if (!Array.isArray(records) || !Array.isArray(texts) || records.length !== texts.length) {
+                return;
+            }
+            var byText = {};
+            $.each(records, function (i, record) {
+                byText[Offline._recordText(record)] = record;
+            });
+            var ordered = $.map(texts, function (text) {
+                return byText.hasOwnProperty(text) ? [byText[text]] : [];
+            });
+            if (ordered.length === records.length) {
+                configuration[list] = ordered;
+            }
+        });
+        return configuration;
+    },
+
+    // A record as a text that does not depend on the order of its fields.
+    _recordText: function (record) {
+        var sorted = function (value) {
+            if (Array.isArray(value)) {
+                return $.map(value, function (item) {
+                    return [sorted(item)];
+                });
+            }
+            if (value === null || typeof value !== "object") {
+                return value;
+            }
+            var copy = {};
+            $.each(Object.keys(value).sort(), function (i, key) {
+                copy[key] = sorted(value[key]);
+            });
+            return copy;
+        };
+        return JSON.stringify(sorted(record));
+    },
+
+    // Each list of a configuration as its records' texts, in order.
+    _listOrder: function (configuration) {
+        var order = {};
+        $.each(configuration, function (name, value) {
+            if (Array.isArray(value)) {
+                order[name] = $.map(value, function (record) {
+                    return Offline._recordText(record);
+                });
+            }
+        });
+        return order;
     },
 
     // Leaving with unsaved changes asks first.
@@ -345,7 +446,7 @@ var Offline = {
                 Offline._button("offlineLeave", "offline_leave").on("click", Offline.leave), " ",
                 $("<span id='offlineSaved'></span>"));
             $("#mainContent").prepend(banner);
-            $("body").append(Offline._dialog());
+            $("body").append(Offline._dialog(), Offline._changedDialog());
         }
         // A new configuration's name follows the page's language; a file's is the file's.
         var name = $("#offlineFileName").text(Offline._fileName());
@@ -371,6 +472,21 @@ var Offline = {
                 }),
                 Offline._button("offlineUnsavedSave", "offline_save", "btn-primary").on("click", function () {
                     Offline._answer(true);
+                })));
+    },
+
+    _changedDialog: function () {
+        return $("<div id='offlineChangedModal' class='modal hide' tabindex='-1' role='dialog'></div>").append(
+            $("<div class='modal-header'></div>").append($("<h3>").attr("data-i18n", "offline_changed_title").text(i18n.t("offline_changed_title"))),
+            $("<div class='modal-body'></div>").append($("<p></p>").append(
+                $("<span>").attr("data-i18n", "offline_changed_question").text(i18n.t("offline_changed_question")), " ",
+                $("<strong id='offlineChangedFile'></strong>"))),
+            $("<div class='modal-footer'></div>").append(
+                Offline._button("offlineChangedKeep", "offline_changed_keep").on("click", function () {
+                    Offline._answerReplace(false);
+                }),
+                Offline._button("offlineChangedReplace", "offline_changed_replace", "btn-danger").on("click", function () {
+                    Offline._answerReplace(true);
                 })));
     },
 

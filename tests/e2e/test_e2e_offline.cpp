@@ -272,6 +272,45 @@ private slots:
         harness->ports().removePort(plugged.portPath());
     }
 
+    // A save with nothing changed gives the file back as it was, lists in its order; a file
+    // another program changed meanwhile is replaced only when the technician says so.
+    void aFileChangedOnDiskIsNotReplacedUnasked() {
+        openBackupTab(
+            [](UnitConfiguration &c) {
+                c.espansioni = {{"10", "30", "00"}, {"1", "11", "00"}, {"7", "21", "00"}};
+            },
+            "kept.json");
+        const QString path = folder.filePath("kept.json");
+        const QJsonObject original = backupIn(path);
+        editOffline("kept.json");
+        QVERIFY(harness->click("#offlineSave"));
+        QVERIFY(harness->waitFor("$('#offlineSaved').text() !== ''"));
+        QCOMPARE(backupIn(path).value("configuration"), original.value("configuration"));
+
+        QVERIFY(saveOn("general_basic.html", "$('#nome').val('EDITED')", "#saveBasic"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"changed\": \"by another program\"}\n");
+        }
+        QVERIFY(harness->click("#offlineSave"));
+        QVERIFY(harness->waitForDialog("#offlineChangedModal"));
+        harness->screenshot("offline_file_changed_en");
+        QVERIFY(harness->click("#offlineChangedKeep"));
+        QVERIFY(harness->waitForDialogClosed("#offlineChangedModal"));
+        QCOMPARE(backupIn(path), QJsonObject({{"changed", "by another program"}}));
+        QVERIFY(harness->js("Offline.unsaved()").toBool());
+
+        QVERIFY(harness->click("#offlineSave"));
+        QVERIFY(harness->waitForDialog("#offlineChangedModal"));
+        QVERIFY(harness->click("#offlineChangedReplace"));
+        QVERIFY(harness->waitFor("$('#offlineSaved').text() !== ''"));
+        QCOMPARE(backupIn(path).value("configuration").toObject().value("nome"),
+                 QJsonValue("EDITED"));
+        QVERIFY(!harness->js("Offline.unsaved()").toBool());
+        QCOMPARE(harness->takeCommands(), QStringList());
+    }
+
     // Refused with the Restore's reasons before any unit starts; nothing is sent.
     void badFilesAreRefusedBeforeAnythingStarts() {
         openBackupTab({}, "good.json");
