@@ -119,3 +119,12 @@ UnitBehaviour unitBehaviourForTests() {
         qFatal("TR850_TEST_UNIT_PROFILE names no profile: %s", qPrintable(name));
     return behaviour;
 }
+
+QList<QByteArray> linesOf(const QByteArray &image) {
+    QList<QByteArray> lines = image.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        line.chop(line.endsWith('\r') ? 1 : 0);
+    return lines;
+}

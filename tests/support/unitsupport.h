@@ -50,6 +50,9 @@ private:
 // An unknown name stops the test process.
 UnitBehaviour unitBehaviourForTests();
 
+// A firmware image's lines, without their breaks.
+QList<QByteArray> linesOf(const QByteArray &image);
+
 // How long a test waits for a condition (QTest::qWaitFor) before it counts as failed.
 constexpr int kConditionLimitMs = 10000;
 

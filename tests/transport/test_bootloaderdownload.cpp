@@ -30,15 +30,6 @@ QByteArray shippedSRecordImage() {
     return contentOf(kSRecordImage);
 }
 
-// An image's lines, without their breaks.
-QList<QByteArray> linesOf(const QByteArray &image) {
-    QList<QByteArray> lines = image.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(line.endsWith('\r') ? 1 : 0);
-    return lines;
-}
 QList<QByteArray> shippedLines() {
     return linesOf(shippedImage());
 }

@@ -64,16 +64,6 @@ QByteArray shippedImage(const QString &path = TR850_SIMULATOR_IMAGE) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// An image's lines, without their breaks.
-QList<QByteArray> linesOf(const QByteArray &image) {
-    QList<QByteArray> lines = image.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(line.endsWith('\r') ? 1 : 0);
-    return lines;
-}
-
 // The image with one hex digit of its second line changed.
 QByteArray damagedLine2(QByteArray image) {
     const int line2 = image.indexOf('\n') + 1;
