@@ -133,6 +133,7 @@ var Dravik = {
     },
 
     // Moves the selected options, in their order, as far as the target's data-limit allows.
+    // A move is an edit of both lists, told as their change.
     moveOptions: function (from, to) {
         var chosen = from.children("option:selected");
         var limit = to.attr("data-limit");
@@ -140,11 +141,28 @@ var Dravik = {
             var room = parseInt(limit, 10) - to.children("option").length;
             chosen = chosen.slice(0, Math.max(room, 0));
         }
+        if (chosen.length === 0) {
+            return;
+        }
         to.append(chosen);
+        from.add(to).trigger("change");
     },
 
-    // Refuses a typed character when the text it would give no longer matches the
-    // pattern of the field's data-filter attribute.
+    // Goes to another page of the tool; edits not saved to the unit are asked about first.
+    go: function (page) {
+        var leave = function () {
+            window.location.href = page;
+        };
+        if (typeof UnsavedWork !== "undefined") {
+            UnsavedWork.ask("leave", leave);
+        } else {
+            leave();
+        }
+    },
+
+    // Refuses a typed, pasted or dropped text when the text the field would then hold no
+    // longer matches the pattern of the field's data-filter attribute: the selection
+    // replaced, the text at the caret, cut to the field's maxlength as the field cuts it.
     attachKeyFilter: function (input) {
         var pattern = Dravik.filterPattern(input);
         if (pattern === null) {
@@ -152,27 +170,102 @@ var Dravik = {
             return;
         }
         $(input).on("keypress", function (event) {
-            var accepted = Dravik.acceptsKey(pattern, input.value, event);
-            Dravik.noteRefusedKey(input, accepted || event.which === 13 ? null : String.fromCharCode(event.which));
-            return accepted;
+            // Keys without a character of their own (Enter included) and shortcuts pass.
+            if (event.which < 32 || event.ctrlKey || event.metaKey) {
+                if (event.which === 13) {
+                    Dravik.noteRefusedKey(input, null);
+                }
+                return true;
+            }
+            return Dravik._filterInsert(input, pattern, String.fromCharCode(event.which));
+        });
+        // Where a drop lands, or what a paste brings when the engine does not tell, is known
+        // only once it landed: a text that does not match then goes back.
+        var before = null;
+        input.addEventListener("paste", function (event) {
+            var data = event.clipboardData || window.clipboardData;
+            var text = data ? data.getData("text/plain") || data.getData("Text") : "";
+            if (!text) {
+                before = input.value;
+            } else if (!Dravik._filterInsert(input, pattern, text)) {
+                event.preventDefault();
+            }
+        });
+        input.addEventListener("drop", function () {
+            before = input.value;
+        });
+        input.addEventListener("input", function () {
+            if (before === null) {
+                return;
+            }
+            var earlier = before;
+            before = null;
+            if (input.value !== earlier && !pattern.test(input.value)) {
+                var landed = input.value;
+                input.value = earlier;
+                Dravik.noteRefusedKey(input, landed);
+            }
         });
     },
 
-    // A character the filter refuses is not dropped without a word: the field says which
-    // one it refused until it takes the next one, after the field's unit if it has one.
-    noteRefusedKey: function (input, character) {
+    // Whether the field takes `text` in place of its selection; says so beside it otherwise.
+    _filterInsert: function (input, pattern, text) {
+        var range = Dravik.selectionOf(input);
+        var accepted = Dravik.acceptsInsert(pattern, input.value, range.start, range.end, text, Dravik._maxLength(input));
+        Dravik.noteRefusedKey(input, accepted ? null : text);
+        return accepted;
+    },
+
+    // The selection of a text field, the caret an empty one; at the end when the engine
+    // does not tell.
+    selectionOf: function (input) {
+        var length = String(input.value).length;
+        var start = typeof input.selectionStart === "number" ? input.selectionStart : length;
+        var end = typeof input.selectionEnd === "number" ? input.selectionEnd : start;
+        return { start: Math.min(start, end), end: Math.max(start, end) };
+    },
+
+    _maxLength: function (input) {
+        var limit = parseInt($(input).attr("maxlength"), 10);
+        return isNaN(limit) || limit < 0 ? null : limit;
+    },
+
+    // The text a field holding `value` would hold once `inserted` replaced the characters from
+    // `start` to `end`. A single-line field keeps within its maxlength and drops line breaks,
+    // or, pasted in some engines, turns each into a space (`breaks`).
+    textAfterInsert: function (value, start, end, inserted, maxLength, breaks) {
+        var text = String(value);
+        var added = String(inserted).replace(/\r\n|\r|\n/g, breaks === undefined ? "" : breaks);
+        if (maxLength !== null && maxLength !== undefined) {
+            added = added.substring(0, Math.max(0, maxLength - (text.length - (end - start))));
+        }
+        return text.substring(0, start) + added + text.substring(end);
+    },
+
+    // Taken only when the field holds a good text whichever way the engine puts line breaks.
+    acceptsInsert: function (pattern, value, start, end, inserted, maxLength) {
+        return pattern.test(Dravik.textAfterInsert(value, start, end, inserted, maxLength)) &&
+            (!/[\r\n]/.test(inserted) || pattern.test(Dravik.textAfterInsert(value, start, end, inserted, maxLength, " ")));
+    },
+
+    // A text the filter refuses is not dropped without a word: the field says which one it
+    // refused until it takes the next one, after the field's unit if it has one.
+    noteRefusedKey: function (input, text) {
         var unit = $(input).next(".fieldUnit");
         var anchor = unit.length > 0 ? unit : $(input);
         var note = anchor.next(".keyRefused");
-        if (character === null) {
+        if (text === null) {
             note.remove();
             return;
         }
         if (note.length === 0) {
             note = $("<span class='help-inline keyRefused text-error'></span>").insertAfter(anchor);
         }
-        note.text(i18n.t("key_refused", { character: character }));
+        var shown = text.length > Dravik._refusedShownChars ? text.substring(0, Dravik._refusedShownChars) + "\u2026" : text;
+        note.text(i18n.t("key_refused", { character: shown }));
     },
+
+    _refusedShownChars: 24,
 
     // The whole-text pattern of a field's data-filter, or null when it is no valid pattern.
     filterPattern: function (input) {
@@ -181,17 +274,6 @@ var Dravik = {
         } catch (e) {
             return null;
         }
-    },
-
-    acceptsKey: function (pattern, current, event) {
-        if (event.which === 13) {
-            return false;
-        }
-        // Keys without a character of their own (and shortcuts) pass unfiltered.
-        if (event.which < 32 || event.ctrlKey || event.metaKey) {
-            return true;
-        }
-        return pattern.test(current + String.fromCharCode(event.which));
     },
 
     // A field the user typed, pasted, picked or ticked something in. Filling a form from the

@@ -386,7 +386,10 @@ private slots:
         QApplication::clipboard()->setText("+39 333");
         QVERIFY(harness->click("#numero"));
         harness->window().triggerPageAction(QWebPage::Paste);
-        QCOMPARE(harness->value("#numero"), QString("+39 333"));
+        QCOMPARE(harness->value("#numero"), QString());
+        QVERIFY(harness->isVisible("#numero + .keyRefused"));
+        // Put there around the filter, it is refused at save.
+        harness->js("$('#numero').val('+39 333')");
         QCOMPARE(harness->sentBy([&] { harness->click("#saveUtente"); }), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY2(harness->text("#pageError").contains("\"Phone number\""),

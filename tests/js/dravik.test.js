@@ -105,30 +105,100 @@ test("checkboxToSelect replaces the box by a translated disable/enable list", as
 
 const PHONE = "^[\\+0-9]+$";
 const NAME = "^[a-zA-Z0-9_]+$";
+const TWO_DIGITS = "^\\d{1,2}$";
+// The text and its selection as [start, end]; a caret is an empty selection.
 const KEYS = [
-    { pattern: PHONE, text: "", key: "a", accepted: false },
-    { pattern: PHONE, text: "", key: "+", accepted: true },
-    { pattern: PHONE, text: "+39", key: "3", accepted: true },
-    { pattern: PHONE, text: "+39", key: "\r", accepted: false },
-    { pattern: NAME, text: "unit", key: "_", accepted: true },
-    { pattern: NAME, text: "unit", key: " ", accepted: false },
-    { pattern: NAME, text: "unit", key: "\r", accepted: false },
-    { pattern: ".*", text: "", key: "\r", accepted: false },
-    { pattern: "^\\d{1,2}$", text: "12", key: "3", accepted: false },
-    // a text that already fails its pattern takes no character at all
-    { pattern: PHONE, text: "a", key: "1", accepted: false },
+    { pattern: PHONE, text: "", at: [0, 0], key: "a", accepted: false },
+    { pattern: PHONE, text: "", at: [0, 0], key: "+", accepted: true },
+    { pattern: PHONE, text: "+39", at: [3, 3], key: "3", accepted: true },
+    { pattern: NAME, text: "unit", at: [4, 4], key: "_", accepted: true },
+    { pattern: NAME, text: "unit", at: [4, 4], key: " ", accepted: false },
+    { pattern: TWO_DIGITS, text: "12", at: [2, 2], key: "3", accepted: false },
+    // the selection is replaced: at the start, in the middle, the whole text
+    { pattern: TWO_DIGITS, text: "12", at: [0, 2], key: "3", accepted: true },
+    { pattern: TWO_DIGITS, text: "12", at: [0, 1], key: "3", accepted: true },
+    { pattern: TWO_DIGITS, text: "123", at: [1, 2], key: "4", accepted: false },
+    { pattern: TWO_DIGITS, text: "12", at: [1, 2], key: "a", accepted: false },
+    // the character goes at the caret, not at the end
+    { pattern: "^[0-9]+[a-z]*$", text: "12ab", at: [2, 2], key: "3", accepted: true },
+    { pattern: "^[0-9]+[a-z]*$", text: "12ab", at: [4, 4], key: "3", accepted: false },
+    { pattern: PHONE, text: "39", at: [0, 0], key: "+", accepted: true },
+    // a text that already fails its pattern takes a character only in place of what fails
+    { pattern: PHONE, text: "a", at: [1, 1], key: "1", accepted: false },
+    { pattern: PHONE, text: "a", at: [0, 1], key: "1", accepted: true },
 ];
 
-for (const { pattern, text, key, accepted } of KEYS) {
-    test(`key ${JSON.stringify(key)} after ${JSON.stringify(text)} with ${pattern} is ${accepted ? "accepted" : "refused"}`, async () => {
+for (const { pattern, text, at, key, accepted } of KEYS) {
+    test(`key ${JSON.stringify(key)} over ${JSON.stringify(text)} [${at}] with ${pattern} is ${accepted ? "accepted" : "refused"}`, async () => {
         const markup = `<input type="text" id="field" data-filter="${pattern.replace(/"/g, "&quot;")}">`;
         const { window, $ } = await page(markup);
         $("#field").val(text);
+        $("#field")[0].setSelectionRange(at[0], at[1]);
         const event = window.jQuery.Event("keypress", { which: key.charCodeAt(0), keyCode: key.charCodeAt(0) });
         $("#field").trigger(event);
         assert.equal(!event.isDefaultPrevented(), accepted);
     });
 }
+
+test("the text a field would hold: the selection replaced, line breaks dropped, within maxlength", async () => {
+    const { window } = await page("");
+    const after = window.Dravik.textAfterInsert;
+    assert.equal(after("3600", 0, 4, "1800", null), "1800");
+    assert.equal(after("3600", 2, 2, "5", null), "36500");
+    assert.equal(after("abc", 1, 2, "", null), "ac");
+    assert.equal(after("+39", 3, 3, "333\r\n444", null), "+39333444");
+    assert.equal(after("12345", 0, 0, "678", 6), "612345");
+    assert.equal(after("12345", 1, 4, "abcdef", 6), "1abcd5");
+    assert.equal(after("123456", 6, 6, "7", 6), "123456");
+    assert.equal(after("MY", 2, 2, "\nHOME", null, " "), "MY HOME");
+});
+
+function pasteEvent(window, text) {
+    const event = new window.Event("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "clipboardData", { value: { getData: (type) => (type === "text/plain" ? text : "") } });
+    return event;
+}
+
+for (const { text, at, pasted, accepted } of [
+    { text: "3600", at: [0, 4], pasted: "1800", accepted: true },
+    { text: "3600", at: [4, 4], pasted: "1800", accepted: false },
+    { text: "36", at: [2, 2], pasted: "00", accepted: true },
+    { text: "3600", at: [0, 4], pasted: "18 00", accepted: false },
+    { text: "", at: [0, 0], pasted: "99999", accepted: false },
+    // Taken only when good both with the break dropped and with it as a space.
+    { text: "", at: [0, 0], pasted: "12\n34", accepted: false },
+]) {
+    test(`pasting ${JSON.stringify(pasted)} over ${JSON.stringify(text)} [${at}] is ${accepted ? "taken" : "refused"}`, async () => {
+        const period = "^(\\d{1,3}|[1-5]\\d{3}|6[0-4]\\d{2}|65[0-4]\\d{1}|655[0-3])$";
+        const { window, $ } = await page(`<input type="text" id="field" maxlength="10" data-filter="${period}">`);
+        const field = $("#field").val(text)[0];
+        field.setSelectionRange(at[0], at[1]);
+        const event = pasteEvent(window, pasted);
+        field.dispatchEvent(event);
+        assert.equal(!event.defaultPrevented, accepted);
+        assert.equal($(".keyRefused").length, accepted ? 0 : 1);
+    });
+}
+
+test("a dropped or unreadable pasted text that the pattern refuses goes back, and the field says so", async () => {
+    const { window, $ } = await page(`<input type="text" id="field" data-filter="^[0-9]+$">`);
+    const field = $("#field").val("12")[0];
+    const land = (cause, text) => {
+        field.dispatchEvent(cause);
+        field.value = text;
+        field.dispatchEvent(new window.Event("input", { bubbles: true }));
+    };
+    land(new window.Event("drop", { bubbles: true, cancelable: true }), "1ab2");
+    assert.equal(field.value, "12");
+    assert.equal($("#field + .keyRefused").text(), 'Not taken here: "1ab2"');
+    land(new window.Event("drop", { bubbles: true, cancelable: true }), "1342");
+    assert.equal(field.value, "1342");
+    land(pasteEvent(window, ""), "13x42");
+    assert.equal(field.value, "1342");
+    field.value = "typed 1";
+    field.dispatchEvent(new window.Event("input", { bubbles: true }));
+    assert.equal(field.value, "typed 1", "typing is judged key by key, not after the fact");
+});
 
 test("a refused character is said beside its field until the field takes the next one", async () => {
     const { window, $ } = await page(`<input type="text" id="field" data-filter="^[0-9]+$">`);
@@ -144,8 +214,9 @@ test("a refused character is said beside its field until the field takes the nex
     assert.equal($("#field + .keyRefused").text(), 'Not taken here: "x"');
     assert.ok(!press("5"));
     assert.equal($(".keyRefused").length, 0);
-    assert.ok(press("\r"), "Enter submits nothing");
-    assert.equal($(".keyRefused").length, 0, "and is no refused character");
+    assert.ok(press("x"));
+    assert.ok(!press("\r"), "Enter goes on to submit the form");
+    assert.equal($(".keyRefused").length, 0, "and takes the note away");
 });
 
 test("a filtered field lets keys without a character through", async () => {
