@@ -64,27 +64,31 @@ MainWindow::~MainWindow() {
     webPage.reset();
 }
 
-// Offline with changes not saved to the file, the page asks first (and closes the window
-// through closeWithoutSaving when the user says so). A page still loading asks once it has
-// loaded; one without offline editing (the tutorial) gives way to the general page, which
-// asks.
+// With edits the unit does not hold, or offline changes not saved to the file, the page asks
+// first (and closes the window through closeWithoutSaving when the user says so). A page
+// still loading asks once it has loaded; offline, one without the frame (the tutorial) gives
+// way to the general page, which asks.
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (offline->active() && !offline->closeConfirmed()) {
-        const QString answer = pageLoading
-                                   ? QString()
-                                   : page()
-                                         ->mainFrame()
-                                         ->evaluateJavaScript(QStringLiteral(
-                                             "typeof Offline === 'undefined' ? '' : "
-                                             "Offline.askBeforeClosing() ? 'asking' : 'saved'"))
-                                         .toString();
-        if (answer != QLatin1String("saved")) {
+    if (!closeAllowed && !offline->closeConfirmed()) {
+        const QString answer =
+            pageLoading ? QString()
+                        : page()
+                              ->mainFrame()
+                              ->evaluateJavaScript(QStringLiteral(
+                                  "typeof UnsavedWork !== 'undefined' ? "
+                                  "(UnsavedWork.askBeforeClosing() ? 'asking' : 'free') : "
+                                  "typeof Offline !== 'undefined' ? "
+                                  "(Offline.askBeforeClosing() ? 'asking' : 'free') : ''"))
+                              .toString();
+        if (answer == QLatin1String("asking")) {
             event->ignore();
-            if (answer.isEmpty()) {
-                closeWhenLoaded = true;
-                if (!pageLoading)
-                    load(homeUrl);
-            }
+            return;
+        }
+        if (answer.isEmpty() && offline->active()) {
+            event->ignore();
+            closeWhenLoaded = true;
+            if (!pageLoading)
+                load(homeUrl);
             return;
         }
     }
@@ -100,6 +104,7 @@ void MainWindow::addJSObjects() {
     pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
     pageWindow =
         new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(), this);
+    connect(pageWindow, &MainWindowBridge::closeAllowed, this, [this] { closeAllowed = true; });
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);

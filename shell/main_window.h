@@ -54,6 +54,8 @@ private:
     // it ask about unsaved offline changes.
     bool pageLoading = false;
     bool closeWhenLoaded = false;
+    // The page answered for what is not saved: the window closes without asking again.
+    bool closeAllowed = false;
     QPointer<SerialBridge> pageSerial;
     QPointer<MainWindowBridge> pageWindow;
 };

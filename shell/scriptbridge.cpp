@@ -187,6 +187,7 @@ QVariantMap MainWindowBridge::saveOfflineFileAs(const QString &suggestedName, co
 // Later, so that the page's handler has returned before its window goes.
 void MainWindowBridge::closeWithoutSaving() {
     offlineEditing->confirmClose();
+    emit closeAllowed();
     if (auto *window = qobject_cast<QWidget *>(parent()))
         QTimer::singleShot(0, window, &QWidget::close);
 }

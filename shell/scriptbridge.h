@@ -143,7 +143,7 @@ public:
     // Saves over a file that changed on disk since it was opened, once the user said so.
     Q_INVOKABLE QVariantMap replaceOfflineFile(const QString &text);
     Q_INVOKABLE QVariantMap saveOfflineFileAs(const QString &suggestedName, const QString &text);
-    // The user chose to close the window without saving: it closes.
+    // The user answered the page's questions about what is not saved: the window closes.
     Q_INVOKABLE void closeWithoutSaving();
 
     bool showTutorialOnStart() const;
@@ -158,6 +158,8 @@ public:
 signals:
     void consoleClosed();
     void consoleOpened();
+    // The page let the window close, its questions answered (closeWithoutSaving).
+    void closeAllowed();
 
 private:
     QPointer<Tr850Console> console;

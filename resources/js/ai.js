@@ -166,7 +166,7 @@ var AnalogInput = {
 
     openAlarm: function (ab) {
         localStorage.setItem(StorageKeys.currentAB, ab);
-        window.location = "ai_alarm.html";
+        Dravik.go("ai_alarm.html");
     }
 };
 

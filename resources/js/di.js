@@ -93,7 +93,7 @@ var DigitalInput = {
 
     openAlarm: function (hl) {
         localStorage.setItem(StorageKeys.currentHL, hl);
-        window.location = "di_alarm.html";
+        Dravik.go("di_alarm.html");
     }
 };
 

@@ -42,7 +42,7 @@ var Expansions = {
         }
         localStorage.setItem(StorageKeys.currentExpansionSlaveID, row.attr("data-slave-id"));
         localStorage.setItem(StorageKeys.currentExpansionType, row.attr("data-type"));
-        window.location = "add_expansion.html";
+        Dravik.go("add_expansion.html");
     },
 
     // The question lists the modules that would go.

@@ -73,7 +73,7 @@ var IoOverview = {
             $.each(target.keys, function (name, value) {
                 localStorage.setItem(StorageKeys[name], value === "n" ? n : value);
             });
-            window.location = target.page;
+            Dravik.go(target.page);
             return false;
         });
     },

@@ -35,7 +35,7 @@ var Users = {
     add: function (event) {
         event.preventDefault();
         localStorage.removeItem(StorageKeys.currentUserNumber);
-        window.location = "user.html";
+        Dravik.go("user.html");
     },
 
     // The marker cell marks its row only; at most one row is marked.
@@ -47,7 +47,7 @@ var Users = {
     open: function () {
         var numero = $(this).closest("tr").find(".icon-radio-button").attr("value");
         localStorage.setItem(StorageKeys.currentUserNumber, numero);
-        window.location = "user.html";
+        Dravik.go("user.html");
     },
 
     marked: function () {

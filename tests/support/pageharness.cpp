@@ -57,6 +57,9 @@ void PageHarness::forgetStoredPages() {
 }
 
 bool PageHarness::restart() {
+    // A new run finds no exchange of the last one still under way on the port.
+    if (mainWindow && !waitForIdle())
+        return false;
     mainWindow.reset();
     mainWindow = openMainWindow(portList);
     if (!mainWindow || !waitForPageReady())
@@ -193,6 +196,10 @@ bool PageHarness::type(const QString &selector, const QString &text) {
 
 void PageHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(mainWindow.get(), key, modifiers);
+}
+
+void PageHarness::typeKeys(const QString &text) {
+    QTest::keyClicks(mainWindow.get(), text);
 }
 
 QString PageHarness::value(const QString &selector) {

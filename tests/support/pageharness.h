@@ -99,6 +99,8 @@ public:
     QStringList sentBy(const std::function<void()> &action);
     // Saves the window as name.png in the screenshot folder.
     void screenshot(const QString &name);
+    // Real key presses of the text, to whatever has the focus (where the caret or selection is).
+    void typeKeys(const QString &text);
 
 private:
     void screenshotPage();
