@@ -262,17 +262,34 @@ var FieldNames = {
         return FieldNames.describe(path).parts.join(FieldNames._separator);
     },
 
-    // Fields that one control of a page shows (a switch and its period) are named once.
-    names: function (paths) {
+    // Fields that one control of a page shows (a switch and its period) are named once. Given
+    // the page they are named on, a field of another page outside the lists gets that page's
+    // heading first ("General › Basic › Name"); a record's title names its page already.
+    names: function (paths, onPage) {
         var named = [];
         $.each(paths, function (i, path) {
-            var name = FieldNames.name(path);
+            var name = onPage === undefined ? FieldNames.name(path) : FieldNames._nameOn(path, onPage);
             if (named.indexOf(name) < 0) {
                 named.push(name);
             }
         });
         return named;
     },
+
+    _nameOn: function (path, page) {
+        var described = FieldNames.describe(path);
+        var name = described.parts.join(FieldNames._separator);
+        var shown = FieldNames._pages[FieldNames._pageOf[FieldNames._steps(path)[0].name]];
+        if (shown === undefined || described.group.page === page || described.group.page === null) {
+            return name;
+        }
+        var heading = $.map(shown.title, function (key) {
+            return i18n.t(key);
+        });
+        return heading.concat([name]).join(FieldNames._pageSeparator);
+    },
+
+    _pageSeparator: " \u203a ",
 
     // A value of the field as its page shows it; `model` holds the records that numbers
     // stand for (outputs, inputs, users). A value the page has no word for shows as it is.

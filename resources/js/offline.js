@@ -362,13 +362,15 @@ var Offline = {
         return order;
     },
 
-    // Leaving with unsaved changes asks first.
+    // Leaving with unsaved changes asks first: a form's edits, then the file's.
     leave: function () {
-        if (Offline.unsaved()) {
-            Offline._ask("leave");
-            return;
-        }
-        Offline._leave();
+        UnsavedWork.ask("leave", function () {
+            if (Offline.unsaved()) {
+                Offline._ask("leave");
+                return;
+            }
+            Offline._leave();
+        });
     },
 
     // Called by the window as it is about to close: true when it asks instead.
@@ -389,9 +391,11 @@ var Offline = {
         TR850.dropModel();
     },
 
-    // Back to the unit on the cable: the page opens again without a model, to be read.
+    // Back to the unit on the cable: the page opens again without a model, and reads the unit
+    // found on USB or says it is to be read.
     _leave: function () {
         Offline._stop();
+        sessionStorage.setItem(StorageKeys.leftOffline, "true");
         location.reload();
     },
 
@@ -444,9 +448,16 @@ var Offline = {
                     Offline.save(true);
                 }), " ",
                 Offline._button("offlineLeave", "offline_leave").on("click", Offline.leave), " ",
+                $("<span id='offlineUnsavedMarker' class='label label-warning' data-i18n='offline_unsaved_changes'></span>")
+                    .text(i18n.t("offline_unsaved_changes")), " ",
                 $("<span id='offlineSaved'></span>"));
             $("#mainContent").prepend(banner);
             $("body").append(Offline._dialog(), Offline._changedDialog());
+            $(TR850).on("modelchanged", Offline._showUnsaved);
+        }
+        Offline._showUnsaved();
+        if (typeof UnitStatus !== "undefined") {
+            UnitStatus.show(UnitStatus.status);
         }
         // A new configuration's name follows the page's language; a file's is the file's.
         var name = $("#offlineFileName").text(Offline._fileName());
@@ -455,6 +466,11 @@ var Offline = {
         } else {
             name.attr("data-i18n", "offline_new_name");
         }
+    },
+
+    // Changes the file does not hold yet are marked in the banner, as a page marks its forms'.
+    _showUnsaved: function () {
+        $("#offlineUnsavedMarker").css("visibility", Offline.active() && Offline.unsaved() ? "visible" : "hidden");
     },
 
     _dialog: function () {

@@ -43,10 +43,11 @@ var PageMessage = {
     },
 
     // An earlier success alert no longer tells how the last save went; the error alert of
-    // the same outcome stays.
-    show: function (text) {
+    // the same outcome stays. Red says that what the technician did failed; `kind` "info"
+    // tells something else (the unit differs where the save changed nothing).
+    show: function (text, kind) {
         $("#command_sent_ok").hide();
-        var box = PageMessage.box().text(text);
+        var box = PageMessage.box().text(text).toggleClass("alert-error", kind !== "info").toggleClass("alert-info", kind === "info");
         if ($("#pageAlerts").length > 0 && $("#command_sent_error").css("display") === "none") {
             SL.showAlert(box);
         } else {
@@ -120,6 +121,7 @@ var PageMessage = {
             return outcome.reject(SL._busyText).promise();
         }
         PageMessage.hide();
+        $(PageMessage).triggerHandler("saving", [outcome.promise()]);
         if (names.length === 0) {
             // The alert of an earlier save says nothing about this one.
             $("#command_sent_ok").hide();
@@ -327,7 +329,7 @@ var PageMessage = {
             return;
         }
         finish(true);
-        PageMessage.box().text(i18n.t("save_taken") + " " + i18n.t("unit_values_shown") + tail).show();
+        PageMessage.show(i18n.t("save_taken") + " " + i18n.t("unit_values_shown") + tail, "info");
         outcome.resolve();
     },
 
@@ -342,9 +344,10 @@ var PageMessage = {
         return messages.join(" ");
     },
 
-    // Fields by their pages' names, as many as the box shows.
+    // Fields by their pages' names, as many as the box shows; one of another page with that
+    // page's name first.
     _fieldList: function (fields) {
-        var names = FieldNames.names(fields);
+        var names = FieldNames.names(fields, Dravik.fileName(window.location.pathname));
         var shown = names.slice(0, PageMessage._shownDifferences).join(", ");
         var more = names.length - PageMessage._shownDifferences;
         return more > 0 ? i18n.t("fields_and_more", { fields: shown, n: more }) : shown;

@@ -61,9 +61,11 @@ var SL = {
     },
 
     // Whether the unit's USB port went away: the worker tells its status before the failure of
-    // the exchange that lost it.
+    // the exchange that lost it. A unit never seen in this run was not unplugged: it was not
+    // found.
     unitUnplugged: function () {
-        return typeof UnitStatus !== "undefined" && UnitStatus.status.state === "absent" && SL.getPortConf().isUSB !== false;
+        return typeof UnitStatus !== "undefined" && UnitStatus.status.state === "absent" && UnitStatus.seenThisRun() &&
+            SL.getPortConf().isUSB !== false;
     },
 
     // Pages that read the unit in their own way when it comes back (the upgrade, commissioning)
@@ -109,7 +111,9 @@ var SL = {
         serial.signalSetPortName.connect(SL._signalSetPortName);
     },
 
-    initWithGui: function () {
+    // `readsAtStart`: the page is the run's first, or the first after offline editing, and
+    // reads a unit found on USB at once when the settings let it.
+    initWithGui: function (readsAtStart) {
         var connected = $.Deferred();
         SL._connected = connected;
         SL.init();
@@ -119,7 +123,13 @@ var SL = {
         // The dialog is built when it first opens, not on every page load; the wrench's own
         // handler runs before the one that opens the dialog it names.
         $("#openSerialPortModal").on("click", SL._prepareDialog);
-        if (SL._dialogOpensItself()) {
+        SL.readingAtStart = readsAtStart === true && SL._readsUnitFound();
+        if (SL.readingAtStart) {
+            // After the page's own start, which listens to the reading.
+            $(function () {
+                connected.notify();
+            });
+        } else if (SL._dialogOpensItself()) {
             sessionStorage.setItem(StorageKeys.portDialogShown, "true");
             SL._prepareDialog();
             $("#serialPortModal").modal("show");
@@ -127,6 +137,33 @@ var SL = {
         SL._readWhenPluggedIn(connected);
         SL._addAlerts();
         return connected.promise();
+    },
+
+    // Whether the page reads the unit found on USB as soon as it has started.
+    readingAtStart: false,
+
+    // Whether a unit is on USB and the settings say to read it as it comes.
+    _readsUnitFound: function () {
+        var conf = SL.getPortConf();
+        return typeof serial.unitStatus === "function" && serial.unitStatus().state === "present" &&
+            conf.isUSB !== false && conf.plugInRead !== false;
+    },
+
+    // Reads the unit again through the page's normal load (as Connect does); edits the unit
+    // does not hold yet are asked about first. `how`: "read", or "pluggedin" for a unit that
+    // just came, which may be another.
+    readAgain: function (how) {
+        if (SL._connected === null) {
+            return;
+        }
+        var read = function () {
+            SL._connected.notify();
+        };
+        if (typeof UnsavedWork !== "undefined") {
+            UnsavedWork.ask(how === "pluggedin" ? "pluggedin" : "read", read);
+        } else {
+            read();
+        }
     },
 
     // The promise of the page's connection: Connect in the port dialog, or a unit plugged in.
@@ -142,7 +179,7 @@ var SL = {
             $("#serialPortConfConnect").on("click", function (event) {
                 event.preventDefault();
                 SL._applyDialog();
-                SL._connected.notify();
+                SL.readAgain("read");
             });
             $("#serialPortConfSkip").on("click", function (event) {
                 event.preventDefault();
@@ -175,7 +212,7 @@ var SL = {
                 return;
             }
             if (SL.readOnPlugIn) {
-                connected.notify();
+                SL.readAgain("pluggedin");
             } else {
                 $(SL).triggerHandler("pluggedin");
             }
@@ -254,34 +291,42 @@ var SL = {
         SL.showAlert(alert);
     },
 
-    // The alerts sit over the top of the page, below the top bar and across the page's
-    // content, so that the form stays where it was; one shows at a time, the latest. A click
-    // on the page's message box closes it as the close button does the alerts'.
+    // The outcome bar of the frame holds the alerts, one at a time, the latest; a page
+    // without it (the console) gets a plain area at the end of its body. A click on the page's
+    // message box closes it as the close button does the alerts'.
     _alertArea: function () {
         var area = $("#pageAlerts");
         if (area.length === 0) {
             area = $("<div id='pageAlerts'></div>").appendTo("body");
-            area.on("click", "#pageError", function () {
-                $(this).hide();
+        }
+        if (area.data("bound") !== true) {
+            area.data("bound", true);
+            area.on("click", "#pageError", function (event) {
+                if (!$(event.target).is("button, a")) {
+                    $(this).hide();
+                }
             });
         }
         return area;
     },
 
+    // A success goes by itself after a while; a failure stays until it is closed.
+    successShownMs: 6000,
+    _successTimer: null,
+
     showAlert: function (alert) {
         var area = SL._alertArea();
-        var column = $("#content-page");
-        var bar = $(".navbar-fixed-top");
-        area.css({
-            top: (bar.length > 0 ? bar.outerHeight() : 0) + SL._alertMarginPx,
-            left: column.length > 0 ? column.offset().left - $(window).scrollLeft() : SL._alertMarginPx,
-            width: column.length > 0 ? column.width() : $(window).width() - 2 * SL._alertMarginPx
-        });
+        clearTimeout(SL._successTimer);
+        SL._successTimer = null;
         area.children().not(alert).hide();
         alert.show();
+        if (alert.is("#command_sent_ok")) {
+            SL._successTimer = setTimeout(function () {
+                SL._successTimer = null;
+                alert.hide();
+            }, SL.successShownMs);
+        }
     },
-
-    _alertMarginPx: 8,
 
     // The busy overlay's line under its spinner: what the exchanges under way do, or
     // nothing ("").
@@ -434,6 +479,8 @@ var SL = {
             });
             return SL._controlGroup(row[0], row[1], "<select id='" + row[1] + "'>" + options.join("") + "</select>");
         });
+        rows.push(SL._controlGroup("unit_found", "serialPortFound",
+            "<span id='serialPortFound' class='help-inline'></span>"));
         rows.push(SL._controlGroup("serial_line", "serialPortLine",
             "<span id='serialPortLine' class='help-inline'" + SL._translatedContent("serial_line_value") + "</span>"));
         rows.push(SL._controlGroup("password", "tr850password", "<input type='password' id='tr850password' class='input-xlarge'>"));
@@ -454,7 +501,17 @@ var SL = {
             "<div class='modal-footer'><a href='#' id='serialPortConfSkip' class='pull-left'" + SL._translatedContent("skip") + "</a>" +
             "<button type='button' id='serialPortDiagnose' class='btn'" + SL._translatedContent("diagnose_connection") + "</button>" +
             "<input type='button' id='serialPortConfConnect' class='btn btn-primary' data-i18n='[value]connect'></div></div>");
-        dialog.find("form").on("submit", false);
+        // Enter in the dialog's fields connects.
+        dialog.find("form").on("submit", function (event) {
+            event.preventDefault();
+            $("#serialPortConfConnect").click();
+        });
+        dialog.on("keydown", "select, input[type=checkbox]", function (event) {
+            if (event.which === 13) {
+                event.preventDefault();
+                $("#serialPortConfConnect").click();
+            }
+        });
         dialog.find("#serialPortDiagnose").on("click", SL._showDiagnosis);
         dialog.find("#serialPortDiagnosisCopy").on("click", SL._copyDiagnosis);
         dialog.find("#serialPortConnectionType").val(conf.isUSB ? "1" : "0");
@@ -520,6 +577,7 @@ var SL = {
         $("#serialPortPlugInRead").prop("checked", conf.plugInRead !== false);
         $("#tr850password").val(typeof TR850 !== "undefined" ? TR850.password : SL._defaultPassword());
         SL._fillPortList(conf);
+        SL._showUnitFound();
     },
 
     _fillPortList: function (conf) {
@@ -546,8 +604,10 @@ var SL = {
         return label;
     },
 
-    // The settings that only a serial line has: in USB mode the port is found by its identifiers.
+    // The settings that only a serial line has: in USB mode the port is found by its identifiers,
+    // and the dialog names the one found.
     _serialModeIds: ["serialPortConfPortName"],
+    _usbModeIds: ["serialPortFound"],
 
     _bindConnectionType: function () {
         var type = $("#serialPortConnectionType");
@@ -558,10 +618,39 @@ var SL = {
             $.each(SL._serialModeIds, function (i, id) {
                 $(document.getElementById(id)).closest(".control-group").css("display", usb ? "none" : "");
             });
+            $.each(SL._usbModeIds, function (i, id) {
+                $(document.getElementById(id)).closest(".control-group").css("display", usb ? "" : "none");
+            });
             $("#serialPortConfSkip").css("display", usb ? "" : "none");
         };
         type.on("change", apply);
         apply();
+        if (typeof serial.unitStatusChanged !== "undefined") {
+            serial.unitStatusChanged.connect(SL._showUnitFound);
+        }
+        // Its text names a port: put together again in a new language.
+        if (typeof Translation !== "undefined") {
+            $(Translation).on("changed", SL._showUnitFound);
+        }
+    },
+
+    // "ttyACM0 - TR850 (USB 1a6a:2001)", or that no unit is on USB.
+    _showUnitFound: function () {
+        var found = $("#serialPortFound");
+        if (found.length === 0) {
+            return;
+        }
+        var status = typeof serial.unitStatus === "function" ? serial.unitStatus() : { state: "absent" };
+        var port = null;
+        if (status.state !== "absent" && status.location) {
+            $.each(serial.portList(), function (i, candidate) {
+                if (candidate.location === status.location) {
+                    port = candidate;
+                }
+            });
+        }
+        var key = port === null ? "unit_not_found_usb" : status.state === "bootloader" ? "unit_found_bootloader" : "unit_found_port";
+        found.text(i18n.t(key, { port: port === null ? "" : SL._portLabel(port) })).toggleClass("text-error", port === null);
     },
 
     // Connect and Skip both store and apply the dialog's settings and the password.

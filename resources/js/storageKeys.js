@@ -38,6 +38,12 @@ var StorageKeys = {
     currentExpansionType: "currentExpansionType",
     // The name of the backup the upgrade page took, which the Backup tab offers to put back.
     upgradeBackup: "upgradeBackup",
+    // Present in the window's session from leaving offline editing until the next page starts,
+    // which reads the unit on the cable.
+    leftOffline: "leftOffline",
+    // Present in the window's session once the unit was seen in this run: only then can it be
+    // unplugged.
+    unitSeen: "unitSeen",
     // The unit's password while the pages work offline on a stand-in unit, in session storage
     // only: it is the pages' password again when they leave.
     passwordBeforeOffline: "passwordBeforeOffline"

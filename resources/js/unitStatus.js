@@ -8,7 +8,8 @@ var UnitStatus = {
         absent: "icon-remove-circle",
         present: "icon-ok-circle",
         busy: "icon-refresh",
-        bootloader: "icon-download-alt"
+        bootloader: "icon-download-alt",
+        offline: "icon-file"
     },
 
     // The last status the worker told: { state, port, location }; no state before it told one.
@@ -30,11 +31,26 @@ var UnitStatus = {
         UnitStatus.show(serial.unitStatus());
     },
 
+    // Whether the unit was on the line at some time in this run.
+    seenThisRun: function () {
+        return sessionStorage.getItem(StorageKeys.unitSeen) !== null;
+    },
+
     // With the plain document calls: it runs on every page load and at every exchange.
+    // Offline, the unit in the tool is no unit on the cable: the bar names the file instead.
     show: function (status) {
         UnitStatus.status = status;
+        if (status.state === "present" || status.state === "busy" || status.state === "bootloader") {
+            if (!UnitStatus.seenThisRun() && !UnitStatus._offline()) {
+                sessionStorage.setItem(StorageKeys.unitSeen, "true");
+            }
+        }
         var item = document.getElementById("unitStatus");
         if (item === null) {
+            return;
+        }
+        if (UnitStatus._offline()) {
+            UnitStatus._showOffline(item);
             return;
         }
         var state = UnitStatus._icons.hasOwnProperty(status.state) ? status.state : "absent";
@@ -47,6 +63,20 @@ var UnitStatus = {
         // The console's narrow bar keeps to the state; its tooltip names the unit.
         var named = (state === "present" || state === "busy") && !/(^| )consoleBody( |$)/.test(document.body.className);
         document.getElementById("unitStatusUnit").textContent = named ? UnitStatus._unitText() : "";
+    },
+
+    _offline: function () {
+        return typeof Offline !== "undefined" && Offline.active();
+    },
+
+    // "Offline · file name".
+    _showOffline: function (item) {
+        item.className = "unitStatus-offline";
+        item.getElementsByTagName("i")[0].className = UnitStatus._icons.offline + " icon-white";
+        var text = document.getElementById("unitStatusText");
+        text.setAttribute("data-i18n", "offline");
+        text.textContent = i18n.t("offline");
+        document.getElementById("unitStatusUnit").textContent = " \u00b7 " + Offline._fileName();
     },
 
     // " · name · fw version" of the unit last read, or nothing before a read.
@@ -77,6 +107,9 @@ var UnitStatus = {
     },
 
     tooltipText: function () {
+        if (UnitStatus._offline()) {
+            return i18n.t("unit_status_offline", { file: mainWindow.offlineFile || Offline._fileName() });
+        }
         var status = UnitStatus.status;
         var conf = SL.getPortConf();
         var where;

@@ -12,7 +12,7 @@ const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 
 // The scripts every page of a frame loads, in this order, before its own. The backup file code
 // comes with the pages that use it (and offline.js loads it when offline editing needs it).
 const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js',
-    'js/offline.js', 'js/unitStatus.js'];
+    'js/unsavedWork.js', 'js/offline.js', 'js/unitStatus.js', 'js/modelNeeded.js', 'js/pageKeys.js'];
 export const FIXED_SCRIPTS = {
     main: CONFIGURATION_SCRIPTS,
     console: CONFIGURATION_SCRIPTS,
@@ -89,6 +89,15 @@ function head(rootClass) {
 
 // The unit's status (unitStatus.js fills it), first in the bar of the pages that talk to the unit.
 const UNIT_STATUS_ITEM = '<li id="unitStatus"><a href="#"><i></i> <span id="unitStatusText"></span><span id="unitStatusUnit"></span></a></li>';
+
+// The one place of the configuration pages for the outcome of what the technician did: fixed
+// under the top bar, over the content column, with its room kept while it is empty, so that
+// a message covers nothing and moves nothing (serialLink.js and pageMessage.js fill it).
+const OUTCOME_BAR = [
+    '<div id="outcomeBar">',
+    '    <div class="container"><div class="row"><div class="span9 offset3"><div id="pageAlerts" role="status" aria-live="polite"></div></div></div></div>',
+    '</div>',
+];
 
 // The console and port settings buttons of the configuration pages (serialLink.js binds them).
 const LINK_ITEMS = [
@@ -200,6 +209,7 @@ export function framePage(page) {
         body = [
             '<body>',
             ...topBar({ id: tutorial ? 'page_top_bar' : '', brandLink: tutorial ? '#' : 'general_basic.html', container: 'container', items }),
+            ...(tutorial ? [] : OUTCOME_BAR),
             '',
             ...columns({
                 menuEntries: menu(page.menu, !tutorial),

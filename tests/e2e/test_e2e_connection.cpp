@@ -52,9 +52,9 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("en") << "en"
-                            << QStringList{"Unit connected", "Busy", "No unit", "In bootloader"};
+                            << QStringList{"Unit connected", "Busy", "No TR850 found", "In bootloader"};
         QTest::newRow("it") << "it"
-                            << QStringList{"Unità collegata", "Occupata", "Nessuna unità",
+                            << QStringList{"Unità collegata", "Occupata", "Nessun TR850 trovato",
                                            "In bootloader"};
     }
     void statusFollowsTheCableAndAPlugInReadsTheUnit() {

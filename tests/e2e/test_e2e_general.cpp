@@ -30,6 +30,8 @@ private slots:
     void initTestCase() { useShortProtocolTimings(600, 50); }
     void cleanup() { harness.reset(); }
 
+    // A unit on USB, with the plug-in read on as it is at first, is read as the first page
+    // starts, without the port dialog, which names the port it found when it is opened.
     void firstStartReadsTheUnitIntoTheBasicPage() {
         PageHarness::Options options;
         options.firstStart = true;
@@ -37,11 +39,17 @@ private slots:
         QVERIFY(harness->start());
         QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
         QVERIFY(harness->open("general_basic.html"));
-        QVERIFY(harness->waitForDialog("#serialPortModal"));
-        harness->screenshot("port_dialog");
-        QVERIFY(harness->click("#serialPortConfConnect"));
         QVERIFY(harness->waitForModel());
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(!harness->isVisible("#serialPortModal"));
         QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        QVERIFY(harness->click("#openSerialPortModal"));
+        QVERIFY(harness->waitForDialog("#serialPortModal"));
+        QVERIFY(harness->text("#serialPortFound")
+                    .startsWith("Found on " + harness->unit().portDescription().portName));
+        harness->screenshot("port_dialog");
+        QVERIFY(harness->click("#serialPortConfSkip"));
+        QVERIFY(harness->waitForDialogClosed("#serialPortModal"));
         QVERIFY(harness->waitFor("$('#nome').val() !== ''"));
         QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
         QCOMPARE(harness->value("#numero"), QString("+393331234567"));
@@ -132,6 +140,78 @@ private slots:
         QCOMPARE(saveBasic(), QStringList());
     }
 
+    // The value picked with a click and Ctrl+A is typed over; Enter saves the form, which
+    // shows its edits until the unit took them.
+    void overtypingASelectedValueAndEnterSave() {
+        connectTo(UnitLanguage::Italian);
+        QVERIFY(harness->click("#resetAllarmiPeriod"));
+        harness->press(Qt::Key_A, Qt::ControlModifier);
+        harness->typeKeys("1800");
+        QCOMPARE(harness->value("#resetAllarmiPeriod"), QString("1800"));
+        QVERIFY(!harness->isVisible(".keyRefused"));
+        QVERIFY(harness->isVisible("#unsavedMarker"));
+        QVERIFY(harness->js("$('#formBasic').hasClass('unsavedForm')").toBool());
+        harness->screenshot("general_basic_unsaved");
+        QCOMPARE(harness->sentBy([&] { harness->press(Qt::Key_Return); }),
+                 (QStringList{"RESETALLARMI 1234 ON 1800", "DEVCONF $$$$"}));
+        QVERIFY(harness->isVisible("#command_sent_ok"));
+        QCOMPARE(harness->unit().configuration().resetPeriod, QString("1800"));
+        QVERIFY(!harness->isVisible("#unsavedMarker"));
+        QVERIFY(!harness->js("$('#formBasic').hasClass('unsavedForm')").toBool());
+
+        // Ctrl+S saves the form too.
+        QVERIFY(harness->click("#resetAllarmiPeriod"));
+        harness->press(Qt::Key_A, Qt::ControlModifier);
+        harness->typeKeys("900");
+        QCOMPARE(harness->sentBy([&] { harness->press(Qt::Key_S, Qt::ControlModifier); }),
+                 (QStringList{"RESETALLARMI 1234 ON 900", "DEVCONF $$$$"}));
+    }
+
+    // Edits the unit does not hold: Revert puts the unit's values back; leaving the page
+    // asks first, and Stay keeps them, Discard leaves without them, Save sends them first.
+    void leavingAPageWithEditsAsksFirst() {
+        connectTo(UnitLanguage::Italian);
+        const auto edit = [&] {
+            QVERIFY(harness->click("#nome"));
+            harness->press(Qt::Key_A, Qt::ControlModifier);
+            harness->typeKeys("CASA_9");
+            QVERIFY(harness->isVisible("#unsavedMarker"));
+        };
+        const QString usersLink = "#menu a[href='users.html']";
+        edit();
+        QVERIFY(harness->click("#formBasic .revertForm"));
+        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+        QVERIFY(!harness->isVisible("#unsavedMarker"));
+
+        edit();
+        QVERIFY(harness->click(usersLink));
+        QVERIFY(harness->waitForDialog("#unsavedModal"));
+        QCOMPARE(harness->text("#unsavedFields"), QString("Name"));
+        harness->screenshot("unsaved_question_en");
+        QVERIFY(harness->click("#unsavedStay"));
+        QVERIFY(harness->waitForDialogClosed("#unsavedModal"));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/general_basic.html"));
+        QCOMPARE(harness->value("#nome"), QString("CASA_9"));
+
+        QVERIFY(harness->click(usersLink));
+        QVERIFY(harness->waitForDialog("#unsavedModal"));
+        QVERIFY(harness->navigate([&] { harness->click("#unsavedDiscard"); }));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/users.html"));
+        QVERIFY(harness->open("general_basic.html"));
+        QVERIFY(harness->waitFor("$('#nome').val() === 'TR850_SIM'"));
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(harness->takeCommands(), QStringList());
+
+        edit();
+        QVERIFY(harness->click(usersLink));
+        QVERIFY(harness->waitForDialog("#unsavedModal"));
+        QVERIFY(harness->navigate([&] { harness->click("#unsavedSave"); }));
+        QCOMPARE(harness->window().url(), QUrl("qrc:/users.html"));
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(harness->takeCommands(), (QStringList{"NOME 1234 CASA_9", "DEVCONF $$$$"}));
+        QCOMPARE(harness->unit().configuration().nome, QString("CASA_9"));
+    }
+
     void switchingPeriodicAlarmsOnSendsThePeriod() {
         connectTo(UnitLanguage::Italian);
         harness->js("TR850.tr850.resetAllarmi.onoff = '0'; TR850._save();");
@@ -162,31 +242,33 @@ private slots:
         QCOMPARE(harness->value("#numero"), QString("+391+2"));
     }
 
-    void pastedBadNameIsRefusedAtSave_data() {
+    // A paste is judged as a key is, over the selection; a text that reached the field
+    // another way is still refused at save.
+    void pastedBadNameIsRefused_data() {
         QTest::addColumn<QString>("pasted");
         QTest::newRow("space") << "MY HOME";
-        // A single-line field turns the break into a space.
+        // A single-line field drops the break, or turns it into a space.
         QTest::newRow("line break") << "MY\nHOME";
         // The dump's field separator.
         QTest::newRow("apostrophe") << "MY'HOME";
     }
-    void pastedBadNameIsRefusedAtSave() {
+    void pastedBadNameIsRefused() {
         QFETCH(QString, pasted);
         connectTo(UnitLanguage::Italian);
-        // Pasted, the key filter never sees it.
-        harness->js("$('#nome').val('')");
         QApplication::clipboard()->setText(pasted);
         QVERIFY(harness->click("#nome"));
+        harness->press(Qt::Key_A, Qt::ControlModifier);
         harness->window().triggerPageAction(QWebPage::Paste);
-        const QString shown = harness->value("#nome");
-        QVERIFY2(shown.startsWith("MY") && shown.endsWith("HOME") && shown.size() == 7,
-                 qPrintable(shown));
+        QCOMPARE(harness->value("#nome"), QString("TR850_SIM"));
+        QVERIFY(harness->isVisible("#nome + .keyRefused"));
+        QCOMPARE(saveBasic(), QStringList());
+
+        harness->js("$('#nome').val('MY HOME')");
         QCOMPARE(saveBasic(), QStringList());
         QVERIFY(harness->isVisible("#pageError"));
         QVERIFY(!harness->isVisible("#command_sent_ok"));
         QVERIFY2(harness->text("#pageError").contains("\"Name\""),
                  qPrintable(harness->text("#pageError")));
-        QCOMPARE(harness->value("#nome"), shown);
         QCOMPARE(harness->unit().configuration().nome, QString("TR850_SIM"));
         harness->screenshot("general_basic_refused");
     }
@@ -223,7 +305,7 @@ private slots:
         QVERIFY(!harness->isVisible("#command_sent_ok"));
         QVERIFY(harness->isVisible("#command_sent_error"));
         QVERIFY(harness
-                    ->js("$('#pageAlerts').css('position') === 'fixed' && "
+                    ->js("$('#outcomeBar').css('position') === 'fixed' && "
                          "$('#pageError').parent().is('#pageAlerts')")
                     .toBool());
         // In words, with the port the worker waited on.
@@ -353,6 +435,8 @@ private slots:
         PageHarness::Options options;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->click("#openSerialPortModal"));
         // Typed once the dialog has faded in and slid into place.
         QVERIFY(harness->waitFor("$('#serialPortModal').hasClass('in') && "
                                  "$('#serialPortModal').css('opacity') === '1'"));

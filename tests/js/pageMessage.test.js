@@ -81,7 +81,8 @@ test("a save the unit took while it changed other fields itself is a success tha
     serial.response.emit(reply([IDENTITY.replace("TESTUNIT", "NEW_NAME"), FULL_BODY[1], smsUser, ...FULL_BODY.slice(2)]));
     assert.equal($("#pageError").text(), "The unit took the save. The page shows the unit's values. "
         + "The unit's configuration also differs in fields this save did not change: User +0009.");
-    assert.ok(shown("#command_sent_ok") && shown("#pageError"));
+    assert.ok(!shown("#command_sent_ok") && shown("#pageError"), "one outcome, which says the save was taken");
+    assert.ok($("#pageError").hasClass("alert-info") && !$("#pageError").hasClass("alert-error"), "not red: nothing of this save failed");
     assert.deepEqual(Array.from(T.tr850.utenti, (u) => u.numero), ["+0003", "+0009", "+0004"], "the model is the unit's");
 });
 

@@ -17,7 +17,7 @@ const STORED_TEXTS = [
     "serialPortConf", "language", "disableCommAlert", "tr850", "lastRead", "connectionWorked", "portDialogShown",
     "password", "lastFilePath", "currentUserNumber",
     "currentAi", "isTermostato", "currentAB", "currentDi", "currentHL", "currentDo",
-    "currentExpansionSlaveID", "currentExpansionType", "upgradeBackup", "passwordBeforeOffline",
+    "currentExpansionSlaveID", "currentExpansionType", "upgradeBackup", "leftOffline", "unitSeen", "passwordBeforeOffline",
 ];
 
 // Key texts that also stand for something else in the page scripts: "password" is the

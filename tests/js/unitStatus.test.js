@@ -13,7 +13,7 @@ const LINE = JSON.stringify({ portName: "/dev/ttyS1", isUSB: false });
 const STATES = [
     { state: "present", icon: "icon-ok-circle", text: "Unit connected", named: true },
     { state: "busy", icon: "icon-refresh", text: "Busy", named: true },
-    { state: "absent", icon: "icon-remove-circle", text: "No unit", named: false },
+    { state: "absent", icon: "icon-remove-circle", text: "No TR850 found", named: false },
     { state: "bootloader", icon: "icon-download-alt", text: "In bootloader", named: false },
 ];
 

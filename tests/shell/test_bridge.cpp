@@ -35,6 +35,8 @@ class TestBridge : public QObject {
         options.screenshotEachPage = false;
         harness = std::make_unique<PageHarness>(options);
         QVERIFY(harness->start());
+        // The page reads the unit it finds at start; the tests' own exchanges come after.
+        QVERIFY(harness->waitForIdle());
         // These tests look at the transport: the unit answers every line with its completion.
         harness->unit().setCommandHandler(completionHandler(UnitLanguage::Italian));
     }

@@ -80,8 +80,11 @@ var TR850 = {
     // A stored model the pages cannot use is told to whoever listens to "loadfailed" (the
     // page's message box), and the page waits for a reading of the unit.
     init: function () {
-        TR850._forgetEarlierRun();
-        TR850._protocolInitPromise = TR850.protocol.initWithGui();
+        var runStart = TR850._forgetEarlierRun();
+        // The run's first page, or the first after offline editing: no configuration yet.
+        var leftOffline = sessionStorage.getItem(StorageKeys.leftOffline) !== null;
+        sessionStorage.removeItem(StorageKeys.leftOffline);
+        TR850._protocolInitPromise = TR850.protocol.initWithGui(runStart || leftOffline);
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
         if (TR850._load()) {
@@ -107,23 +110,36 @@ var TR850 = {
             });
     },
 
+    // The page's listeners refill its forms; "filling" and "filled" on TR850 come before and
+    // after them.
     _notifyLoaded: function (loaded) {
         if (TR850._loadConfigurationDeferred !== undefined) {
+            $(TR850).triggerHandler("filling");
             TR850._loadConfigurationDeferred.notify(loaded);
+            $(TR850).triggerHandler("filled");
         }
+    },
+
+    // Whether the pages hold a configuration read from a unit (or a file), rather than none.
+    hasModel: function () {
+        var model = TR850.tr850;
+        return model !== null && typeof model === "object" && model.versione !== undefined && String(model.versione.fw) !== "";
     },
 
     // Local storage outlives the run, but the model it holds may be another unit's by the next
     // run: the first page of a run that starts the model drops it and waits for a read. So
     // goes the hold on the alerts, which matters only while exchanges run: a run that ended in
     // the middle of a save would otherwise leave every later save without its outcome.
+    // True on the run's first page.
     _forgetEarlierRun: function () {
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.takeRunStart === "function" &&
             mainWindow.takeRunStart()) {
             TR850.dropModel();
             localStorage.removeItem(StorageKeys.password);
             localStorage.removeItem(StorageKeys.disableCommAlert);
+            return true;
         }
+        return false;
     },
 
     // The password goes to the window's session storage only, so it never reaches the disk;
@@ -134,9 +150,11 @@ var TR850 = {
         localStorage.removeItem(StorageKeys.password);
     },
 
+    // "modelchanged" on TR850 tells the page's frame (the save buttons, the offline banner).
     _storeModel: function () {
         localStorage.setItem(StorageKeys.tr850, JSON.stringify(TR850.tr850));
         TR850._showUnitName();
+        $(TR850).triggerHandler("modelchanged");
     },
 
     // The windows' titles name the unit whose configuration the page holds.
@@ -252,6 +270,7 @@ var TR850 = {
         localStorage.removeItem(StorageKeys.lastRead);
         TR850.tr850 = TR850._initialModel();
         TR850._showUnitName();
+        $(TR850).triggerHandler("modelchanged");
     },
 
     getLastFilePath: function () {
