@@ -160,7 +160,7 @@ function installedProgram(args, environment = {}) {
 test('installed program: --help lists the options and says what the simulated unit is, with no display', () => {
     const result = installedProgram(['--help'], { QT_QPA_PLATFORM: '', DISPLAY: '', WAYLAND_DISPLAY: '' });
     assert.equal(result.status, 0, result.stderr);
-    for (const option of ['--simulate', '--simulate=EN', '--help', '--version']) {
+    for (const option of ['--simulate', '--simulate=EN', '--verbose', '--help', '--version']) {
         assert.ok(result.stdout.includes(option), option);
     }
     assert.match(result.stdout, /simulated unit is a stand-in for a TR850/);
@@ -177,7 +177,7 @@ test('installed program: an unknown option is refused with the usage and a point
         const result = installedProgram([argument]);
         assert.equal(result.status, 2, argument);
         assert.equal(result.stdout, '', argument);
-        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
+        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [--verbose] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
     }
 });
 
