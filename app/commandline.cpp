@@ -7,6 +7,31 @@ namespace {
 const QString kSimulate = QStringLiteral("--simulate");
 const QString kOffline = QStringLiteral("--offline");
 
+// Qt 5's own options, as its application object and the platform plugins take them: those
+// followed by a value, and those without one.
+const QStringList &qtOptionsWithValue() {
+    static const QStringList options =
+        QStringLiteral("-platform -platformpluginpath -platformtheme -plugin -qwindowgeometry "
+                       "-geometry -qwindowtitle -title -qwindowicon -icon -session -style "
+                       "-stylesheet -display -name -visual -qmljsdebugger")
+            .split(QLatin1Char(' '));
+    return options;
+}
+
+const QStringList &qtOptionsWithoutValue() {
+    static const QStringList options =
+        QStringLiteral("-reverse -testability -widgetcount -sync -nograb -dograb -qdevel -qdebug")
+            .split(QLatin1Char(' '));
+    return options;
+}
+
+// Qt takes its value joined, too, from these; the style from any argument that holds "-style=".
+bool isJoinedQtOption(const QString &name) {
+    return name.contains(QLatin1String("-style=")) ||
+           name.startsWith(QLatin1String("-stylesheet=")) ||
+           name.startsWith(QLatin1String("-qmljsdebugger="));
+}
+
 QString refusalOf(const QString &argument) {
     if (argument.startsWith(kSimulate + QLatin1Char('=')))
         return QStringLiteral("the simulated unit's firmware is IT or EN, not %1")
@@ -38,6 +63,8 @@ ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
         } else if (argument == kSimulate + QLatin1String("=EN")) {
             options.simulate = true;
             options.simulateEnglish = true;
+        } else if (argument == QLatin1String("--verbose")) {
+            options.verbose = true;
         } else if (argument == kOffline || argument.startsWith(kOffline + QLatin1Char('='))) {
             options.offlineFile =
                 argument == kOffline ? given.value(++i) : argument.mid(kOffline.size() + 1);
@@ -55,9 +82,25 @@ ProgramOptions ProgramOptions::fromArguments(const QStringList &arguments) {
     return options;
 }
 
+QStringList withoutQtOptions(const QStringList &arguments) {
+    QStringList kept = arguments.mid(0, 1);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // Qt looks only at what starts with "-", and reads "--platform" as "-platform".
+        const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
+        if (!name.startsWith(QLatin1Char('-')))
+            kept << argument;
+        else if (qtOptionsWithValue().contains(name))
+            ++i;
+        else if (!qtOptionsWithoutValue().contains(name) && !isJoinedQtOption(name))
+            kept << argument;
+    }
+    return kept;
+}
+
 QString usageText() {
-    return QStringLiteral(
-        "Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\n");
+    return QStringLiteral("Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [--verbose] "
+                          "[-h|--help] [--version]\n");
 }
 
 QString helpText() {
@@ -68,6 +111,9 @@ QString helpText() {
                "  --simulate, --simulate=IT  talk to a simulated TR850 instead of a real one\n"
                "  --simulate=EN              the same, with the unit's English firmware\n"
                "  --offline FILE             edit the backup FILE offline, without a unit\n"
+               "  --verbose                  print the diagnostic lines (the exchanges with the\n"
+               "                             unit, the pages' navigation and script console)\n"
+               "                             on standard error\n"
                "  -h, --help                 print this help and exit\n"
                "  --version                  print the version and exit\n"
                "\n"
@@ -85,7 +131,8 @@ QString helpText() {
                "\n"
                "Without --simulate the tool finds a TR850 on USB by its USB identifiers; for an\n"
                "RS-232 line choose the port in the port settings dialog. Qt's own options\n"
-               "(-platform, -style, ...) are accepted as well.\n")
+               "(-platform, -style, ...) are accepted as well. Without --verbose only warnings\n"
+               "and errors are printed, unless QT_LOGGING_RULES gives rules of its own.\n")
                .arg(QLatin1String(UnitConfiguration::kFactoryPassword));
 }
 

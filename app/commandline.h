@@ -6,8 +6,8 @@
 // What the command line asks for. "--simulate" makes the tool talk to a simulated unit started
 // inside it, listed with the unit's USB identifiers; "--simulate=EN" gives that unit English
 // firmware, Italian being the default. "--offline FILE" opens a backup file for editing
-// offline, on a stand-in unit inside the tool. "--help" and "--version" answer and end the
-// program.
+// offline, on a stand-in unit inside the tool. "--verbose" prints the diagnostic lines.
+// "--help" and "--version" answer and end the program.
 // Qt's own options (-platform, -style, ...) are taken by the application object, before these
 // are read; anything else is refused.
 struct ProgramOptions {
@@ -16,6 +16,7 @@ struct ProgramOptions {
     Request request = Request::Run;
     bool simulate = false;
     bool simulateEnglish = false;
+    bool verbose = false;
     // The backup file to edit offline, or empty.
     QString offlineFile;
     // Why the command line was refused, for the user.
@@ -25,6 +26,12 @@ struct ProgramOptions {
     // --version, or the first argument that is not an option of the tool, decides.
     static ProgramOptions fromArguments(const QStringList &arguments);
 };
+
+// The arguments without any that Qt's application object may take as its own (with the value
+// that follows an option of Qt's that has one, "--platform" counting as "-platform"), so that a
+// command line can be judged before that object exists, with or without a display: what
+// fromArguments refuses in what is left is refused whatever Qt takes.
+QStringList withoutQtOptions(const QStringList &arguments);
 
 // The one line of the options, which starts the help and follows a refusal.
 QString usageText();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 
@@ -59,6 +60,16 @@ QStringList argumentsOf(int argc, char *argv[]) {
     return arguments;
 }
 
+// Debug lines are for whoever asks for them: with --verbose, or with rules of their own in
+// QT_LOGGING_RULES, which Qt applies after these. From before the application object, so
+// that its own start is filtered too.
+void filterDebugLines(bool verbose) {
+    if (verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("tr850.*.debug=true"));
+    else if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
 // Answers a command line that asks for something other than running the tool.
 int answer(const ProgramOptions &options) {
     switch (options.request) {
@@ -80,13 +91,14 @@ int answer(const ProgramOptions &options) {
 } // namespace
 
 int runProgram(int argc, char *argv[]) {
-    // --help and --version are answered before the application object exists, so they work
-    // without a display. Only the application object knows Qt's own options, so a command
-    // line refused here is read again once it exists.
-    const ProgramOptions early = ProgramOptions::fromArguments(argumentsOf(argc, argv));
-    if (early.request == ProgramOptions::Request::Help ||
-        early.request == ProgramOptions::Request::Version)
+    // --help, --version and a refusal are answered before the application object exists, so
+    // they work without a display, judged on what Qt would certainly not take. Only that
+    // object knows for sure which options are Qt's: what it leaves is read again.
+    const ProgramOptions early =
+        ProgramOptions::fromArguments(withoutQtOptions(argumentsOf(argc, argv)));
+    if (early.request != ProgramOptions::Request::Run)
         return answer(early);
+    filterDebugLines(early.verbose);
 
     QApplication app(argc, argv);
     const ProgramOptions options = ProgramOptions::fromArguments(app.arguments());

@@ -1,7 +1,6 @@
 #include "filedialogs.h"
 
 #include <QFileDialog>
-#include <QStandardPaths>
 
 QString NativeFileDialogs::saveFileName(const QString &title, const QString &suggestedPath,
                                         const QString &filter, const QString &suffix) {
@@ -14,8 +13,7 @@ QString NativeFileDialogs::saveFileName(const QString &title, const QString &sug
     return dialog.selectedFiles().value(0);
 }
 
-QString NativeFileDialogs::openFileName(const QString &title, const QString &filter) {
-    return QFileDialog::getOpenFileName(
-        nullptr, title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        filter);
+QString NativeFileDialogs::openFileName(const QString &title, const QString &folder,
+                                        const QString &filter) {
+    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
 }

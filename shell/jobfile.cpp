@@ -14,7 +14,8 @@ const TextFileKind kJob{QStringLiteral("commissioning job"),
                         QString(),
                         QString(),
                         QStringLiteral("json"),
-                        JobFile::kMaxJobBytes};
+                        JobFile::kMaxJobBytes,
+                        QString()};
 
 QVariantMap outcome(const QString &path, const QString &error) {
     return {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}};

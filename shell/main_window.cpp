@@ -27,6 +27,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     EngineMemory::keepLocalStorage();
     EngineMemory::configure();
     webPage = std::make_unique<QWebPageCustom>();
+    webPage->setFileDialogs(dialogs);
     setPage(webPage.get());
     EngineMemory::releaseEveryFewLoads(webPage.get());
     serialWorker = std::make_unique<MasterThread>(std::move(ports));
@@ -112,6 +113,7 @@ void MainWindow::addJSObjects() {
 
 void MainWindow::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
     dialogs = std::move(replacement);
+    webPage->setFileDialogs(dialogs);
     if (pageWindow)
         pageWindow->setFileDialogs(dialogs);
     consoleWindow->setFileDialogs(dialogs);

@@ -1,12 +1,19 @@
 #include "qwebpagecustom.h"
 
 #include "diagnostics.h"
+#include "filedialogs.h"
+#include "textfiles.h"
+
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QNetworkRequest>
 #include <QWebFrame>
 
-QWebPageCustom::QWebPageCustom(QObject *parent) : QWebPage(parent) {}
+QWebPageCustom::QWebPageCustom(QObject *parent)
+    : QWebPage(parent), dialogs(std::make_shared<NativeFileDialogs>()) {}
+
+void QWebPageCustom::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
+    dialogs = std::move(replacement);
+}
 
 bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest &request,
                                              NavigationType) {
@@ -21,8 +28,7 @@ bool QWebPageCustom::acceptNavigationRequest(QWebFrame *, const QNetworkRequest 
 
 QString QWebPageCustom::chooseFile(QWebFrame *, const QString &suggestedFile) {
     qCDebug(lcPage) << "chooseFile" << suggestedFile;
-    const QString path = QFileDialog::getOpenFileName(
-        nullptr, QStringLiteral("Open file"), QStringLiteral("."), QStringLiteral("Mhx (*.mhx)"));
+    const QString path = TextFiles::chooseToOpen(*dialogs, TextFiles::kFirmwareImage);
     qCDebug(lcPage) << "path =" << path;
     // The file input itself never reveals the full path to the page.
     mainFrame()->evaluateJavaScript(

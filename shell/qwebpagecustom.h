@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWebPage>
+#include <memory>
+
+class FileDialogs;
 
 // The page object of both windows: keeps navigation inside the bundle, hands file inputs the
 // full path of the chosen firmware image, and sends the pages' script console to the log.
@@ -9,6 +12,9 @@ class QWebPageCustom : public QWebPage {
 
 public:
     explicit QWebPageCustom(QObject *parent = nullptr);
+    // The dialog through which a file input chooses its image: the native one, unless tests
+    // put in their own.
+    void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
@@ -16,6 +22,9 @@ protected:
     QString chooseFile(QWebFrame *parentFrame, const QString &suggestedFile) override;
     void javaScriptConsoleMessage(const QString &message, int lineNumber,
                                   const QString &sourceID) override;
+
+private:
+    std::shared_ptr<FileDialogs> dialogs;
 };
 
 // A script string literal holding exactly `text`, quotes, backslashes and line breaks included.

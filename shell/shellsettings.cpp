@@ -10,6 +10,7 @@ namespace {
 const QString kTutorialKey = QStringLiteral("showTutorialOnStart");
 const QString kPasswordKey = QStringLiteral("defaultPassword");
 const QString kMainWindowSizeKey = QStringLiteral("mainWindowSize");
+const QString kFolderKeyPrefix = QStringLiteral("fileDialogFolders/");
 } // namespace
 
 bool ShellSettings::showTutorialOnStart() const {
@@ -33,4 +34,12 @@ QSize ShellSettings::mainWindowSize() const {
 
 void ShellSettings::setMainWindowSize(const QSize &size) {
     QSettings(kOrganisation, kApplication).setValue(kMainWindowSizeKey, size);
+}
+
+QString ShellSettings::lastFolder(const QString &kind) const {
+    return QSettings(kOrganisation, kApplication).value(kFolderKeyPrefix + kind).toString();
+}
+
+void ShellSettings::setLastFolder(const QString &kind, const QString &folder) {
+    QSettings(kOrganisation, kApplication).setValue(kFolderKeyPrefix + kind, folder);
 }

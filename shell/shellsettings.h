@@ -19,4 +19,8 @@ public:
     // The main window's size when it was last closed; invalid when none is stored.
     QSize mainWindowSize() const;
     void setMainWindowSize(const QSize &size);
+    // The folder a file of a kind ("backups", "firmwareImages", ...) was last opened or saved
+    // in; empty when none is stored.
+    QString lastFolder(const QString &kind) const;
+    void setLastFolder(const QString &kind, const QString &folder);
 };

@@ -1,45 +1,59 @@
 #include "textfiles.h"
 
 #include "filedialogs.h"
+#include "shellsettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCodec>
 
 const TextFileKind TextFiles::kBackup{
     QStringLiteral("backup"),          QStringLiteral("Save backup"), QStringLiteral("Open backup"),
-    QStringLiteral("Backup (*.json)"), QStringLiteral("json"),        kMaxReadBytes};
+    QStringLiteral("Backup (*.json)"), QStringLiteral("json"),        kMaxReadBytes,
+    QStringLiteral("backups")};
 const TextFileKind TextFiles::kConsoleLog{QStringLiteral("console log"),
                                           QStringLiteral("Save console log"),
                                           QString(),
                                           QStringLiteral("Text (*.txt)"),
                                           QStringLiteral("txt"),
-                                          0};
+                                          0,
+                                          QStringLiteral("consoleLogs")};
 const TextFileKind TextFiles::kCommandFile{QStringLiteral("command file"),
                                            QString(),
                                            QStringLiteral("Open command file"),
                                            QStringLiteral("Text (*.txt)"),
                                            QStringLiteral("txt"),
-                                           kMaxCommandFileBytes};
+                                           kMaxCommandFileBytes,
+                                           QStringLiteral("commandFiles")};
 
 const TextFileKind TextFiles::kTable{QStringLiteral("table"),
                                      QString(),
                                      QStringLiteral("Open table of per-unit values"),
                                      QStringLiteral("Table (*.csv)"),
                                      QStringLiteral("csv"),
-                                     kMaxCommandFileBytes};
+                                     kMaxCommandFileBytes,
+                                     QStringLiteral("tables")};
+// A job's report as a table and as a page go to one folder.
 const TextFileKind TextFiles::kReportTable{
     QStringLiteral("report"),        QStringLiteral("Save report"), QString(),
-    QStringLiteral("Table (*.csv)"), QStringLiteral("csv"),         0};
+    QStringLiteral("Table (*.csv)"), QStringLiteral("csv"),         0,
+    QStringLiteral("reports")};
 const TextFileKind TextFiles::kReportPage{QStringLiteral("printable report"),
                                           QStringLiteral("Save printable report"),
                                           QString(),
                                           QStringLiteral("Web page (*.html)"),
                                           QStringLiteral("html"),
-                                          0};
+                                          0,
+                                          QStringLiteral("reports")};
+const TextFileKind TextFiles::kFirmwareImage{QStringLiteral("firmware image"),
+                                             QString(),
+                                             QStringLiteral("Open file"),
+                                             QStringLiteral("Mhx (*.mhx)"),
+                                             QStringLiteral("mhx"),
+                                             0,
+                                             QStringLiteral("firmwareImages")};
 
 namespace {
 
@@ -47,20 +61,40 @@ QVariantMap outcome(const QString &path, const QString &error) {
     return {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}};
 }
 
+QString startFolder(const TextFileKind &kind) {
+    const QString folder = ShellSettings().lastFolder(kind.folder);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QString remembered(const TextFileKind &kind, const QString &path) {
+    if (!path.isEmpty())
+        ShellSettings().setLastFolder(kind.folder, QFileInfo(path).absolutePath());
+    return path;
+}
+
 } // namespace
 
-QVariantMap TextFiles::save(const QString &suggestedName, const QString &text) {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+QString TextFiles::chooseToSave(FileDialogs &dialogs, const TextFileKind &kind,
+                                const QString &suggestedName) {
     // A page suggests a name, not a place.
-    const QString suggested = QDir(documents).filePath(QFileInfo(suggestedName).fileName());
-    const QString path = dialogs.saveFileName(kind.saveTitle, suggested, kind.filter, kind.suffix);
+    const QString suggested = QDir(startFolder(kind)).filePath(QFileInfo(suggestedName).fileName());
+    return remembered(kind,
+                      dialogs.saveFileName(kind.saveTitle, suggested, kind.filter, kind.suffix));
+}
+
+QString TextFiles::chooseToOpen(FileDialogs &dialogs, const TextFileKind &kind) {
+    return remembered(kind, dialogs.openFileName(kind.openTitle, startFolder(kind), kind.filter));
+}
+
+QVariantMap TextFiles::save(const QString &suggestedName, const QString &text) {
+    const QString path = chooseToSave(dialogs, kind, suggestedName);
     if (path.isEmpty())
         return outcome(QString(), QString());
     return outcome(path, write(path, text));
 }
 
 QVariantMap TextFiles::open() {
-    const QString path = dialogs.openFileName(kind.openTitle, kind.filter);
+    const QString path = chooseToOpen(dialogs, kind);
     if (path.isEmpty())
         return outcome(QString(), QString());
     return read(path, kind);

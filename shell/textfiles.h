@@ -6,7 +6,9 @@
 class FileDialogs;
 
 // What a text file is to the user: the dialogs' titles and filter, the suffix added to a
-// name chosen without one, the most bytes read, and its name in messages.
+// name chosen without one, the most bytes read, its name in messages, and the name under
+// which the folder its files were last chosen in is kept (kinds that name the same folder
+// share it).
 struct TextFileKind {
     QString name;
     QString saveTitle;
@@ -14,6 +16,7 @@ struct TextFileKind {
     QString filter;
     QString suffix;
     qint64 maxReadBytes;
+    QString folder;
 };
 
 // Text files that a page writes and reads through the native dialogs, so that pages never
@@ -32,16 +35,26 @@ public:
     static const TextFileKind kTable;
     static const TextFileKind kReportTable;
     static const TextFileKind kReportPage;
+    // The upgrade page's firmware image, which the page hands to the worker by its path.
+    static const TextFileKind kFirmwareImage;
 
     explicit TextFiles(FileDialogs &dialogs, const TextFileKind &kind = kBackup)
         : dialogs(dialogs), kind(kind) {}
 
-    // Asks where to write, starting from the documents folder and `suggestedName` (only its
-    // file name counts), and writes `text` there as UTF-8, whole or not at all.
+    // Asks where to write, starting from `suggestedName` (only its file name counts) in the
+    // kind's folder, and writes `text` there as UTF-8, whole or not at all.
     QVariantMap save(const QString &suggestedName, const QString &text);
-    // Asks which file to read and reads it, refusing one larger than the kind's most bytes
-    // and anything but a regular file.
+    // Asks which file to read, starting in the kind's folder, and reads it, refusing one
+    // larger than the kind's most bytes and anything but a regular file.
     QVariantMap open();
+
+    // The dialogs alone: the path chosen, empty when the user cancelled. Each starts in the
+    // folder a file of its kind was last chosen in, in this run or an earlier one (the home
+    // folder the first time, or once that folder is gone), and a chosen file's folder is where
+    // the next dialog of its kind starts.
+    static QString chooseToSave(FileDialogs &dialogs, const TextFileKind &kind,
+                                const QString &suggestedName);
+    static QString chooseToOpen(FileDialogs &dialogs, const TextFileKind &kind);
 
     static QString write(const QString &path, const QString &text);
     static QVariantMap read(const QString &path, const TextFileKind &kind = kBackup);

@@ -94,33 +94,37 @@ var IoOverview = {
     },
 
     // Offline the states are a stand-in unit's, which measures and switches nothing: each
-    // shows as unknown. The rows are put together off the page with the plain document
-    // calls and go in at once: the page is built on every load, with the engine still cold.
+    // shows as unknown, with no unit of measure and no output state marked. The rows are put
+    // together off the page with the plain document calls and go in at once: the page is
+    // built on every load, with the engine still cold.
     build: function () {
         var model = TR850.tr850;
+        var offline = Offline.active();
         var rows = document.createDocumentFragment();
-        var state = Offline.active() ? function () {
+        var state = offline ? function () {
             return "---";
         } : function (value) {
             return value;
         };
         $.each(model.ais, function (i, ai) {
-            rows.appendChild(IoOverview.row("ai", ai, state(ai.stato)));
+            rows.appendChild(IoOverview.row("ai", ai, state(ai.stato), null, ai.um));
         });
         $.each(model.termostato, function (i, t) {
             rows.appendChild(IoOverview.row("termostato", t, state(IoOverview.orDashes(t.stato)), [
-                IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")]));
+                IoOverview.box("termostato", t.termostato, "thermostat"), null, IoOverview.box("messterm", t.messterm, "send_sms")],
+                IoOverview.thermostatUnit));
         });
         $.each(model.dos, function (i, d) {
+            var stato = offline ? undefined : IoOverview.outputState(d);
             rows.appendChild(IoOverview.row("do", d, state(IoOverview.orDashes(d.stato)), [
-                IoOverview.button("mnem0", d.mnem0), null, IoOverview.button("mnem1", d.mnem1)]));
+                IoOverview.button("mnem0", d.mnem0, stato === "0"), null, IoOverview.button("mnem1", d.mnem1, stato === "1")]));
         });
         $.each(model.dis, function (i, di) {
             if (di.modo == 1) {
                 rows.appendChild(IoOverview.row("di", di, state(di.stato), [
-                    IoOverview.keyedButton("start"),
+                    IoOverview.keyedButton("start", di.enable == 1),
                     IoOverview.keyed("span", di.enable == 1 ? "start" : "stop"),
-                    IoOverview.keyedButton("stop")]));
+                    IoOverview.keyedButton("stop", di.enable != 1)]));
             } else {
                 rows.appendChild(IoOverview.row("di", di, state(IoOverview.orDashes(di.stato == 1 ? di.mnem1 : di.mnem0))));
             }
@@ -128,6 +132,21 @@ var IoOverview = {
         var body = document.getElementById("tableIo");
         $(body).empty();
         body.appendChild(rows);
+    },
+
+    // The unit reports a thermostat's temperature in degrees Celsius.
+    thermostatUnit: "\u00b0C",
+
+    // Which state an output is in, "0" or "1", as far as its state's text tells: undefined
+    // when the text is both states' (or neither's).
+    outputState: function (output) {
+        var text = IoOverview.text(output.stato);
+        var open = text === IoOverview.text(output.mnem0);
+        var closed = text === IoOverview.text(output.mnem1);
+        if (open === closed) {
+            return undefined;
+        }
+        return open ? "0" : "1";
     },
 
     // An element with a text: values from the unit go in as text.
@@ -142,12 +161,16 @@ var IoOverview = {
         return element;
     },
 
-    // Name, value and three quick cells.
-    row: function (rowClass, record, value, quickCells) {
+    // Name, value (with its unit of measure, when the value is known) and three quick cells.
+    row: function (rowClass, record, value, quickCells, unit) {
         var row = IoOverview.element("tr", rowClass);
         row.setAttribute("data-n", IoOverview.text(record.n));
         row.appendChild(IoOverview.element("td", "", record.etichetta));
-        row.appendChild(IoOverview.element("td", "", value));
+        var valueCell = row.appendChild(IoOverview.element("td", "", value));
+        if (IoOverview.text(unit) !== "" && IoOverview.isKnown(value)) {
+            valueCell.appendChild(document.createTextNode(" "));
+            valueCell.appendChild(IoOverview.element("span", "unit", unit));
+        }
         for (var i = 0; i < 3; i++) {
             var cell = row.appendChild(IoOverview.element("td", "quick"));
             if (quickCells && quickCells[i]) {
@@ -155,6 +178,12 @@ var IoOverview = {
             }
         }
         return row;
+    },
+
+    // "---" stands for no value, "..." for one the unit has not measured yet.
+    isKnown: function (value) {
+        var text = IoOverview.text(value);
+        return text !== "" && text !== "---" && text !== "...";
     },
 
     box: function (boxClass, value, key) {
@@ -168,16 +197,29 @@ var IoOverview = {
         return label;
     },
 
-    button: function (buttonClass, text) {
+    button: function (buttonClass, text, active) {
         var button = IoOverview.element("button", "btn btn-small " + buttonClass, text);
         button.type = "button";
-        return button;
+        return IoOverview.markActive(button, active);
     },
 
-    keyedButton: function (key) {
-        var button = IoOverview.keyed("button", key);
+    // The translated text has an element of its own, which a change of language rewrites
+    // leaving the tick in place.
+    keyedButton: function (key, active) {
+        var button = IoOverview.element("button", "btn btn-small " + key);
         button.type = "button";
-        button.className = "btn btn-small " + key;
+        button.appendChild(IoOverview.keyed("span", key));
+        return IoOverview.markActive(button, active);
+    },
+
+    // The button of the state the unit is in shows pressed, with a tick before its text, so
+    // that it reads without telling shades apart.
+    markActive: function (button, active) {
+        button.setAttribute("aria-pressed", active ? "true" : "false");
+        if (active) {
+            $(button).addClass("active");
+            button.insertBefore(IoOverview.element("span", "activeMark", "\u2713 "), button.firstChild);
+        }
         return button;
     },
 

@@ -53,14 +53,16 @@ private slots:
         QTest::addColumn<QString>("setterm");
         QTest::addColumn<bool>("dropsInput");
         QTest::addColumn<QStringList>("afterwards");
-        const QString thermostat = "termostato|1|LEVEL|20.0|Thermostat||Send SMS";
+        const QString thermostat = "termostato|1|LEVEL|20.0 \u00b0C|Thermostat||Send SMS";
         QTest::newRow("Italian") << int(UnitLanguage::Italian) << "SETTERM" << false
-                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+                                 << QStringList{"ai|1|LEVEL|25 C|||", "ai|2|TEMP1|0 C|||",
+                                                thermostat};
         QTest::newRow("English") << int(UnitLanguage::English) << "SETTHERM" << false
-                                 << QStringList{"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||", thermostat};
+                                 << QStringList{"ai|1|LEVEL|25 C|||", "ai|2|TEMP1|0 C|||",
+                                                thermostat};
         QTest::newRow("input listed as a thermostat only")
             << int(UnitLanguage::Italian) << "SETTERM" << true
-            << QStringList{"ai|2|TEMP1|0|||", thermostat, "do|1|PUMP|Off|Off||On"};
+            << QStringList{"ai|2|TEMP1|0 C|||", thermostat, "do|1|PUMP|Off|\u2713 Off||On"};
     }
 
     void analogInputSwitchesBetweenMeasuringAndThermostat() {
@@ -121,7 +123,7 @@ private slots:
         // The measuring input 1 becomes a thermostat.
         QVERIFY(h->open("io.html"));
         QVERIFY(h->waitForIdle());
-        QCOMPARE(rows().mid(0, 2), QStringList({"ai|1|LEVEL|25|||", "ai|2|TEMP1|0|||"}));
+        QCOMPARE(rows().mid(0, 2), QStringList({"ai|1|LEVEL|25 m|||", "ai|2|TEMP1|0 C|||"}));
         QVERIFY(clickTo("tr.ai[data-n='1'] td:first-child", "ai.html"));
         QVERIFY(h->waitFor("$('#etichetta').val() === 'LEVEL'"));
         QVERIFY(h->click("#confTermostato"));

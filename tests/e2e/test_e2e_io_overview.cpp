@@ -26,15 +26,15 @@ private slots:
         QVERIFY(h->waitForIdle());
         QCOMPARE(h->takeCommands(), QStringList{"DEVCONF $$$$"});
         QCOMPARE(rows(), QStringList({
-                             "ai|1|LEVEL|25|||",
-                             "termostato|2|TEMP1|21.5|Thermostat||Send SMS",
-                             "do|1|PUMP|Off|Off||On",
-                             "do|2|GATE|Open|Shut||Open",
-                             "do|3|LIGHT|---|||On",
-                             "do|4|BOILER|On|Off||On",
+                             "ai|1|LEVEL|25 m|||",
+                             "termostato|2|TEMP1|21.5 \u00b0C|Thermostat||Send SMS",
+                             "do|1|PUMP|Off|\u2713 Off||On",
+                             "do|2|GATE|Open|Shut||\u2713 Open",
+                             "do|3|LIGHT|---|\u2713||On",
+                             "do|4|BOILER|On|Off||\u2713 On",
                              "di|1|DOOR|Closed|||",
                              "di|2|ALARM_IN|---|||",
-                             "di|3|METER|1250|Start|Start|Stop",
+                             "di|3|METER|1250|\u2713 Start|Start|Stop",
                              "di|4|BOILER_FB|Off|||",
                          }));
         QVERIFY(h->js("$('tr.termostato input.termostato').prop('checked') && "
@@ -69,12 +69,14 @@ private slots:
         QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='1'] button.mnem1"); }),
                  checked(expected.mid(0, 1)));
         QCOMPARE(h->text("tr.do[data-n='1'] td:nth-child(2)"), QString("On"));
+        QCOMPARE(pressedButtons("tr.do[data-n='1']"), QStringList{"mnem1"});
         QCOMPARE(h->sentBy([&] { h->click("tr.do[data-n='2'] button.mnem0"); }),
                  checked(expected.mid(1, 1)));
         QCOMPARE(h->text("tr.do[data-n='2'] td:nth-child(2)"), QString("Shut"));
         QCOMPARE(h->sentBy([&] { h->click("tr.di[data-n='3'] button.stop"); }),
                  checked(expected.mid(2, 1)));
         QCOMPARE(h->text("tr.di[data-n='3'] td:nth-child(4)"), QString("Stop"));
+        QCOMPARE(pressedButtons("tr.di[data-n='3']"), QStringList{"stop"});
         QCOMPARE(h->sentBy([&] { h->click("tr.termostato input.termostato"); }),
                  checked(expected.mid(4, 1)));
         // The label's text is part of the control too.
@@ -189,8 +191,21 @@ private slots:
     void pagesInItalian() {
         QVERIFY(use(UnitLanguage::Italian));
         QVERIFY(openOverview());
+        // The language changes under the table: the counter's pressed button keeps its tick.
+        QVERIFY(h->chooseLanguage("it"));
+        QVERIFY(h->waitFor("$('tr.di[data-n=3] button.start').text() === '\u2713 Avvia'"));
         QVERIFY(screenshotsInItalian({{"io", "io", {}}, {"do", "do", {"currentDo", "2"}}}));
         QCOMPARE(h->value("#saveDo"), QString("Salva"));
+    }
+
+private:
+    // The classes of a row's buttons that show pressed.
+    QStringList pressedButtons(const QString &row) {
+        return h
+            ->js(QString("$(\"%1 button[aria-pressed=true].active\").map(function () { "
+                         "return this.className.split(' ')[2]; }).get()")
+                     .arg(row))
+            .toStringList();
     }
 };
 

@@ -162,7 +162,8 @@ private slots:
         harness->js("localStorage.setItem(StorageKeys.currentDo, '1')");
         QVERIFY(saveOn("do.html", "$('#etichetta').val('PUMP_1')", "#saveDo"));
         QVERIFY(harness->js("Offline.unsaved()").toBool());
-        // The stand-in unit's states mean nothing: the overview shows none.
+        // The stand-in unit's states mean nothing: the overview shows none, nor an output's
+        // button pressed.
         QVERIFY(harness->open("io.html"));
         QVERIFY(harness->waitFor("$('#tableIo tr').length > 0"));
         QCOMPARE(harness
@@ -170,6 +171,7 @@ private slots:
                           "$(this).children().eq(1).text() !== '---'; }).length")
                      .toInt(),
                  0);
+        QCOMPARE(harness->js("$('#tableIo tr.do button.active').length").toInt(), 0);
         QVERIFY(harness->waitForIdle());
         harness->screenshot("offline_io_en");
         QCOMPARE(harness->takeCommands(), QStringList());

@@ -72,19 +72,54 @@ test("overview rows: groups in order, one class each, values from the model", as
         }).get()]];
     }).get()];
     assert.deepEqual(rows, [
-        ["ai", "1", "LEVEL", "25", "", "", ""],
-        ["ai", "2", "PRESS", "1.5", "", "", ""],
+        ["ai", "1", "LEVEL", "25 m", "", "", ""],
+        ["ai", "2", "PRESS", "1.5 bar", "", "", ""],
         ["termostato", "3", "TEMP1", "...", " Thermostat", "", " Send SMS"],
         ["do", "1", "PUMP", "---", "Off", "", "On"],
-        ["do", "2", "VALVE", "Open", "Shut", "", "Open"],
+        ["do", "2", "VALVE", "Open", "Shut", "", "\u2713 Open"],
         ["di", "1", "DOOR", "Closed", "", "", ""],
-        ["di", "2", "METER", "123", "Start", "Stop", "Stop"],
+        ["di", "2", "METER", "123", "Start", "Stop", "\u2713 Stop"],
         ["di", "3", "SPARE", "---", "", "", ""],
         ["di", "4", "RESETTER", "High", "", "", ""],
     ]);
     assert.equal($("#tableIo tr.termostato input.termostato").prop("checked"), true);
     assert.equal($("#tableIo tr.termostato input.messterm").prop("checked"), false);
     assert.deepEqual(page.sent(), ["DEVCONF $$$$"], "opening the page reads the unit");
+});
+
+// Which of an output's buttons is the state it is in, told by the state's text alone.
+test("overview: units of measure beside known values, and the state the unit is in marked", async () => {
+    const outputs = [
+        { mnem0: "Off", mnem1: "On", stato: "Off", pressed: ["true", "false"] },
+        { mnem0: "Off", mnem1: "On", stato: "On", pressed: ["false", "true"] },
+        { mnem0: "", mnem1: "On", stato: "", pressed: ["true", "false"] },
+        { mnem0: "Same", mnem1: "Same", stato: "Same", pressed: ["false", "false"] },
+        { mnem0: "Off", mnem1: "On", stato: "", pressed: ["false", "false"] },
+    ];
+    const page = await open("io", {
+        tr850: model((m) => {
+            m.ais[1].um = "";
+            m.ais.push({ n: "3", etichetta: "FLOW", min: 0, max: 10, decimali: "0", um: "m3/h", stato: "" });
+            m.dos = outputs.map((o, i) => ({ n: String(i + 1), etichetta: "OUT" + i, modo: "0", mnem0: o.mnem0, mnem1: o.mnem1, ritardo: "0", impulso: "0", stato: o.stato, squilli: [] }));
+        }),
+    });
+    const { $ } = page;
+    const value = (selector) => $(selector).children("td").eq(1).text();
+    assert.equal(value("tr.ai[data-n='1']"), "25 m");
+    assert.equal(value("tr.ai[data-n='2']"), "1.5", "an input without a unit shows the value alone");
+    assert.equal(value("tr.ai[data-n='3']"), "", "no unit without a value");
+    assert.equal(value("tr.termostato"), "21.5 \u00b0C");
+    outputs.forEach((o, i) => {
+        const row = `tr.do[data-n='${i + 1}']`;
+        const pressed = ["mnem0", "mnem1"].map((b) => $(`${row} button.${b}`).attr("aria-pressed"));
+        assert.deepEqual(pressed, o.pressed, JSON.stringify(o));
+        assert.deepEqual(["mnem0", "mnem1"].map((b) => $(`${row} button.${b}`).hasClass("active")), o.pressed.map((p) => p === "true"));
+    });
+    assert.equal($("tr.do[data-n='2'] button.mnem1").text(), "\u2713 On");
+    assert.equal($("tr.do[data-n='2'] button.mnem0").text(), "Off");
+    assert.equal($("#tableIo .activeMark").length, 4, "three outputs and the counter");
+    assert.deepEqual(["start", "stop"].map((b) => $(`tr.di[data-n='2'] button.${b}`).attr("aria-pressed")), ["true", "false"]);
+    assert.equal($("tr.di[data-n='2'] button.start").text(), "\u2713 Start");
 });
 
 test("overview shows the unit's texts as text", async () => {

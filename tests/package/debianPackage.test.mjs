@@ -160,7 +160,7 @@ function installedProgram(args, environment = {}) {
 test('installed program: --help lists the options and says what the simulated unit is, with no display', () => {
     const result = installedProgram(['--help'], { QT_QPA_PLATFORM: '', DISPLAY: '', WAYLAND_DISPLAY: '' });
     assert.equal(result.status, 0, result.stderr);
-    for (const option of ['--simulate', '--simulate=EN', '--help', '--version']) {
+    for (const option of ['--simulate', '--simulate=EN', '--verbose', '--help', '--version']) {
         assert.ok(result.stdout.includes(option), option);
     }
     assert.match(result.stdout, /simulated unit is a stand-in for a TR850/);
@@ -172,12 +172,12 @@ test('installed program: --version prints the package version', () => {
     assert.equal(result.stdout, `${NAME} ${VERSION}\n`);
 });
 
-test('installed program: an unknown option is refused with the usage and a pointer to --help', () => {
+test('installed program: an unknown option is refused with the usage and a pointer to --help, with no display', () => {
     for (const [argument, refusal] of [['--simulate=FR', "the simulated unit's firmware is IT or EN, not FR"], ['--bogus', 'unknown option --bogus']]) {
-        const result = installedProgram([argument]);
+        const result = installedProgram([argument], { QT_QPA_PLATFORM: '', DISPLAY: '', WAYLAND_DISPLAY: '' });
         assert.equal(result.status, 2, argument);
         assert.equal(result.stdout, '', argument);
-        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
+        assert.equal(result.stderr, `pelinor3: ${refusal}\nUsage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [--verbose] [-h|--help] [--version]\nTry 'pelinor3 --help' for more.\n`, argument);
     }
 });
 
@@ -202,9 +202,13 @@ function waitFor(stream, pattern, ms, what) {
     });
 }
 
-test('installed program: --simulate starts a simulated unit that answers a command frame on its port', async (t) => {
+test('installed program: --simulate starts a simulated unit that answers a command frame on its port, printing no debug lines', async (t) => {
     const program = spawn(join(ROOT, 'usr/bin', NAME), ['--simulate'], { env: programEnvironment() });
     const exited = new Promise((resolve) => program.on('exit', resolve));
+    let errors = '';
+    program.stderr.on('data', (chunk) => {
+        errors += chunk.toString('utf8');
+    });
     t.after(async () => {
         program.kill();
         await exited;
@@ -217,4 +221,19 @@ test('installed program: --simulate starts a simulated unit that answers a comma
     const reply = waitFor(terminal, /COMANDO \[ON\] ESEGUITO/, kUnitReplyMs, 'reply to ON 1');
     writeFileSync(fd, '\x1bcommandON 1\r\n');
     await reply;
+    assert.doesNotMatch(errors, /tr850\.\w+: /, 'debug lines are printed only with --verbose');
+});
+
+// Where the program keeps what it keeps, as the code names those places.
+test('manual page: the options, and every file the program keeps under FILES', () => {
+    const page = run('gzip', ['-dc', join(ROOT, `usr/share/man/man1/${NAME}.1.gz`)]).stdout;
+    const synopsis = page.slice(page.indexOf('.SH SYNOPSIS'), page.indexOf('.SH DESCRIPTION'));
+    for (const option of ['simulate', 'offline', 'verbose', 'help', 'version']) {
+        assert.ok(synopsis.includes(`\\-\\-${option}`), option);
+    }
+    const files = page.slice(page.indexOf('.SH FILES'));
+    for (const path of ['~/.config/dravik.tr850/pelinor.3.0.conf', '~/.local/share/pelinor3/pages/',
+        '~/.local/share/pelinor3/commissioning-job.json', '~/.local/share/pelinor3/upgrade-backups/', `/${UDEV_RULE}`]) {
+        assert.ok(files.includes(`.I ${path}\n`), path);
+    }
 });

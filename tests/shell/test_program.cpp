@@ -5,7 +5,24 @@
 #include "simulatedunit.h"
 #include "testsupport.h"
 
+#include <QProcess>
+
 Q_DECLARE_METATYPE(ProgramOptions::Request)
+
+namespace {
+
+// How long the program may take to show its first window with a simulated unit.
+constexpr int kProgramStartMs = 60000;
+
+// A run of the program with no display of any kind, nor logging rules.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+} // namespace
 
 // The program as the command line puts it together.
 class TestProgram : public QObject {
@@ -67,9 +84,108 @@ private slots:
     void refusalShowsTheUsage() {
         QCOMPARE(refusalText("unknown option --bogus"),
                  QString("pelinor3: unknown option --bogus\n"
-                         "Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [-h|--help] [--version]\n"
+                         "Usage: pelinor3 [--simulate[=IT|=EN]] [--offline FILE] [--verbose] "
+                         "[-h|--help] [--version]\n"
                          "Try 'pelinor3 --help' for more.\n"));
         QVERIFY(helpText().startsWith(usageText()));
+    }
+
+    // Before the application object exists, what Qt may take is set aside (a value of its
+    // options with them) and the rest judged.
+    void judgesWhatQtWouldNotTake_data() {
+        using Request = ProgramOptions::Request;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Qt's platform") << QStringList{"-platform", "offscreen", "--simulate"}
+                                       << Request::Run << false << QString();
+        QTest::newRow("Qt's option with two dashes")
+            << QStringList{"--platform", "offscreen", "--bogus"} << Request::Refused << false
+            << "unknown option --bogus";
+        QTest::newRow("Qt's options without a value, or with it joined")
+            << QStringList{"-reverse", "-style=fusion", "--verbose"} << Request::Run << true
+            << QString();
+        QTest::newRow("after a value of Qt's")
+            << QStringList{"-style", "fusion", "unit.cfg"} << Request::Refused << false
+            << "unexpected argument unit.cfg: a file to edit offline goes after --offline";
+        QTest::newRow("not Qt's") << QStringList{"-bogus"} << Request::Refused << false
+                                  << "unknown option -bogus";
+        QTest::newRow("verbose") << QStringList{"--simulate=EN", "--verbose"} << Request::Run
+                                 << true << QString();
+    }
+    void judgesWhatQtWouldNotTake() {
+        QFETCH(QStringList, arguments);
+        QFETCH(ProgramOptions::Request, request);
+        QFETCH(bool, verbose);
+        QFETCH(QString, refusal);
+        const ProgramOptions options =
+            ProgramOptions::fromArguments(withoutQtOptions(QStringList{"pelinor3"} + arguments));
+        QCOMPARE(options.request, request);
+        QCOMPARE(options.verbose, verbose);
+        QCOMPARE(options.refusal, refusal);
+    }
+
+    // The executable itself, with no display to reach: a refusal is still told, with the
+    // usage, and the exit status 2.
+    void refusesWithoutADisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "unknown option --bogus";
+        QTest::newRow("after Qt's options")
+            << QStringList{"-platform", "xcb", "-style", "fusion", "site.json"}
+            << "unexpected argument site.json: a file to edit offline goes after --offline";
+    }
+    void refusesWithoutADisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay());
+        program.start(PELINOR3_EXECUTABLE, arguments);
+        QVERIFY(program.waitForFinished(kProgramStartMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), refusalText(refusal));
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    }
+
+    // The program's debug lines reach the terminal only when asked for. The first pages'
+    // navigation is logged before the program names its simulated unit's port; the run ends
+    // there. Qt's own -platform takes the place of a display.
+    void printsDebugLinesOnlyWhenAskedFor_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("by default") << QStringList{} << QString() << false;
+        QTest::newRow("--verbose") << QStringList{"--verbose"} << QString() << true;
+        QTest::newRow("logging rules") << QStringList{} << "tr850.page.debug=true" << true;
+    }
+    void printsDebugLinesOnlyWhenAskedFor() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, rules);
+        QFETCH(bool, printed);
+        QProcessEnvironment environment = withoutDisplay();
+        if (!rules.isEmpty())
+            environment.insert("QT_LOGGING_RULES", rules);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(PELINOR3_EXECUTABLE,
+                      QStringList{"-platform", "offscreen", "--simulate"} + arguments);
+        QByteArray output;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         output += program.readAllStandardOutput();
+                         return output.contains("Simulated TR850 with Italian firmware on ") ||
+                                program.state() == QProcess::NotRunning;
+                     },
+                     kProgramStartMs),
+                 output.constData());
+        program.kill();
+        QVERIFY(program.waitForFinished(kProgramStartMs));
+        QVERIFY2(output.contains("Simulated TR850"), output.constData());
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(errors.contains("tr850.page: ") == printed, qPrintable(errors));
+        QVERIFY2(printed || !errors.contains("tr850."), qPrintable(errors));
     }
 
     void readsTheFileToEditOffline_data() {

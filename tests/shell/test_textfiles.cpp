@@ -4,6 +4,7 @@
 #include "masterthread.h"
 #include "offlineediting.h"
 #include "scripteddialogs.h"
+#include "shellsettings.h"
 #include "simulatedportenumerator.h"
 #include "testsupport.h"
 #include "textfiles.h"
@@ -15,9 +16,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +50,20 @@ class TestTextFiles : public QObject {
         return evaluate(window.get(), expression).toMap();
     }
 
+    // The console window's page, once its `mainWindow` is there.
+    QWebView *readyConsole() {
+        QWebView *console = window->console();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return evaluate(console, "typeof mainWindow !== 'undefined' && "
+                                             "typeof mainWindow.openTextFile === 'function'")
+                        .toBool();
+                },
+                kConditionLimitMs))
+            return nullptr;
+        return console;
+    }
+
 private slots:
     void initTestCase() {
         skipTutorialOnStart();
@@ -65,12 +81,10 @@ private slots:
         QCOMPARE(saved.value("error").toString(), QString());
         QCOMPARE(saved.value("path").toString(), dialogs->answer);
         QCOMPARE(contentOf(dialogs->answer), QString("{\"nome\":\"CASA è\"}\n").toUtf8());
-        // The page suggests a name only: the dialog starts in the documents folder.
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // The page suggests a name only: the first dialog starts in the home folder.
         QCOMPARE(dialogs->asked,
                  QStringList{QString("save %1 Backup (*.json)")
-                                 .arg(QDir(documents).filePath("TR850_2026-12-15.json"))});
+                                 .arg(QDir::home().filePath("TR850_2026-12-15.json"))});
     }
 
     // Through the real dialog: a name typed without its suffix gets it, and the dialog asks
@@ -195,14 +209,8 @@ private slots:
 
     // The console's own kinds: the log saved as text, command files read up to 1 MiB.
     void theConsoleSavesItsLogAndOpensCommandFiles() {
-        QWebView *console = window->console();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return evaluate(console, "typeof mainWindow !== 'undefined' && "
-                                         "typeof mainWindow.openTextFile === 'function'")
-                    .toBool();
-            },
-            kConditionLimitMs));
+        QWebView *console = readyConsole();
+        QVERIFY(console);
         dialogs->answer = folder.filePath("session");
         const QVariantMap saved =
             evaluate(console,
@@ -211,10 +219,8 @@ private slots:
         QCOMPARE(saved.value("error").toString(), QString());
         QCOMPARE(saved.value("path").toString(), dialogs->answer + ".txt");
         QCOMPARE(contentOf(dialogs->answer + ".txt"), QByteArray("10:00:00\tTR850\tOK\n"));
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QCOMPARE(dialogs->asked, QStringList{"save " + QDir(documents).filePath("console_1.txt") +
-                                             " Text (*.txt)"});
+        QCOMPARE(dialogs->asked,
+                 QStringList{"save " + QDir::home().filePath("console_1.txt") + " Text (*.txt)"});
 
         const QString path = folder.filePath("commands.txt");
         dialogs->answer = path;
@@ -328,6 +334,67 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("second"));
         QVERIFY(!editing.save("third").value("changed").toBool());
         editing.leave();
+    }
+
+    // Each kind of file's dialog starts in the folder a file of that kind was last chosen in,
+    // the home folder at first: backups (the Backup tab's, offline editing's and the
+    // commissioning template's), tables, reports (as a table or a page), console logs and
+    // command files each keep their own. The folders are kept in the settings file for the
+    // next run; one that is gone gives the home folder again.
+    void eachKindOfFileStartsWhereItsLastFileWas() {
+        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
+            .remove("fileDialogFolders");
+        QWebView *console = readyConsole();
+        QVERIFY(console);
+        struct Dialog {
+            QString kind;
+            QWebView *view;
+            QString call;
+        };
+        const QList<Dialog> inOrder{
+            {"backups", window.get(), "mainWindow.saveTextFile('b.json', 'x')"},
+            {"tables", window.get(), "mainWindow.openTableFile()"},
+            {"backups", window.get(), "mainWindow.openTextFile()"},
+            {"reports", window.get(), "mainWindow.saveReportFile('job.csv', 'a')"},
+            {"consoleLogs", console, "mainWindow.saveTextFile('console_1.txt', 'x')"},
+            {"commandFiles", console, "mainWindow.openTextFile()"},
+            {"backups", window.get(), "mainWindow.openOfflineFile()"},
+            {"reports", window.get(), "mainWindow.saveReportFile('job.html', '<p>')"},
+        };
+        std::map<QString, QString> last;
+        int chosen = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (const Dialog &dialog : inOrder) {
+                const QString chosenFolder = folder.filePath(QString("chosen%1").arg(++chosen));
+                QVERIFY(QDir().mkpath(chosenFolder));
+                dialogs->answer = chosenFolder + "/file";
+                dialogs->startedIn.clear();
+                evaluate(dialog.view, dialog.call);
+                const QString expected =
+                    last.count(dialog.kind) ? last[dialog.kind] : QDir::homePath();
+                QVERIFY2(dialogs->startedIn == QStringList{expected},
+                         qPrintable(dialog.call + " started in " + dialogs->startedIn.join(", ") +
+                                    ", not " + expected));
+                last[dialog.kind] = chosenFolder;
+            }
+        }
+        // A cancelled dialog leaves the folder as it was.
+        dialogs->answer.clear();
+        call("mainWindow.openTableFile()");
+        dialogs->startedIn.clear();
+        call("mainWindow.openTableFile()");
+        QCOMPARE(dialogs->startedIn, QStringList{last["tables"]});
+
+        const QByteArray stored = contentOf(
+            QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication).fileName());
+        for (const auto &kind : last)
+            QVERIFY2(stored.contains((kind.first + "=" + kind.second).toUtf8()),
+                     stored.constData());
+
+        QVERIFY(QDir(last["tables"]).removeRecursively());
+        dialogs->startedIn.clear();
+        call("mainWindow.openTableFile()");
+        QCOMPARE(dialogs->startedIn, QStringList{QDir::homePath()});
     }
 
     void openingAMissingFileSaysSo() {

@@ -1,9 +1,12 @@
 #include "qwebpagecustom.h"
+#include "scripteddialogs.h"
+#include "shellsettings.h"
 #include "testsupport.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSettings>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -127,6 +130,24 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return evaluate(view.get(), "window.QWebPageCustomFilePath === ''").toBool(); },
             5000));
+    }
+
+    // The image's dialog starts in the folder the last image was chosen in, in this run or
+    // an earlier one: the home folder the first time.
+    void theImageDialogStartsWhereTheLastImageWas() {
+        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
+            .remove("fileDialogFolders");
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        page->setFileDialogs(dialogs);
+        show("<input type='file' id='file'>");
+        QTemporaryDir dir;
+        dialogs->answer = dir.filePath("tr850 2.2.mhx");
+        const QRect input = view->page()->mainFrame()->findFirstElement("#file").geometry();
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, input.center());
+        QVERIFY(QTest::qWaitFor([&] { return dialogs->startedIn.size() == 2; }, 5000));
+        QCOMPARE(dialogs->startedIn, QStringList({QDir::homePath(), dir.path()}));
+        QCOMPARE(evaluate(view.get(), "window.QWebPageCustomFilePath").toString(), dialogs->answer);
     }
 
     void logsScriptConsoleAndErrors() {

@@ -11,17 +11,20 @@
 class ScriptedFileDialogs : public FileDialogs {
 public:
     QString answer;
-    QStringList asked; // "save <suggested path> <filter>" or "open <filter>"
+    QStringList asked;     // "save <suggested path> <filter>" or "open <filter>"
+    QStringList startedIn; // the folder each dialog started in
 
     QString saveFileName(const QString &, const QString &suggestedPath, const QString &filter,
                          const QString &suffix) override {
         asked << QStringLiteral("save %1 %2").arg(suggestedPath, filter);
+        startedIn << QFileInfo(suggestedPath).path();
         if (answer.isEmpty() || !QFileInfo(answer).suffix().isEmpty())
             return answer;
         return answer + QLatin1Char('.') + suffix;
     }
-    QString openFileName(const QString &, const QString &filter) override {
+    QString openFileName(const QString &, const QString &folder, const QString &filter) override {
         asked << QStringLiteral("open %1").arg(filter);
+        startedIn << folder;
         return answer;
     }
 };
