@@ -150,6 +150,18 @@ private slots:
         QVERIFY(console->click("#sendMessageButton"));
         QCOMPARE(console->js("SL._d.state()").toString(), QString("resolved"));
         QVERIFY(console->js("localStorage.getItem('disableCommAlert') === null").toBool());
+        // A log longer than the window scrolls on its own: the command line and the tools
+        // stay in view, and the log shows its last row.
+        console->js("for (var i = 0; i < 60; i++) { ConsolePage.log('TR850', 'ROW ' + i); }");
+        const QString inView = "(function (id) { var box = document.getElementById(id)"
+                               ".getBoundingClientRect(); return box.top >= 0 && box.bottom <= "
+                               "window.innerHeight; })";
+        for (const QString &id : QStringList{"sendMessageText", "consoleFind", "consoleClear"})
+            QVERIFY2(console->js(inView + "('" + id + "')").toBool(), qPrintable(id));
+        QVERIFY(
+            console->waitFor("(function () { var log = document.getElementById('consoleLog');"
+                             " return log.scrollHeight > log.clientHeight &&"
+                             " log.scrollTop + log.clientHeight >= log.scrollHeight - 1; })()"));
         console->screenshot("console_en");
 
         // Closed with its own close button, opened again: the rows are still there.
@@ -234,7 +246,8 @@ private slots:
         const QString saved = fileText(dialogs->answer + ".txt");
         QVERIFY(dialogs->asked.value(0).startsWith("save ") &&
                 dialogs->asked.value(0).endsWith(".txt Text (*.txt)"));
-        const QString time = QStringLiteral("\\d{1,2}:\\d\\d:\\d\\d");
+        // Each row with its date and its time on 24 hours.
+        const QString time = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
         const QRegularExpression tail("\n" + time + "\tPelinor 3\tNOME \\*\\*\\*\\* CASA\n" + time +
                                       "\tTR850\t COMANDO \\[NOME\\] ESEGUITO\n" + time +
                                       "\tPelinor 3\tSTATO\n" + time +
@@ -291,6 +304,10 @@ private slots:
         const QString shown = "$('#serialLogsTable tr:visible').length";
         QVERIFY(console->type("#consoleFind", "linea 2"));
         QCOMPARE(console->js(shown).toInt(), 1);
+        QCOMPARE(console->js("$('#consoleFindCount').text()").toString(), QString("1 of 6 rows"));
+        QCOMPARE(
+            console->js("$('#serialLogsTable tr.consoleMatch mark.consoleHit').text()").toString(),
+            QString("LINEA 2"));
         console->screenshot("console_find_en");
 
         QVERIFY(harness->chooseLanguage("it"));
@@ -304,6 +321,8 @@ private slots:
         QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1"}));
         QVERIFY(console->type("#consoleFind", "on 1"));
         QCOMPARE(console->js(shown).toInt(), 2);
+        QCOMPARE(console->js("$('#consoleFindCount').text()").toString(),
+                 console->js("'2 di ' + $('#serialLogsTable tr').length + ' righe'").toString());
         console->screenshot("console_find_it");
         console->js("$('#consoleFind').val('').trigger('input')");
 
