@@ -50,7 +50,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
         QGuiApplication::primaryScreen()->availableGeometry(), ShellSettings().mainWindowSize());
     resize(placed.size());
     move(placed.topLeft());
-    consoleWindow->placeInside(this);
+    consoleWindow->placeBeside(this);
 }
 
 void MainWindow::showTitle(const QString &title) {

@@ -10,6 +10,7 @@ namespace {
 const QString kTutorialKey = QStringLiteral("showTutorialOnStart");
 const QString kPasswordKey = QStringLiteral("defaultPassword");
 const QString kMainWindowSizeKey = QStringLiteral("mainWindowSize");
+const QString kConsoleGeometryKey = QStringLiteral("consoleGeometry");
 } // namespace
 
 bool ShellSettings::showTutorialOnStart() const {
@@ -33,4 +34,12 @@ QSize ShellSettings::mainWindowSize() const {
 
 void ShellSettings::setMainWindowSize(const QSize &size) {
     QSettings(kOrganisation, kApplication).setValue(kMainWindowSizeKey, size);
+}
+
+QRect ShellSettings::consoleGeometry() const {
+    return QSettings(kOrganisation, kApplication).value(kConsoleGeometryKey).toRect();
+}
+
+void ShellSettings::setConsoleGeometry(const QRect &frame) {
+    QSettings(kOrganisation, kApplication).setValue(kConsoleGeometryKey, frame);
 }

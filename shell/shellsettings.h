@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -19,4 +20,8 @@ public:
     // The main window's size when it was last closed; invalid when none is stored.
     QSize mainWindowSize() const;
     void setMainWindowSize(const QSize &size);
+    // Where the console window was, its frame included, when it was last hidden or closed;
+    // invalid when none is stored.
+    QRect consoleGeometry() const;
+    void setConsoleGeometry(const QRect &frame);
 };
