@@ -255,7 +255,8 @@ var SL = {
     },
 
     // The alerts sit over the top of the page, below the top bar and across the page's
-    // content, so that the form stays where it was; one shows at a time, the latest. A click
+    // content, so that the form stays where it was; one shows at a time, the latest, beside
+    // those of class pageAlertKept, which stay until taken away by their own. A click
     // on the page's message box closes it as the close button does the alerts'.
     _alertArea: function () {
         var area = $("#pageAlerts");
@@ -277,7 +278,7 @@ var SL = {
             left: column.length > 0 ? column.offset().left - $(window).scrollLeft() : SL._alertMarginPx,
             width: column.length > 0 ? column.width() : $(window).width() - 2 * SL._alertMarginPx
         });
-        area.children().not(alert).hide();
+        area.children().not(alert).not(".pageAlertKept").hide();
         alert.show();
     },
 

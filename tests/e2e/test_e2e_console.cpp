@@ -349,6 +349,49 @@ private slots:
         QCOMPARE(harness->takeCommands(), QStringList());
     }
 
+    // A console command that may change the configuration: the main window's page and its
+    // title say that it shows the values read before, until "Read the unit" has read it.
+    // Commands that change nothing leave the page alone.
+    void offersToReadTheUnitAfterAConfigurationCommand() {
+        startTool();
+        QVERIFY(harness->connect());
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#serialConsole"));
+        const QString offerShown = "$('#consoleChanges').is(':visible')";
+        for (const QString &command : QStringList{"STATO", "ON 1"}) {
+            const int before = console->rows().size();
+            QVERIFY(console->send(command));
+            QVERIFY(console->waitForRows(before + 2));
+        }
+        QVERIFY(harness->js("document.getElementById('consoleChanges') === null").toBool());
+
+        const int before = console->rows().size();
+        QVERIFY(console->send("NOME 1234 CASA"));
+        QVERIFY(console->waitForRows(before + 2));
+        QVERIFY(harness->waitFor(offerShown));
+        QVERIFY2(harness->js("$('#consoleChanges span').text()").toString().contains("NOME"),
+                 qPrintable(harness->js("$('#consoleChanges span').text()").toString()));
+        QCOMPARE(harness->js("$('#consoleChangesRead').text()").toString(),
+                 QString("Read the unit"));
+        QVERIFY(
+            harness->window().windowTitle().endsWith("(not read again since console commands)"));
+        harness->screenshot("general_basic_console_changes_en");
+
+        // In the language chosen too.
+        QVERIFY(harness->chooseLanguage("it"));
+        QVERIFY(harness->waitFor(offerShown));
+        QCOMPARE(harness->js("$('#consoleChangesRead').text()").toString(),
+                 QString("Leggi il dispositivo"));
+
+        harness->takeCommands();
+        QVERIFY(harness->click("#consoleChangesRead"));
+        QVERIFY(harness->waitFor("!" + offerShown));
+        QVERIFY(harness->takeCommands().contains("DEVCONF $$$$"));
+        QVERIFY(harness->waitFor("$('#nome').val() === 'CASA'"));
+        QVERIFY2(!harness->window().windowTitle().contains("("),
+                 qPrintable(harness->window().windowTitle()));
+    }
+
     // The console's command runs between two steps of a save batch of the main page. Each
     // step is settled by its own reply, so the batch ends as the unit answered: its last
     // step got no answer.

@@ -1,4 +1,5 @@
 #include "console_window.h"
+#include "consolechanges.h"
 #include "masterthread.h"
 #include "pageharness.h"
 #include "qwebpagecustom.h"
@@ -79,6 +80,11 @@ private slots:
             checkFirmwareImage: typeof mainWindow.checkFirmwareImage,
             consoleClosed: typeof mainWindow.consoleClosed.connect,
             consoleOpened: typeof mainWindow.consoleOpened.connect,
+            consoleChanges: typeof mainWindow.consoleChanges,
+            unitReadSince: typeof mainWindow.unitReadSince,
+            consoleChangesChanged: typeof mainWindow.consoleChangesChanged.connect,
+            consoleChangedConfig: typeof mainWindow.consoleChangedConfig.connect,
+            configurationCommandSent: typeof mainWindow.configurationCommandSent,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
             addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
         const QVariantMap expected{{"transaction", "function"},
@@ -111,6 +117,11 @@ private slots:
                                    {"checkFirmwareImage", "function"},
                                    {"consoleClosed", "function"},
                                    {"consoleOpened", "function"},
+                                   {"consoleChanges", "function"},
+                                   {"unitReadSince", "function"},
+                                   {"consoleChangesChanged", "function"},
+                                   {"consoleChangedConfig", "function"},
+                                   {"configurationCommandSent", "undefined"},
                                    {"show", "undefined"},
                                    {"close", "undefined"},
                                    {"load", "undefined"},
@@ -478,8 +489,12 @@ private slots:
             saveTextFile: typeof mainWindow.saveTextFile, openTextFile: typeof mainWindow.openTextFile,
             copyToClipboard: typeof mainWindow.copyToClipboard, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
             defaultPassword: typeof mainWindow.defaultPassword,
-            checkFirmwareImage: typeof mainWindow.checkFirmwareImage})");
+            checkFirmwareImage: typeof mainWindow.checkFirmwareImage,
+            configurationCommandSent: typeof mainWindow.configurationCommandSent,
+            consoleChanges: typeof mainWindow.consoleChanges})");
         const QVariantMap expected{{"langChanged", "function"},
+                                   {"configurationCommandSent", "function"},
+                                   {"consoleChanges", "undefined"},
                                    {"saveTextFile", "function"},
                                    {"openTextFile", "function"},
                                    {"copyToClipboard", "function"},
@@ -515,6 +530,45 @@ private slots:
             "window.codes = []; mainWindow.langChanged.connect(function (c) { codes.push(c); });");
         harness->js("mainWindow.changeLang('it-IT')");
         QCOMPARE(consoleJson("codes"), QString("[\"it-IT\"]"));
+    }
+
+    // The console's configuration commands reach the main window's page, which takes a mark as
+    // its reading starts: that reading ends those up to the mark, not one sent while it ran.
+    void consoleCommandsWaitForTheNextReading() {
+        ConsoleChanges changes;
+        QSignalSpy changed(&changes, &ConsoleChanges::changed);
+        changes.commandSent("NOME");
+        changes.commandSent("CENTRO");
+        changes.commandSent("NOME");
+        QCOMPARE(changes.words(), QStringList({"NOME", "CENTRO"}));
+        const int mark = changes.mark();
+        changes.commandSent("SETPORT");
+        QCOMPARE(changed.count(), 4);
+        changes.readSince(mark);
+        QCOMPARE(changes.words(), QStringList{"SETPORT"});
+        QCOMPARE(changed.count(), 5);
+        changes.readSince(mark);
+        QCOMPARE(changed.count(), 5);
+        changes.readSince(changes.mark());
+        QVERIFY(changes.words().isEmpty());
+
+        // Through the bridges: the console page tells, the main page is told, queued.
+        openWindow();
+        harness->js("window.told = 0; window.words = []; "
+                    "mainWindow.consoleChangesChanged.connect(function () { told += 1; });"
+                    "mainWindow.consoleChangedConfig.connect(function (w) { words.push(w); });");
+        QVERIFY(QTest::qWaitFor([&] { return consoleJson("typeof ConsolePage") == "\"object\""; },
+                                kConditionLimitMs));
+        QCOMPARE(json("mainWindow.consoleChanges()"), QString("{\"mark\":0,\"words\":[]}"));
+        evaluate(harness->window().console(), "mainWindow.configurationCommandSent('NOME')");
+        QCOMPARE(json("told"), QString("0"));
+        QVERIFY(harness->waitFor("told === 1"));
+        QCOMPARE(json("words"), QString("[\"NOME\"]"));
+        QCOMPARE(json("mainWindow.consoleChanges()"), QString("{\"mark\":1,\"words\":[\"NOME\"]}"));
+        harness->js("mainWindow.unitReadSince(1)");
+        QVERIFY(harness->waitFor("told === 2"));
+        QCOMPARE(json("mainWindow.consoleChanges().words"), QString("[]"));
+        QCOMPARE(json("words"), QString("[\"NOME\"]"));
     }
 
     void consoleIsShownAndHiddenOnRequest() {
