@@ -2,17 +2,13 @@
 
 #include "qwebpagecustom.h"
 #include "scriptbridge.h"
+#include "shellsettings.h"
 #include "windowplacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebFrame>
-
-namespace {
-constexpr int kConsoleWidthPx = 512;
-constexpr int kConsoleHeightPx = 256;
-} // namespace
 
 Tr850Console::Tr850Console(MasterThread *worker, std::shared_ptr<FileDialogs> dialogs,
                            QWidget *parent)
@@ -22,7 +18,12 @@ Tr850Console::Tr850Console(MasterThread *worker, std::shared_ptr<FileDialogs> di
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &Tr850Console::addJSObjects);
     load(QUrl(QStringLiteral("qrc:/console.html")));
-    resize(kConsoleWidthPx, kConsoleHeightPx);
+    // Smaller, the command line would no longer fit under the top bar. The least size is
+    // the framed window's: the frame's allowance comes off both ways, so that a place of the
+    // least size is not made larger.
+    setMinimumSize(WindowPlacement::kLeastConsoleSize -
+                   QSize(WindowPlacement::kFrameAllowancePx, WindowPlacement::kFrameAllowancePx));
+    resize(WindowPlacement::kPreferredConsoleWidthPx, WindowPlacement::kLeastConsoleSize.height());
 }
 
 Tr850Console::~Tr850Console() {
@@ -33,18 +34,23 @@ Tr850Console::~Tr850Console() {
 
 void Tr850Console::toggle() {
     if (isVisible()) {
+        rememberPlace();
         hide();
         emit closed();
     } else {
         show();
-        placeOnMainScreen();
+        place();
         showTitle();
         emit opened();
     }
 }
 
-void Tr850Console::placeInside(QWidget *window) {
+void Tr850Console::placeBeside(QWidget *window) {
     mainWindow = window;
+}
+
+void Tr850Console::noteConfigurationCommand(const QString &word) {
+    emit configurationCommandSent(word);
 }
 
 // A hidden window is given no title: retitling the hidden view holds up the event loop the
@@ -59,21 +65,28 @@ void Tr850Console::showTitle() {
     setWindowTitle(mainTitle + QStringLiteral(" \u2013 Console"));
 }
 
-void Tr850Console::placeOnMainScreen() {
+// Shown first, so that the window system has framed the window: the frame is part of the
+// place.
+void Tr850Console::place() {
     if (!mainWindow)
         return;
-    QScreen *screen = QGuiApplication::screenAt(mainWindow->frameGeometry().center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (placed && QGuiApplication::screenAt(frameGeometry().center()) == screen)
-        return;
-    const QRect where =
-        WindowPlacement::console(mainWindow->frameGeometry(), screen->availableGeometry());
-    // Shown first, so that the window system has framed the window: the frame is part of
-    // the place.
+    QScreen *mainScreen = QGuiApplication::screenAt(mainWindow->frameGeometry().center());
+    if (!mainScreen)
+        mainScreen = QGuiApplication::primaryScreen();
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect where = WindowPlacement::console(
+        mainWindow->frameGeometry(), mainScreen->availableGeometry(), screens,
+        placed ? frameGeometry() : ShellSettings().consoleGeometry());
     resize(where.size() - (frameGeometry().size() - size()));
     move(where.topLeft());
     placed = true;
+}
+
+void Tr850Console::rememberPlace() {
+    if (placed && isVisible())
+        ShellSettings().setConsoleGeometry(frameGeometry());
 }
 
 void Tr850Console::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
@@ -100,6 +113,7 @@ void Tr850Console::addJSObjects() {
 
 // The close button only hides the window; the main window's page switches its icon back.
 void Tr850Console::closeEvent(QCloseEvent *event) {
+    rememberPlace();
     emit closed();
     QWebView::closeEvent(event);
 }

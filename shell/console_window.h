@@ -24,20 +24,24 @@ public:
     // their own.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
-    // Shows the window when hidden, hides it when shown. It opens inside the window given to
-    // placeInside, on that window's screen: the first time, and whenever it was left on
-    // another screen.
+    // Shows the window when hidden, hides it when shown. The first time it opens where it
+    // was left in an earlier run, or else beside the window given to placeBeside; later where
+    // the user left it, unless that is no longer on a screen. Where it is goes to the settings
+    // store whenever it is hidden or closed.
     void toggle();
-    void placeInside(QWidget *window);
+    void placeBeside(QWidget *window);
     // The main window's title, which the console's own names; taken on while it is shown.
     void setMainTitle(const QString &title);
     // The main window's page has switched language; the console page follows.
     void changeLang(const QString &lang);
+    // The console page sent the unit a command that may have changed its configuration.
+    void noteConfigurationCommand(const QString &word);
 
 signals:
     void opened();
     void closed();
     void langChanged(const QString &lang);
+    void configurationCommandSent(const QString &word);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -46,7 +50,8 @@ private slots:
     void addJSObjects();
 
 private:
-    void placeOnMainScreen();
+    void place();
+    void rememberPlace();
     void showTitle();
 
     MasterThread *serialWorker;

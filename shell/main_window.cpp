@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "console_window.h"
+#include "consolechanges.h"
 #include "enginememory.h"
 #include "filedialogs.h"
 #include "masterthread.h"
@@ -34,6 +35,9 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
     offline = std::make_unique<OfflineEditing>(serialWorker.get());
     // The console comes before this window's first page, whose `mainWindow` reaches it.
     consoleWindow = std::make_unique<Tr850Console>(serialWorker.get(), dialogs);
+    consoleChanges = std::make_unique<ConsoleChanges>();
+    connect(consoleWindow.get(), &Tr850Console::configurationCommandSent, consoleChanges.get(),
+            &ConsoleChanges::commandSent);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &MainWindow::addJSObjects);
     connect(this, &QWebView::loadStarted, this, [this] { pageLoading = true; });
@@ -51,7 +55,7 @@ MainWindow::MainWindow(QWidget *parent, const QUrl &startUrl,
         QGuiApplication::primaryScreen()->availableGeometry(), ShellSettings().mainWindowSize());
     resize(placed.size());
     move(placed.topLeft());
-    consoleWindow->placeInside(this);
+    consoleWindow->placeBeside(this);
 }
 
 void MainWindow::showTitle(const QString &title) {
@@ -103,8 +107,8 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
-    pageWindow =
-        new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(), this);
+    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(),
+                                      consoleChanges.get(), this);
     connect(pageWindow, &MainWindowBridge::closeAllowed, this, [this] { closeAllowed = true; });
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);

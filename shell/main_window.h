@@ -5,6 +5,7 @@
 #include <QWebView>
 #include <memory>
 
+class ConsoleChanges;
 class FileDialogs;
 class MasterThread;
 class MainWindowBridge;
@@ -45,6 +46,8 @@ private:
     std::unique_ptr<OfflineEditing> offline;
     // Declared after the worker: it goes first, with the page objects that use the worker.
     std::unique_ptr<Tr850Console> consoleWindow;
+    // What the console may have changed on the unit since this window's pages read it.
+    std::unique_ptr<ConsoleChanges> consoleChanges;
     const QUrl tutorialUrl = QUrl(QStringLiteral("qrc:/tutorial.html"));
     const QUrl homeUrl; // the page a run starts on
     std::unique_ptr<QWebPageCustom> webPage;

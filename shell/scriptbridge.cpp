@@ -3,6 +3,7 @@
 #include "connectiondiagnosis.h"
 #include "connectionfactsreader.h"
 #include "console_window.h"
+#include "consolechanges.h"
 #include "filedialogs.h"
 #include "jobfile.h"
 #include "masterthread.h"
@@ -107,11 +108,18 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
                                    std::shared_ptr<bool> runStartTaken,
-                                   OfflineEditing *offlineEditing, QObject *parent)
+                                   OfflineEditing *offlineEditing, ConsoleChanges *consoleChanges,
+                                   QObject *parent)
     : QObject(parent), console(console), dialogs(std::move(dialogs)),
-      runStartTaken(std::move(runStartTaken)), offlineEditing(offlineEditing) {
+      runStartTaken(std::move(runStartTaken)), offlineEditing(offlineEditing),
+      changes(consoleChanges) {
     connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
     connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
+    // Queued: the change comes from inside a call of the console's page, or of this page.
+    connect(changes, &ConsoleChanges::commandNoted, this, &MainWindowBridge::consoleChangedConfig,
+            Qt::QueuedConnection);
+    connect(changes, &ConsoleChanges::changed, this, &MainWindowBridge::consoleChangesChanged,
+            Qt::QueuedConnection);
 }
 
 void MainWindowBridge::setFileDialogs(std::shared_ptr<FileDialogs> replacement) {
@@ -190,6 +198,14 @@ void MainWindowBridge::closeWithoutSaving() {
     emit closeAllowed();
     if (auto *window = qobject_cast<QWidget *>(parent()))
         QTimer::singleShot(0, window, &QWidget::close);
+}
+
+QVariantMap MainWindowBridge::consoleChanges() const {
+    return {{QStringLiteral("mark"), changes->mark()}, {QStringLiteral("words"), changes->words()}};
+}
+
+void MainWindowBridge::unitReadSince(int mark) {
+    changes->readSince(mark);
 }
 
 bool MainWindowBridge::offline() const {
@@ -299,6 +315,11 @@ void ConsoleWindowBridge::copyToClipboard(const QString &text) {
 
 QString ConsoleWindowBridge::maskedCommand(const QString &command) const {
     return maskPassword(command);
+}
+
+void ConsoleWindowBridge::configurationCommandSent(const QString &word) {
+    if (window)
+        window->noteConfigurationCommand(word);
 }
 
 void retireBridge(QObject *bridge) {

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class ConsoleChanges;
 class FileDialogs;
 class MasterThread;
 class OfflineEditing;
@@ -84,7 +85,7 @@ public:
     // offline editing is the window's too, and outlives the object.
     MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
                      std::shared_ptr<bool> runStartTaken, OfflineEditing *offlineEditing,
-                     QObject *parent = nullptr);
+                     ConsoleChanges *consoleChanges, QObject *parent = nullptr);
     // Tests put in dialogs of their own while a page is shown.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
@@ -146,6 +147,15 @@ public:
     // The user answered the page's questions about what is not saved: the window closes.
     Q_INVOKABLE void closeWithoutSaving();
 
+    // The console's commands that may have changed the unit's configuration since the pages
+    // read it (ConsoleChanges): { mark, words }, words empty when there are none. A page
+    // takes the mark as it starts reading the configuration and gives it to unitReadSince
+    // once that reading is in place. consoleChangedConfig tells each such command with its
+    // word, and consoleChangesChanged every change of the list (a command, a reading), both
+    // queued.
+    Q_INVOKABLE QVariantMap consoleChanges() const;
+    Q_INVOKABLE void unitReadSince(int mark);
+
     bool showTutorialOnStart() const;
     void setShowTutorialOnStart(bool show);
     QString defaultPassword() const;
@@ -160,12 +170,15 @@ signals:
     void consoleOpened();
     // The page let the window close, its questions answered (closeWithoutSaving).
     void closeAllowed();
+    void consoleChangedConfig(const QString &word);
+    void consoleChangesChanged();
 
 private:
     QPointer<Tr850Console> console;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken;
     OfflineEditing *offlineEditing;
+    ConsoleChanges *changes;
     ShellSettings settings;
 };
 
@@ -190,6 +203,9 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString &text);
     // A command as the log shows it, with its password hidden.
     Q_INVOKABLE QString maskedCommand(const QString &command) const;
+    // A command with this word, which may have changed the unit's configuration, went to the
+    // unit: the main window's pages offer to read it again.
+    Q_INVOKABLE void configurationCommandSent(const QString &word);
     bool shown() const;
 
 signals:

@@ -11,6 +11,7 @@ const QString kTutorialKey = QStringLiteral("showTutorialOnStart");
 const QString kPasswordKey = QStringLiteral("defaultPassword");
 const QString kMainWindowSizeKey = QStringLiteral("mainWindowSize");
 const QString kFolderKeyPrefix = QStringLiteral("fileDialogFolders/");
+const QString kConsoleGeometryKey = QStringLiteral("consoleGeometry");
 } // namespace
 
 bool ShellSettings::showTutorialOnStart() const {
@@ -42,4 +43,12 @@ QString ShellSettings::lastFolder(const QString &kind) const {
 
 void ShellSettings::setLastFolder(const QString &kind, const QString &folder) {
     QSettings(kOrganisation, kApplication).setValue(kFolderKeyPrefix + kind, folder);
+}
+
+QRect ShellSettings::consoleGeometry() const {
+    return QSettings(kOrganisation, kApplication).value(kConsoleGeometryKey).toRect();
+}
+
+void ShellSettings::setConsoleGeometry(const QRect &frame) {
+    QSettings(kOrganisation, kApplication).setValue(kConsoleGeometryKey, frame);
 }

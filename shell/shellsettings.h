@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -23,4 +24,8 @@ public:
     // in; empty when none is stored.
     QString lastFolder(const QString &kind) const;
     void setLastFolder(const QString &kind, const QString &folder);
+    // Where the console window was, its frame included, when it was last hidden or closed;
+    // invalid when none is stored.
+    QRect consoleGeometry() const;
+    void setConsoleGeometry(const QRect &frame);
 };

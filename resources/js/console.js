@@ -45,6 +45,7 @@ var ConsolePage = {
         });
         serial.sending.connect(function (s) {
             ConsolePage.log(ConsolePage.toolSender, s);
+            ConsolePage.tellChange(s);
         });
         // Only the console window publishes langChanged; elsewhere the page keeps its language.
         if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.langChanged) {
@@ -103,6 +104,16 @@ var ConsolePage = {
         return i18n.t(problem, { max: ConsolePage.maxCommandChars });
     },
 
+    // A command of ours going to the unit that may change its configuration: the main
+    // window's pages offer to read the unit again. Only what goes out counts, refused or not;
+    // a command that never left (a port that would not open) changed nothing.
+    tellChange: function (request) {
+        if (SL.busy() && serial.exchange === SL._exchange && TR850.mayChangeConfiguration(request) &&
+                typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.configurationCommandSent === "function") {
+            mainWindow.configurationCommandSent(TR850.commandWordOf(request));
+        }
+    },
+
     // A command as the log shows it: its password hidden.
     masked: function (command) {
         return mainWindow.maskedCommand(command);
@@ -149,11 +160,11 @@ var ConsolePage = {
         return lines.length > 0 ? lines : [""];
     },
 
-    // A row as a text: time, sender and the message's first line apart by tabs, its further
-    // lines below, indented under the message.
+    // A row as a text: its date and time, sender and the message's first line apart by tabs,
+    // its further lines below, indented under the message.
     rowText: function (row) {
         var lines = ConsolePage.messageLines(row.getAttribute("data-message"));
-        var text = row.cells[0].textContent + "\t" + row.cells[1].textContent + "\t" + lines[0] + "\n";
+        var text = row.getAttribute("data-time") + "\t" + row.cells[1].textContent + "\t" + lines[0] + "\n";
         for (var i = 1; i < lines.length; i++) {
             text += "\t\t" + lines[i] + "\n";
         }
@@ -164,14 +175,23 @@ var ConsolePage = {
         return $.map(rows, ConsolePage.rowText).join("");
     },
 
-    // The name offered in the save dialog: the date and time of the save.
-    logFileName: function () {
-        var now = new Date();
+    // The clock of the rows and of the log's file name; tests set one of their own.
+    now: function () {
+        return new Date();
+    },
+
+    // "2027-01-03 14:05:09": the local date and the time on 24 hours, whatever the locale.
+    stamp: function (date) {
         var two = function (n) {
             return (n < 10 ? "0" : "") + n;
         };
-        return "console_" + now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) +
-            "_" + two(now.getHours()) + "-" + two(now.getMinutes()) + "-" + two(now.getSeconds()) + ".txt";
+        return date.getFullYear() + "-" + two(date.getMonth() + 1) + "-" + two(date.getDate()) + " " +
+            two(date.getHours()) + ":" + two(date.getMinutes()) + ":" + two(date.getSeconds());
+    },
+
+    // The name offered in the save dialog: the date and time of the save.
+    logFileName: function () {
+        return "console_" + ConsolePage.stamp(ConsolePage.now()).replace(" ", "_").replace(/:/g, "-") + ".txt";
     },
 
     // Every row of the log, those the filter hides too.
@@ -206,19 +226,108 @@ var ConsolePage = {
     clear: function () {
         $("#serialLogsTable").empty();
         ConsolePage._rowCount = 0;
+        ConsolePage._matchCount = 0;
+        ConsolePage.showFindCount();
         $("#consoleRowsDropped, #consoleStatus").css("display", "none");
     },
 
-    // Whether a row holds the find field's text in its time, its sender or a line of its
-    // message, whatever the case.
-    matches: function (row) {
-        var wanted = $("#consoleFind").val().toLowerCase();
-        return wanted === "" || ConsolePage.rowText(row).toLowerCase().indexOf(wanted) >= 0;
+    // The find field's text in lower case; empty, every row matches.
+    _wanted: function () {
+        return $("#consoleFind").val().toLowerCase();
     },
 
+    // Whether a row shows the find field's text in its time, its sender or a line of its
+    // message, whatever the case.
+    matches: function (row) {
+        var wanted = ConsolePage._wanted();
+        if (wanted === "") {
+            return true;
+        }
+        var lines = ConsolePage.messageLines(row.getAttribute("data-message"));
+        var shown = row.cells[0].textContent + "\t" + row.cells[1].textContent + "\t" + lines.join("\n");
+        return shown.toLowerCase().indexOf(wanted) >= 0;
+    },
+
+    // The rows that match the find field's text, counted as rows come and go.
+    _matchCount: 0,
+
+    // Only the matching rows show, marked, with the text found marked in them.
     applyFilter: function () {
+        var wanted = ConsolePage._wanted();
+        var count = 0;
         $("#serialLogsTable tr").each(function () {
-            this.style.display = ConsolePage.matches(this) ? "" : "none";
+            ConsolePage._unmark(this);
+            var matched = ConsolePage.matches(this);
+            this.style.display = matched ? "" : "none";
+            if (matched) {
+                count += 1;
+                ConsolePage._mark(this, wanted);
+            }
+        });
+        ConsolePage._matchCount = count;
+        ConsolePage.showFindCount();
+    },
+
+    // "3 of 12 rows" beside the find field, or that none matches; nothing while it is empty.
+    showFindCount: function () {
+        var count = $("#consoleFindCount");
+        if (ConsolePage._wanted() === "") {
+            count.text("").removeClass("consoleFindNone");
+            return;
+        }
+        var none = ConsolePage._matchCount === 0;
+        count.text(none ? i18n.t("console_find_none", { count: ConsolePage._rowCount })
+            : i18n.t("console_find_count", { k: ConsolePage._matchCount, count: ConsolePage._rowCount }))
+            .toggleClass("consoleFindNone", none);
+    },
+
+    // Marks a matching row and each place in its cells' texts that holds `wanted` (lower
+    // case); an empty text marks nothing.
+    _mark: function (row, wanted) {
+        if (wanted === "") {
+            return;
+        }
+        row.className = "consoleMatch";
+        $.each(row.cells, function (i, cell) {
+            $.each($.grep(cell.childNodes, function (node) {
+                return node.nodeType === 3;
+            }), function (j, node) {
+                ConsolePage._markText(node, wanted);
+            });
+        });
+    },
+
+    _markText: function (node, wanted) {
+        var text = node.nodeValue;
+        var lower = text.toLowerCase();
+        var at = lower.indexOf(wanted);
+        if (at < 0) {
+            return;
+        }
+        var pieces = document.createDocumentFragment();
+        var from = 0;
+        while (at >= 0) {
+            pieces.appendChild(document.createTextNode(text.substring(from, at)));
+            var hit = document.createElement("mark");
+            hit.className = "consoleHit";
+            hit.appendChild(document.createTextNode(text.substring(at, at + wanted.length)));
+            pieces.appendChild(hit);
+            from = at + wanted.length;
+            at = lower.indexOf(wanted, from);
+        }
+        pieces.appendChild(document.createTextNode(text.substring(from)));
+        node.parentNode.replaceChild(pieces, node);
+    },
+
+    _unmark: function (row) {
+        if (row.className !== "consoleMatch") {
+            return;
+        }
+        row.className = "";
+        $(row).find("mark.consoleHit").each(function () {
+            var cell = this.parentNode;
+            cell.replaceChild(document.createTextNode(this.textContent), this);
+            cell.normalize();
         });
     },
 
@@ -333,6 +442,7 @@ var ConsolePage = {
     changeLanguage: function (code) {
         i18n.setLng(code);
         Translation.translatePage();
+        ConsolePage.showFindCount();
     },
 
     // The message as text nodes and line breaks. A configuration dump stays one block; other
@@ -363,42 +473,37 @@ var ConsolePage = {
             return;
         }
         while (ConsolePage._rowCount > ConsolePage.maxRows) {
+            if (ConsolePage.matches(table.firstElementChild)) {
+                ConsolePage._matchCount -= 1;
+            }
             table.removeChild(table.firstElementChild);
             ConsolePage._rowCount -= 1;
         }
         $("#consoleRowsDropped").css("display", "");
     },
 
-    _second: null,
-    _secondText: "",
-
-    // The locale's time of day up to its first blank (so without an AM or PM after it). The
-    // locale's formatting is slow next to the rest of a row: it runs once a second.
-    timeOfDay: function () {
-        var now = new Date();
-        var second = Math.floor(now.getTime() / 1000);
-        if (second !== ConsolePage._second) {
-            ConsolePage._second = second;
-            ConsolePage._secondText = now.toLocaleTimeString().split(/\s/)[0];
-        }
-        return ConsolePage._secondText;
-    },
-
+    // The row shows the time of day; its date with it are in the saved log and the copies.
     log: function (sender, text) {
+        var stamp = ConsolePage.stamp(ConsolePage.now());
         var row = $("<tr></tr>").append(
-            $("<td></td>").text(ConsolePage.timeOfDay()),
+            $("<td></td>").text(stamp.substring(stamp.indexOf(" ") + 1)).attr("title", stamp),
             $("<td></td>").text(sender),
             ConsolePage.messageCell(String(text))
         );
         // Kept in the row, not on its script object: rows with objects of their own would all
         // stay in the script heap, which every collection of every page walks.
         row[0].setAttribute("data-message", String(text));
-        if (!ConsolePage.matches(row[0])) {
+        row[0].setAttribute("data-time", stamp);
+        if (ConsolePage.matches(row[0])) {
+            ConsolePage._matchCount += 1;
+            ConsolePage._mark(row[0], ConsolePage._wanted());
+        } else {
             row[0].style.display = "none";
         }
         var table = $("#serialLogsTable").append(row);
         ConsolePage._rowCount += 1;
         ConsolePage.dropOldRows(table[0]);
+        ConsolePage.showFindCount();
         ConsolePage.followLastRow();
     },
 
@@ -409,7 +514,8 @@ var ConsolePage = {
         return typeof mainWindow !== "undefined" && mainWindow && mainWindow.shown === false;
     },
 
-    // The log shows its last row. Rows come in bursts (a batch logs two for every exchange)
+    // The log shows its last row; it scrolls on its own, under the top bar and above the
+    // command line, which stay. Rows come in bursts (a batch logs two for every exchange)
     // and each scroll lays the whole log out: the scroll waits scrollPauseMs for the rest of
     // the burst, then goes to the end at once. A hidden window's log scrolls when it opens.
     followLastRow: function () {
@@ -418,7 +524,8 @@ var ConsolePage = {
         }
         ConsolePage._scrollDue = setTimeout(function () {
             ConsolePage._scrollDue = null;
-            window.scrollTo(0, $(document).height());
+            var log = document.getElementById("consoleLog");
+            log.scrollTop = log.scrollHeight;
         }, ConsolePage.scrollPauseMs);
     }
 };

@@ -293,7 +293,9 @@ var SL = {
 
     // The outcome bar of the frame holds the alerts, one at a time, the latest; a page
     // without it (the console) gets a plain area at the end of its body. A click on the page's
-    // message box closes it as the close button does the alerts'.
+    // message box closes it as the close button does the alerts'. A notice of class
+    // pageAlertKept stands while its data "standing" is true: an outcome shows in its place,
+    // and once that goes the notice shows again.
     _alertArea: function () {
         var area = $("#pageAlerts");
         if (area.length === 0) {
@@ -304,6 +306,7 @@ var SL = {
             area.on("click", "#pageError", function (event) {
                 if (!$(event.target).is("button, a")) {
                     $(this).hide();
+                    SL._alertGone();
                 }
             });
         }
@@ -324,7 +327,18 @@ var SL = {
             SL._successTimer = setTimeout(function () {
                 SL._successTimer = null;
                 alert.hide();
+                SL._alertGone();
             }, SL.successShownMs);
+        }
+    },
+
+    // With no alert left in the bar, the last standing notice shows again.
+    _alertGone: function () {
+        var area = SL._alertArea();
+        if (area.children(":visible").length === 0) {
+            area.children(".pageAlertKept").filter(function () {
+                return $(this).data("standing") === true;
+            }).last().show();
         }
     },
 
@@ -684,7 +698,8 @@ var SL = {
             SL._alertMarkup("command_sent_error", "alert-error", "command_sent_error"));
         var alerts = $(document.getElementById("command_sent_ok")).add(document.getElementById("command_sent_error"));
         area.on("click", ".alert > .close", function () {
-            $(this).parent().hide();
+            $(this).parent().data("standing", false).hide();
+            SL._alertGone();
         });
         // Every exchange of a batch hides them: without reading the page's styles first.
         serial.sending.connect(function () {

@@ -14,7 +14,8 @@ const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 
 const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js',
     'js/unsavedWork.js', 'js/offline.js', 'js/unitStatus.js', 'js/modelNeeded.js', 'js/pageKeys.js'];
 export const FIXED_SCRIPTS = {
-    main: CONFIGURATION_SCRIPTS,
+    // The main window's pages offer to read the unit again after the console changed it.
+    main: [...CONFIGURATION_SCRIPTS, 'js/consoleChanges.js'],
     console: CONFIGURATION_SCRIPTS,
     tutorial: LIBRARIES,
 };

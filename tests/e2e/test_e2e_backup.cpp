@@ -290,7 +290,10 @@ private slots:
         QCOMPARE(sentBy("#applyBackup"), QStringList({"DEVCONF $$$$", "NOME 9999 TR850_SIM",
                                                       "ALLARMI 9999 ON", "DEVCONF $$$$"}));
         QVERIFY(harness->isVisible("#pageError"));
-        QVERIFY2(harness->text("#pageError").startsWith("The unit did not take: Name, Alarms."),
+        // Fields of other pages, named with their page.
+        QVERIFY2(harness->text("#pageError")
+                     .startsWith("The unit did not take: General › Basic › Name, General › Basic › "
+                                 "Alarms."),
                  qPrintable(harness->text("#pageError")));
         QVERIFY(!harness->isVisible("#backupOutcome"));
         harness->screenshot("backup_not_taken");

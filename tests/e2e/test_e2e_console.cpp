@@ -56,11 +56,16 @@ class TestConsole : public QObject {
     std::unique_ptr<PageHarness> harness;
     std::unique_ptr<ConsoleView> console;
 
+    // The main page has read the unit it found at start; the log starts empty after it.
     void startTool() {
         harness = std::make_unique<PageHarness>();
         QVERIFY(harness->start());
+        QVERIFY(harness->waitForIdle());
+        harness->takeCommands();
         console = std::make_unique<ConsoleView>(harness->window());
         QVERIFY(console->waitForPage());
+        QVERIFY(console->click("#consoleClear"));
+        QCOMPARE(console->rows(), QStringList());
     }
     // What the console page's own last send was settled with.
     QString consoleOutcome() {
@@ -150,6 +155,18 @@ private slots:
         QVERIFY(console->click("#sendMessageButton"));
         QCOMPARE(console->js("SL._d.state()").toString(), QString("resolved"));
         QVERIFY(console->js("localStorage.getItem('disableCommAlert') === null").toBool());
+        // A log longer than the window scrolls on its own: the command line and the tools
+        // stay in view, and the log shows its last row.
+        console->js("for (var i = 0; i < 60; i++) { ConsolePage.log('TR850', 'ROW ' + i); }");
+        const QString inView = "(function (id) { var box = document.getElementById(id)"
+                               ".getBoundingClientRect(); return box.top >= 0 && box.bottom <= "
+                               "window.innerHeight; })";
+        for (const QString &id : QStringList{"sendMessageText", "consoleFind", "consoleClear"})
+            QVERIFY2(console->js(inView + "('" + id + "')").toBool(), qPrintable(id));
+        QVERIFY(
+            console->waitFor("(function () { var log = document.getElementById('consoleLog');"
+                             " return log.scrollHeight > log.clientHeight &&"
+                             " log.scrollTop + log.clientHeight >= log.scrollHeight - 1; })()"));
         console->screenshot("console_en");
 
         // Closed with its own close button, opened again: the rows are still there.
@@ -234,7 +251,8 @@ private slots:
         const QString saved = fileText(dialogs->answer + ".txt");
         QVERIFY(dialogs->asked.value(0).startsWith("save ") &&
                 dialogs->asked.value(0).endsWith(".txt Text (*.txt)"));
-        const QString time = QStringLiteral("\\d{1,2}:\\d\\d:\\d\\d");
+        // Each row with its date and its time on 24 hours.
+        const QString time = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
         const QRegularExpression tail("\n" + time + "\tPelinor 3\tNOME \\*\\*\\*\\* CASA\n" + time +
                                       "\tTR850\t COMANDO \\[NOME\\] ESEGUITO\n" + time +
                                       "\tPelinor 3\tSTATO\n" + time +
@@ -291,6 +309,10 @@ private slots:
         const QString shown = "$('#serialLogsTable tr:visible').length";
         QVERIFY(console->type("#consoleFind", "linea 2"));
         QCOMPARE(console->js(shown).toInt(), 1);
+        QCOMPARE(console->js("$('#consoleFindCount').text()").toString(), QString("1 of 6 rows"));
+        QCOMPARE(
+            console->js("$('#serialLogsTable tr.consoleMatch mark.consoleHit').text()").toString(),
+            QString("LINEA 2"));
         console->screenshot("console_find_en");
 
         QVERIFY(harness->chooseLanguage("it"));
@@ -304,6 +326,8 @@ private slots:
         QCOMPARE(harness->takeCommands(), QStringList({"STATO", "ON 1"}));
         QVERIFY(console->type("#consoleFind", "on 1"));
         QCOMPARE(console->js(shown).toInt(), 2);
+        QCOMPARE(console->js("$('#consoleFindCount').text()").toString(),
+                 console->js("'2 di ' + $('#serialLogsTable tr').length + ' righe'").toString());
         console->screenshot("console_find_it");
         console->js("$('#consoleFind').val('').trigger('input')");
 
@@ -328,6 +352,49 @@ private slots:
                          "riga 2 contiene un apostrofo."));
         QVERIFY(console->waitFor("SL._d.state() !== 'pending'"));
         QCOMPARE(harness->takeCommands(), QStringList());
+    }
+
+    // A console command that may change the configuration: the main window's page and its
+    // title say that it shows the values read before, until "Read the unit" has read it.
+    // Commands that change nothing leave the page alone.
+    void offersToReadTheUnitAfterAConfigurationCommand() {
+        startTool();
+        QVERIFY(harness->connect());
+        QVERIFY(harness->chooseLanguage("en"));
+        QVERIFY(harness->click("#serialConsole"));
+        const QString offerShown = "$('#consoleChanges').is(':visible')";
+        for (const QString &command : QStringList{"STATO", "ON 1"}) {
+            const int before = console->rows().size();
+            QVERIFY(console->send(command));
+            QVERIFY(console->waitForRows(before + 2));
+        }
+        QVERIFY(harness->js("document.getElementById('consoleChanges') === null").toBool());
+
+        const int before = console->rows().size();
+        QVERIFY(console->send("NOME 1234 CASA"));
+        QVERIFY(console->waitForRows(before + 2));
+        QVERIFY(harness->waitFor(offerShown));
+        QVERIFY2(harness->js("$('#consoleChanges span').text()").toString().contains("NOME"),
+                 qPrintable(harness->js("$('#consoleChanges span').text()").toString()));
+        QCOMPARE(harness->js("$('#consoleChangesRead').text()").toString(),
+                 QString("Read the unit"));
+        QVERIFY(
+            harness->window().windowTitle().endsWith("(not read again since console commands)"));
+        harness->screenshot("general_basic_console_changes_en");
+
+        // In the language chosen too.
+        QVERIFY(harness->chooseLanguage("it"));
+        QVERIFY(harness->waitFor(offerShown));
+        QCOMPARE(harness->js("$('#consoleChangesRead').text()").toString(),
+                 QString("Leggi il dispositivo"));
+
+        harness->takeCommands();
+        QVERIFY(harness->click("#consoleChangesRead"));
+        QVERIFY(harness->waitFor("!" + offerShown));
+        QVERIFY(harness->takeCommands().contains("DEVCONF $$$$"));
+        QVERIFY(harness->waitFor("$('#nome').val() === 'CASA'"));
+        QVERIFY(QTest::qWaitFor([&] { return !harness->window().windowTitle().contains("("); },
+                                kConditionLimitMs));
     }
 
     // The console's command runs between two steps of a save batch of the main page. Each
@@ -416,14 +483,19 @@ private slots:
     void consoleCommandAndConnect() {
         QFETCH(bool, consoleFirst);
         startTool();
+        const QStringList earlier = harness->unit().commands();
         auto unitGot = [&](const QString &command) {
-            return QTest::qWaitFor([&] { return harness->unit().commands().contains(command); },
-                                   kConditionLimitMs);
+            return QTest::qWaitFor(
+                [&] {
+                    return harness->unit().commands().count(command) > earlier.count(command);
+                },
+                kConditionLimitMs);
         };
         if (consoleFirst) {
             QVERIFY(console->send("STATO"));
             QVERIFY(unitGot("STATO"));
         }
+        QVERIFY(harness->click("#openSerialPortModal"));
         QVERIFY(harness->waitForDialog("#serialPortModal"));
         QVERIFY(harness->click("#serialPortConfConnect"));
         QVERIFY(unitGot("DEVCONF $$$$"));

@@ -41,7 +41,8 @@ test("the console frame: selectable root, console body, the brand and the unit's
         assert.equal(document.querySelector(selector), null, selector);
     }
     assert.ok(document.querySelector("#content-page > #log"));
-    const frameScripts = pageScripts("info.html").slice(0, -1);
+    // The main window's pages' scripts but the offer to read the unit after console commands.
+    const frameScripts = pageScripts("info.html").slice(0, -1).filter((script) => script !== "js/consoleChanges.js");
     assert.deepEqual(Array.from(document.querySelectorAll("script"), (s) => s.getAttribute("src")), [...frameScripts, "js/tutorial.js"]);
 });
 

@@ -83,11 +83,15 @@ test("the console keeps the latest rows and says that older ones were dropped", 
     assert.equal($("#consoleRowsDropped").text(), "Older rows were dropped: the console keeps only the latest ones.");
 });
 
-test("the time of day is cut at its first blank", async () => {
-    const { window, serial, rows } = await loadConsole();
+test("a row shows its time of day on 24 hours, whatever the locale, and holds its date", async () => {
+    const { window, $, serial, rows } = await loadConsole();
     window.Date.prototype.toLocaleTimeString = () => "3:04:05 PM";
-    serial.response.emit("OK");
-    assert.equal(rows()[0][0], "3:04:05");
+    for (const [[hours, minutes, seconds], time] of [[[15, 4, 5], "15:04:05"], [[0, 0, 9], "00:00:09"], [[9, 30, 0], "09:30:00"]]) {
+        window.ConsolePage.now = () => new window.Date(2027, 0, 3, hours, minutes, seconds);
+        serial.response.emit("OK");
+        assert.equal(rows().at(-1)[0], time);
+        assert.equal($("#serialLogsTable tr").last()[0].cells[0].title, `2027-01-03 ${time}`);
+    }
 });
 
 // What the send button does with the typed text: [typed, what is sent].
@@ -156,7 +160,7 @@ async function loadConsoleWithFiles(files = [], savedPath = "/home/tech/console.
         maskedCommand,
     };
     const page = await loadConsole({ mainWindow, language: "en-US" });
-    page.window.Date.prototype.toLocaleTimeString = () => "10:00:00";
+    page.window.ConsolePage.now = () => new page.window.Date(2027, 0, 3, 10, 0, 0);
     return { ...page, calls, status: () => page.$("#consoleStatus").text() };
 }
 
@@ -374,6 +378,63 @@ test("the find field shows the rows holding its text, whatever the case, rows lo
     assert.equal(shown().length, 5);
 });
 
+test("the find field says how many rows match and marks them and the text found, as rows come and go", async () => {
+    const { window, $, serial, mainWindow } = await loadConsoleWithFiles();
+    const count = () => $("#consoleFindCount").text();
+    const hits = () => Array.from($("#serialLogsTable mark.consoleHit"), (mark) => mark.textContent);
+    const marked = () => $("#serialLogsTable tr.consoleMatch").length;
+    serial.sending.emit("STATO");
+    serial.response.emit("\r\nUSCITA 1 ON\r\nUSCITA 2 OFF\r\n");
+    serial.sending.emit("ON 1");
+    assert.equal(count(), "", "nothing while the field is empty");
+    $("#consoleFind").val("on").trigger("input");
+    assert.equal(count(), "2 of 3 rows");
+    assert.deepEqual(hits(), ["ON", "ON"], "every place, whatever the case, the sender's name left out");
+    assert.equal(marked(), 2);
+    assert.equal($("#serialLogsTable tr")[1].cells[2].textContent, "USCITA 1 ONUSCITA 2 OFF", "the marks keep the text");
+    serial.response.emit("<on>");
+    assert.equal(count(), "3 of 4 rows");
+    assert.equal($("#serialLogsTable tr").last()[0].cells[2].innerHTML, "&lt;<mark class=\"consoleHit\">on</mark>&gt;");
+    $("#consoleFind").val("uscita 1").trigger("input");
+    assert.equal(count(), "1 of 4 rows");
+    assert.deepEqual(hits(), ["USCITA 1"]);
+    assert.equal(marked(), 1, "the rows no longer matching are unmarked");
+    $("#consoleFind").val("nothing").trigger("input");
+    assert.equal(count(), "No match in 4 rows");
+    assert.ok($("#consoleFindCount").hasClass("consoleFindNone"));
+    assert.deepEqual(hits(), []);
+    $("#consoleFind").val("on").trigger("input");
+    window.ConsolePage.maxRows = 3;
+    serial.response.emit("OK");
+    assert.equal(count(), "2 of 3 rows", "the dropped row no longer counts");
+    mainWindow.langChanged.emit("it-IT");
+    assert.equal(count(), "2 di 3 righe");
+    $("#consoleClear").trigger("click");
+    assert.equal(count(), "Nessuna corrispondenza in 0 righe");
+    $("#consoleFind").val("").trigger("input");
+    assert.equal(count(), "");
+    assert.equal($("#serialLogsTable tr.consoleMatch, #serialLogsTable mark").length, 0);
+});
+
+test("a command of the console's that may change the configuration is told to the window, with its word", async () => {
+    const told = [];
+    const { $, serial } = await loadConsole({ mainWindow: { langChanged: new FakeSignal(), maskedCommand, configurationCommandSent: (word) => told.push(word) } });
+    const send = (text) => {
+        $("#sendMessageText").val(text);
+        $("#sendMessageButton").trigger("click");
+        serial.sending.emit(serial.sent().at(-1));
+        serial.response.emit("OK");
+    };
+    for (const text of ["STATO", "on 2", "nome 1234 CASA", "  CONF AI 1234 1 T 0 10 0 V", "DEVCONF $$$$", "THERM 1 ON", "FOO 1"]) {
+        send(text);
+    }
+    assert.deepEqual(told, ["NOME", "CONF AI", "THERM", "FOO"]);
+    // The main page's exchange, logged here too, is not the console's.
+    serial.transaction("ttyACM0", 1000, "NOME 1234 OTHER");
+    serial.sending.emit("NOME 1234 OTHER");
+    assert.deepEqual(told, ["NOME", "CONF AI", "THERM", "FOO"]);
+});
+
 test("the saved log and the copied rows hold time, sender and each line of the message; Clear empties the log", async () => {
     const page = await loadConsoleWithFiles();
     const { window, $, serial, calls, status } = page;
@@ -383,25 +444,25 @@ test("the saved log and the copied rows hold time, sender and each line of the m
     serial.response.emit("");
     $("#consoleFind").val("LINEA").trigger("input");
     $("#consoleSaveLog").trigger("click");
-    const all = "10:00:00\tPelinor 3\tNOME **** CASA\n" +
-        "10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n" +
-        "10:00:00\tTR850\tCMD:DEVCONF $$$$\n\t\t1/$$$$\n\t\tUNIT'+39\n" +
-        "10:00:00\tTR850\t\n";
+    const all = "2027-01-03 10:00:00\tPelinor 3\tNOME **** CASA\n" +
+        "2027-01-03 10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n" +
+        "2027-01-03 10:00:00\tTR850\tCMD:DEVCONF $$$$\n\t\t1/$$$$\n\t\tUNIT'+39\n" +
+        "2027-01-03 10:00:00\tTR850\t\n";
     assert.equal(calls.saved.length, 1);
-    assert.match(calls.saved[0][0], /^console_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$/);
+    assert.equal(calls.saved[0][0], "console_2027-01-03_10-00-00.txt");
     assert.equal(calls.saved[0][1], all, "every row, those the filter hides too");
     assert.equal(status(), "The log was saved in /home/tech/console.txt.");
 
     // Copy: the shown rows, or those of them the selection touches.
     $("#consoleCopy").trigger("click");
-    assert.deepEqual(calls.copied, ["10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n"]);
+    assert.deepEqual(calls.copied, ["2027-01-03 10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n"]);
     $("#consoleFind").val("").trigger("input");
     const range = window.document.createRange();
     range.setStart($("#serialLogsTable tr")[0].cells[2].firstChild, 2);
     range.setEnd($("#serialLogsTable tr")[1].cells[2].firstChild, 3);
     window.getSelection().addRange(range);
     $("#consoleCopy").trigger("click");
-    assert.equal(calls.copied[1], "10:00:00\tPelinor 3\tNOME **** CASA\n10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n");
+    assert.equal(calls.copied[1], "2027-01-03 10:00:00\tPelinor 3\tNOME **** CASA\n2027-01-03 10:00:00\tTR850\tLINEA 1\n\t\tLINEA 2\n");
     assert.equal(status(), "2 rows copied.");
     window.getSelection().removeAllRanges();
     $("#consoleCopy").trigger("click");

@@ -189,6 +189,35 @@ test("every operation, and the reading it may start, takes its command words fro
     }
 });
 
+// The operations whose commands leave the unit's configuration as it was: the reads and the
+// switching of outputs and counters.
+const KEEPING = new Set(["start", "stop", "on", "off", "km740reqcfg", "km740getcfg", "stato"]);
+
+test("which command lines may change the configuration, in either language and any case", async () => {
+    const { T } = await prepared("IT");
+    for (const row of COMMANDS) {
+        for (const text of [row.it, row.en, row.en.toLowerCase(), `  ${row.it}`]) {
+            assert.equal(T.mayChangeConfiguration(text), !KEEPING.has(row.op), `${row.op}: ${JSON.stringify(text)}`);
+        }
+    }
+    // [typed, may change, its word]
+    for (const [text, changes, word] of [
+        ["DEVCONF $$$$", false, "DEVCONF"],
+        ["stat", false, "STAT"],
+        ["conf ai 4321 1 T 0 10 0 V", true, "CONF AI"],
+        ["CONF DO", true, "CONF DO"],
+        ["CONF", true, "CONF"],
+        ["CONFAI 4321", true, "CONFAI"],
+        ["STATOBOOT 4321 ON", true, "STATOBOOT"],
+        ["ONRING 4321 1 +39 3", true, "ONRING"],
+        ["OFF\t1", false, "OFF"],
+        ["HELLO", true, "HELLO"],
+    ]) {
+        assert.equal(T.mayChangeConfiguration(text), changes, text);
+        assert.equal(T.commandWordOf(text), word, text);
+    }
+});
+
 test("a failed operation changes neither the model nor storage", async (t) => {
     for (const row of COMMANDS) {
         await t.test(row.op, async () => {

@@ -88,7 +88,9 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range
     upgrade_leave_question upgrade_stay upgrade_leave upgrade_already_running upgrade_ended_meanwhile link_upgrade_running
     upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace
-    unsaved_changes revert unsaved_title unsaved_question_leave unsaved_question_read unsaved_question_pluggedin unsaved_question_close unsaved_stay unsaved_discard unit_found unit_found_port unit_found_bootloader unit_not_found_usb unit_status_offline offline_unsaved_changes model_needed_note model_needed read_unit`.split(/\s+/);
+    unsaved_changes revert unsaved_title unsaved_question_leave unsaved_question_read unsaved_question_pluggedin unsaved_question_close unsaved_stay unsaved_discard unit_found unit_found_port unit_found_bootloader unit_not_found_usb unit_status_offline offline_unsaved_changes model_needed_note model_needed read_unit
+    console_find_count console_find_count_plural console_find_none console_find_none_plural console_changes_offer
+    console_changes_read console_changes_title`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -1,4 +1,5 @@
 #include "console_window.h"
+#include "consolechanges.h"
 #include "masterthread.h"
 #include "pageharness.h"
 #include "qwebpagecustom.h"
@@ -81,6 +82,11 @@ private slots:
             checkFirmwareImage: typeof mainWindow.checkFirmwareImage,
             consoleClosed: typeof mainWindow.consoleClosed.connect,
             consoleOpened: typeof mainWindow.consoleOpened.connect,
+            consoleChanges: typeof mainWindow.consoleChanges,
+            unitReadSince: typeof mainWindow.unitReadSince,
+            consoleChangesChanged: typeof mainWindow.consoleChangesChanged.connect,
+            consoleChangedConfig: typeof mainWindow.consoleChangedConfig.connect,
+            configurationCommandSent: typeof mainWindow.configurationCommandSent,
             show: typeof mainWindow.show, close: typeof mainWindow.close, load: typeof mainWindow.load,
             addJSObjects: typeof mainWindow.addJSObjects, langChanged: typeof mainWindow.langChanged})");
         const QVariantMap expected{{"transaction", "function"},
@@ -113,6 +119,11 @@ private slots:
                                    {"checkFirmwareImage", "function"},
                                    {"consoleClosed", "function"},
                                    {"consoleOpened", "function"},
+                                   {"consoleChanges", "function"},
+                                   {"unitReadSince", "function"},
+                                   {"consoleChangesChanged", "function"},
+                                   {"consoleChangedConfig", "function"},
+                                   {"configurationCommandSent", "undefined"},
                                    {"show", "undefined"},
                                    {"close", "undefined"},
                                    {"load", "undefined"},
@@ -328,46 +339,93 @@ private slots:
         QCOMPARE(harness->window().url(), QUrl("qrc:/tutorial.html"));
     }
 
-    // Where the windows open, for screens of several sizes: the main window fits, the console
-    // opens inside it on its screen.
-    void placesTheWindows_data() {
+    // Where the main window opens, for screens of several sizes: it fits.
+    void placesTheMainWindow_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("remembered");
         QTest::addColumn<QRect>("main");
-        QTest::addColumn<QRect>("mainFrame");
-        QTest::addColumn<QRect>("console");
         const QRect laptop(0, 27, 1366, 741); // 1366 x 768 under a 27-pixel panel
-        QTest::newRow("laptop") << laptop << QSize() << QRect(0, 27, 1100, 701)
-                                << QRect(0, 27, 1100, 731) << QRect(588, 67, 512, 691);
-        QTest::newRow("full HD") << QRect(0, 0, 1920, 1050) << QSize() << QRect(0, 0, 1100, 820)
-                                 << QRect(0, 0, 1100, 850) << QRect(588, 40, 512, 810);
-        QTest::newRow("remembered size") << laptop << QSize(1000, 600) << QRect(0, 27, 1000, 600)
-                                         << QRect(300, 100, 1000, 630) << QRect(788, 140, 512, 590);
+        QTest::newRow("laptop") << laptop << QSize() << QRect(0, 27, 1100, 701);
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1050) << QSize() << QRect(0, 0, 1100, 820);
+        QTest::newRow("remembered size") << laptop << QSize(1000, 600) << QRect(0, 27, 1000, 600);
         QTest::newRow("remembered on a larger screen")
-            << laptop << QSize(1600, 900) << QRect(0, 27, 1366, 701) << QRect(0, 27, 1366, 731)
-            << QRect(854, 67, 512, 691);
-        QTest::newRow("second screen, main window partly below it")
-            << QRect(1920, 0, 1366, 768) << QSize() << QRect(1920, 0, 1100, 728)
-            << QRect(2000, 200, 1100, 758) << QRect(2588, 50, 512, 718);
-        QTest::newRow("main window narrower than the console")
-            << laptop << QSize(400, 600) << QRect(0, 27, 400, 600) << QRect(0, 27, 400, 630)
-            << QRect(0, 67, 400, 590);
+            << laptop << QSize(1600, 900) << QRect(0, 27, 1366, 701);
+        QTest::newRow("second screen")
+            << QRect(1920, 0, 1366, 768) << QSize() << QRect(1920, 0, 1100, 728);
     }
-    void placesTheWindows() {
+    void placesTheMainWindow() {
         QFETCH(QRect, available);
         QFETCH(QSize, remembered);
         QFETCH(QRect, main);
-        QFETCH(QRect, mainFrame);
-        QFETCH(QRect, console);
         QCOMPARE(WindowPlacement::mainWindow(available, remembered), main);
-        QCOMPARE(WindowPlacement::console(mainFrame, available), console);
+    }
+
+    // Where the console opens, frames included: beside the main window, on the side with more
+    // room, as high as it; with no room for its least width, where it covers the least of the
+    // main window; where it was left, while that is still on a screen.
+    void placesTheConsole_data() {
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("remembered");
+        QTest::addColumn<QRect>("console");
+        const QRect fullHd(0, 0, 1920, 1050);
+        const QRect laptop(0, 27, 1366, 741);
+        const QRect second(1920, 0, 1366, 768);
+        const QRect mainHd(0, 0, 1100, 850);
+        const QList<QRect> one{fullHd};
+        const QList<QRect> two{fullHd, second};
+        QTest::newRow("room on the right")
+            << mainHd << fullHd << one << QRect() << QRect(1100, 0, 600, 850);
+        QTest::newRow("laptop: least width at the edge, over 154 px of the main window")
+            << QRect(0, 27, 1100, 731) << laptop << QList<QRect>{laptop} << QRect()
+            << QRect(946, 27, 420, 731);
+        QTest::newRow("main window on the right: on its left")
+            << QRect(820, 0, 1100, 850) << fullHd << one << QRect() << QRect(220, 0, 600, 850);
+        QTest::newRow("room on both sides: the wider, as wide as it is")
+            << QRect(300, 100, 1100, 850) << fullHd << one << QRect() << QRect(1400, 100, 520, 850);
+        QTest::newRow("centred, too little room on either side")
+            << QRect(410, 100, 1100, 850) << fullHd << one << QRect() << QRect(1500, 100, 420, 850);
+        QTest::newRow("main window maximised")
+            << QRect(0, 0, 1920, 1050) << fullHd << one << QRect() << QRect(1500, 0, 420, 1050);
+        QTest::newRow("short main window: the least height")
+            << QRect(0, 0, 1100, 200) << fullHd << one << QRect() << QRect(1100, 0, 600, 300);
+        QTest::newRow("main window taller than its screen")
+            << QRect(0, 27, 1100, 800) << laptop << QList<QRect>{laptop} << QRect()
+            << QRect(946, 27, 420, 741);
+        QTest::newRow("on the second screen")
+            << QRect(1920, 0, 1100, 758) << second << two << QRect() << QRect(2866, 0, 420, 758);
+        QTest::newRow("where it was left")
+            << mainHd << fullHd << one << QRect(100, 100, 500, 400) << QRect(100, 100, 500, 400);
+        QTest::newRow("left on the second screen")
+            << mainHd << fullHd << two << QRect(2000, 50, 600, 700) << QRect(2000, 50, 600, 700);
+        QTest::newRow("left partly off the screen: moved onto it")
+            << mainHd << fullHd << one << QRect(1700, 100, 500, 400) << QRect(1420, 100, 500, 400);
+        QTest::newRow("left on a screen that is gone")
+            << mainHd << fullHd << one << QRect(2000, 50, 600, 700) << QRect(1100, 0, 600, 850);
+        QTest::newRow("left with its title bar above every screen")
+            << mainHd << fullHd << one << QRect(100, -500, 600, 700) << QRect(1100, 0, 600, 850);
+        QTest::newRow("left with too little of its title bar on a screen")
+            << mainHd << fullHd << one << QRect(1850, 100, 600, 400) << QRect(1100, 0, 600, 850);
+        QTest::newRow("left smaller than of use")
+            << mainHd << fullHd << one << QRect(100, 100, 200, 100) << QRect(100, 100, 420, 300);
+    }
+    void placesTheConsole() {
+        QFETCH(QRect, mainFrame);
+        QFETCH(QRect, available);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, remembered);
+        QFETCH(QRect, console);
+        QCOMPARE(WindowPlacement::console(mainFrame, available, screens, remembered), console);
     }
 
     // The main window fits the screen it opens on and opens again at the size it was closed
-    // at; the console opens inside it; both titles follow the page's.
-    void windowsFitTheScreenAndKeepTheirSize() {
-        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
-            .remove("mainWindowSize");
+    // at; the console opens beside it, and again where it was left while that is on a screen;
+    // both titles follow the page's.
+    void windowsFitTheScreenAndKeepTheirPlaces() {
+        QSettings settings(ShellSettings::kOrganisation, ShellSettings::kApplication);
+        settings.remove("mainWindowSize");
+        settings.remove("consoleGeometry");
         auto ports = std::make_shared<SimulatedPortEnumerator>();
         auto window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -380,31 +438,42 @@ private slots:
         evaluate(window.get(), "document.title = 'Pelinor 3 \u2013 TESTUNIT'");
         QCOMPARE(window->windowTitle(), QString("Pelinor 3 \u2013 TESTUNIT"));
 
-        window->console()->toggle();
-        QCOMPARE(window->console()->windowTitle(),
-                 QString("Pelinor 3 \u2013 TESTUNIT \u2013 Console"));
+        Tr850Console *console = window->console();
+        console->toggle();
+        QCOMPARE(console->windowTitle(), QString("Pelinor 3 \u2013 TESTUNIT \u2013 Console"));
         evaluate(window.get(), "document.title = 'Pelinor 3 \u2013 CASA_2'");
-        QCOMPARE(window->console()->windowTitle(),
-                 QString("Pelinor 3 \u2013 CASA_2 \u2013 Console"));
-        QVERIFY2(window->frameGeometry().contains(window->console()->frameGeometry()),
-                 qPrintable(QString("%1 %2 %3 %4 in %5 %6 %7 %8")
-                                .arg(window->console()->frameGeometry().x())
-                                .arg(window->console()->frameGeometry().y())
-                                .arg(window->console()->frameGeometry().width())
-                                .arg(window->console()->frameGeometry().height())
-                                .arg(window->frameGeometry().x())
-                                .arg(window->frameGeometry().y())
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height())));
-        QVERIFY(screen.contains(window->console()->frameGeometry()));
+        QCOMPARE(console->windowTitle(), QString("Pelinor 3 \u2013 CASA_2 \u2013 Console"));
+        QCOMPARE(console->frameGeometry(),
+                 WindowPlacement::console(window->frameGeometry(), screen, {screen}, QRect()));
+        QVERIFY(screen.contains(console->frameGeometry()));
 
+        // Moved by the user and hidden: there again, in this run and the next.
+        console->setGeometry(40, 30, 450, 380);
+        const QRect left = console->frameGeometry();
+        console->toggle();
+        console->toggle();
+        QCOMPARE(console->frameGeometry(), left);
         window->resize(700, 500);
         QVERIFY(window->close());
         QCOMPARE(ShellSettings().mainWindowSize(), QSize(700, 500));
+        QCOMPARE(ShellSettings().consoleGeometry(), left);
         window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
         QCOMPARE(window->size(), QSize(700, 500));
-        QSettings(ShellSettings::kOrganisation, ShellSettings::kApplication)
-            .remove("mainWindowSize");
+        window->show();
+        window->console()->toggle();
+        QCOMPARE(window->console()->frameGeometry(), left);
+        window->close();
+
+        // Left on a screen that is no longer there: beside the main window.
+        ShellSettings().setConsoleGeometry(QRect(screen.right() + 500, 30, 450, 380));
+        window = std::make_unique<MainWindow>(nullptr, QUrl("qrc:/general_basic.html"), ports);
+        window->show();
+        window->console()->toggle();
+        QCOMPARE(window->console()->frameGeometry(),
+                 WindowPlacement::console(window->frameGeometry(), screen, {screen}, QRect()));
+        window->close();
+        settings.remove("mainWindowSize");
+        settings.remove("consoleGeometry");
     }
 
     // The console page's `mainWindow` is the console window, with its language signal, its
@@ -422,8 +491,12 @@ private slots:
             saveTextFile: typeof mainWindow.saveTextFile, openTextFile: typeof mainWindow.openTextFile,
             copyToClipboard: typeof mainWindow.copyToClipboard, saveUpgradeBackup: typeof mainWindow.saveUpgradeBackup,
             defaultPassword: typeof mainWindow.defaultPassword,
-            checkFirmwareImage: typeof mainWindow.checkFirmwareImage})");
+            checkFirmwareImage: typeof mainWindow.checkFirmwareImage,
+            configurationCommandSent: typeof mainWindow.configurationCommandSent,
+            consoleChanges: typeof mainWindow.consoleChanges})");
         const QVariantMap expected{{"langChanged", "function"},
+                                   {"configurationCommandSent", "function"},
+                                   {"consoleChanges", "undefined"},
                                    {"saveTextFile", "function"},
                                    {"openTextFile", "function"},
                                    {"copyToClipboard", "function"},
@@ -459,6 +532,45 @@ private slots:
             "window.codes = []; mainWindow.langChanged.connect(function (c) { codes.push(c); });");
         harness->js("mainWindow.changeLang('it-IT')");
         QCOMPARE(consoleJson("codes"), QString("[\"it-IT\"]"));
+    }
+
+    // The console's configuration commands reach the main window's page, which takes a mark as
+    // its reading starts: that reading ends those up to the mark, not one sent while it ran.
+    void consoleCommandsWaitForTheNextReading() {
+        ConsoleChanges changes;
+        QSignalSpy changed(&changes, &ConsoleChanges::changed);
+        changes.commandSent("NOME");
+        changes.commandSent("CENTRO");
+        changes.commandSent("NOME");
+        QCOMPARE(changes.words(), QStringList({"NOME", "CENTRO"}));
+        const int mark = changes.mark();
+        changes.commandSent("SETPORT");
+        QCOMPARE(changed.count(), 4);
+        changes.readSince(mark);
+        QCOMPARE(changes.words(), QStringList{"SETPORT"});
+        QCOMPARE(changed.count(), 5);
+        changes.readSince(mark);
+        QCOMPARE(changed.count(), 5);
+        changes.readSince(changes.mark());
+        QVERIFY(changes.words().isEmpty());
+
+        // Through the bridges: the console page tells, the main page is told, queued.
+        openWindow();
+        harness->js("window.told = 0; window.words = []; "
+                    "mainWindow.consoleChangesChanged.connect(function () { told += 1; });"
+                    "mainWindow.consoleChangedConfig.connect(function (w) { words.push(w); });");
+        QVERIFY(QTest::qWaitFor([&] { return consoleJson("typeof ConsolePage") == "\"object\""; },
+                                kConditionLimitMs));
+        QCOMPARE(json("mainWindow.consoleChanges()"), QString("{\"mark\":0,\"words\":[]}"));
+        evaluate(harness->window().console(), "mainWindow.configurationCommandSent('NOME')");
+        QCOMPARE(json("told"), QString("0"));
+        QVERIFY(harness->waitFor("told === 1"));
+        QCOMPARE(json("words"), QString("[\"NOME\"]"));
+        QCOMPARE(json("mainWindow.consoleChanges()"), QString("{\"mark\":1,\"words\":[\"NOME\"]}"));
+        harness->js("mainWindow.unitReadSince(1)");
+        QVERIFY(harness->waitFor("told === 2"));
+        QCOMPARE(json("mainWindow.consoleChanges().words"), QString("[]"));
+        QCOMPARE(json("words"), QString("[\"NOME\"]"));
     }
 
     void consoleIsShownAndHiddenOnRequest() {

@@ -96,6 +96,9 @@ bool PageHarness::waitForPageReady() {
 }
 
 bool PageHarness::connect() {
+    // The page reads a unit it finds at start by itself: that reading ends first.
+    if (!waitForIdle())
+        return false;
     // Until a connection has worked the dialog opens by itself; else the wrench opens it.
     const bool opensItself =
         js(QStringLiteral("(function (d) { return d !== undefined && d.isShown === true; })"

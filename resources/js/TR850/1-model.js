@@ -157,10 +157,15 @@ var TR850 = {
         $(TR850).triggerHandler("modelchanged");
     },
 
+    // What the titles add after the unit's name, such as that the unit may hold other values
+    // since it was read (consoleChanges.js); empty for nothing.
+    titleNote: "",
+
     // The windows' titles name the unit whose configuration the page holds.
     _showUnitName: function () {
         var name = TR850.tr850 !== null && TR850.tr850.nome ? String(TR850.tr850.nome) : "";
-        document.title = name === "" ? "Pelinor 3" : "Pelinor 3 \u2013 " + name;
+        var title = name === "" ? "Pelinor 3" : "Pelinor 3 \u2013 " + name;
+        document.title = TR850.titleNote === "" ? title : title + " " + TR850.titleNote;
     },
 
     // Why the last _load found no model the pages can use, or null.

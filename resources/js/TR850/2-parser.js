@@ -37,9 +37,11 @@ $.extend(TR850, {
     },
 
     // Reads the configuration without touching the model: done with the model read and the
-    // reply, or failed with a message.
+    // reply, or failed with a message. "readstarting" on TR850 tells that a reading begins,
+    // and "modeltaken" that a model read from the unit is in place (_takeModel).
     readConfiguration: function () {
         var d = $.Deferred();
+        $(TR850).triggerHandler("readstarting");
         TR850.protocol.send(TR850._c("DEVCONF") + " $$$$")
             .done(function (reply, end) {
                 var read = TR850._readConfiguration(reply, end);
@@ -65,8 +67,8 @@ $.extend(TR850, {
         return problem;
     },
 
-    // Stores a model and puts it in place; a model that cannot be stored is not put in place.
-    // Gives null, or why the model was refused.
+    // Stores a model read from the unit and puts it in place; a model that cannot be stored is
+    // not put in place. Gives null, or why the model was refused.
     _takeModel: function (model) {
         try {
             localStorage.setItem(StorageKeys.tr850, JSON.stringify(model));
@@ -74,6 +76,7 @@ $.extend(TR850, {
             return i18n.t("configuration_not_stored", { error: String(e && e.message ? e.message : e) });
         }
         TR850.tr850 = model;
+        $(TR850).triggerHandler("modeltaken");
         return null;
     },
 

@@ -53,6 +53,36 @@ $.extend(TR850, {
         return form ? form : word;
     },
 
+    // The words of the table whose commands leave the configuration as it was: the reads,
+    // and the switching of outputs and counters, whose states the unit reports as they are.
+    _keepingWords: ["DEVCONF", "STATO", "KM740REQCFG", "KM740GETCFG", "ON", "OFF", "START", "STOP"],
+
+    // The command word of a line as typed, in capitals: its first word, or the table's word of
+    // two ("CONF AI") that it starts with.
+    commandWordOf: function (line) {
+        var text = String(line).replace(/^\s+/, "").toUpperCase();
+        var word = text.split(/\s/)[0];
+        $.each(TR850._words, function (key, forms) {
+            $.each([forms.IT, forms.EN], function (i, form) {
+                if (form.indexOf(" ") >= 0 && (text === form || text.indexOf(form + " ") === 0)) {
+                    word = form;
+                }
+            });
+        });
+        return word;
+    },
+
+    // Whether a command line, such as one typed in the console, may change the unit's
+    // configuration: any but one of a keeping word, in either language and any case. A word
+    // the table does not know may be one of the unit's too, and counts.
+    mayChangeConfiguration: function (line) {
+        var word = TR850.commandWordOf(line);
+        return !TR850._keepingWords.some(function (key) {
+            var forms = TR850._words[key];
+            return word === forms.IT || word === forms.EN;
+        });
+    },
+
     // Arguments come from forms and pasted text. Each is [field name, value] or, for the
     // free text that stands last, [field name, value, "text"]: only that one may hold spaces.
     // None may hold an apostrophe: the unit separates the fields of its dump with it, so a
