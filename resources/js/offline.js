@@ -23,6 +23,9 @@ var Offline = {
         $(function () {
             var file = mainWindow.takeOfflineStartFile();
             if (file.path || file.error) {
+                // Asked for on the command line: how that went is what to see, not the port
+                // dialog a first start opens.
+                $("#serialPortModal").modal("hide");
                 Offline._openFile(file);
             }
         });

@@ -32,7 +32,14 @@ var Translation = {
 
     translatePage: function () {
         $(document.documentElement).i18n();
-        $("#currentLang").text(i18n.lng());
+        $("#currentLang").text(Translation.nameShown());
+    },
+
+    // The language the page shows, by its name in itself as its menu item has it: English
+    // for one the menu has not (the texts fall back to English).
+    nameShown: function () {
+        var item = $(document.getElementById("lang_" + String(i18n.lng()).split("-")[0].toLowerCase()));
+        return item.length > 0 ? item.text() : $(document.getElementById("lang_en")).text();
     },
 
     // Texts a page put together itself are told by "changed" on Translation, to put them

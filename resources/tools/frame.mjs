@@ -69,7 +69,7 @@ const FOOTER = [
     '<div id="footer">',
     '    <div class="container">',
     '        <strong>Dravik</strong><br>',
-    '        GSM remote control and telemetry<br>',
+    '        <span data-i18n="footer_tagline">GSM remote control and telemetry</span><br>',
     '        <a href="https://www.dravik.com/">www.dravik.com</a>',
     '    </div>',
     '</div>',
@@ -102,8 +102,8 @@ const OUTCOME_BAR = [
 
 // The console and port settings buttons of the configuration pages (serialLink.js binds them).
 const LINK_ITEMS = [
-    '<li><a href="#" id="serialConsole" class="tooltipMsg" data-placement="bottom" title="Console"><i class="icon-eye-open icon-white"></i></a></li>',
-    '<li><a href="#" id="openSerialPortModal" class="tooltipMsg" data-placement="bottom" title="Connect" data-toggle="modal" data-target="#serialPortModal"><i class="icon-wrench icon-white"></i></a></li>',
+    '<li><a href="#" id="serialConsole" class="tooltipMsg" data-placement="bottom" data-original-title="Console" data-i18n="[data-original-title]console_tooltip"><i class="icon-eye-open icon-white"></i></a></li>',
+    '<li><a href="#" id="openSerialPortModal" class="tooltipMsg" data-placement="bottom" data-original-title="Connect" data-i18n="[data-original-title]connect" data-toggle="modal" data-target="#serialPortModal"><i class="icon-wrench icon-white"></i></a></li>',
 ];
 
 // The items that only this frame puts first, the language and help drop-downs, then the items

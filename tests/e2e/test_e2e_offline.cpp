@@ -138,6 +138,9 @@ private slots:
                  QStringList{"ESEGUICOMANDO 1234 1 H MARIO ACCENDI POMPA"});
         harness->screenshot("offline_backup_it");
         QCOMPARE(harness->text("#offlineFileName"), QString("site.json"));
+        // The top bar says offline, with the file, not a unit connected.
+        QCOMPARE(harness->text("#unitStatus a").trimmed(), QString("Offline · site.json"));
+        QVERIFY(harness->js("$('#unitStatus').hasClass('unitStatus-offline')").toBool());
         QCOMPARE(
             differences(offlineConfiguration(), original.value("configuration"), "configuration"),
             QStringList());
@@ -191,6 +194,13 @@ private slots:
         QVERIFY(harness->navigate([&] { harness->click("#offlineLeave"); }));
         QVERIFY(!offline().active());
         QVERIFY(!harness->isVisible("#offlineBanner"));
+        // The page reads the unit on the cable at once, and the top bar names it.
+        QVERIFY(harness->waitFor(QString("TR850.tr850.nome === '%1'")
+                                     .arg(harness->unit().configuration().nome)));
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->js("$('#unitStatus').hasClass('unitStatus-present')").toBool());
+        QVERIFY(harness->text("#unitStatus a").contains(harness->unit().configuration().nome));
+        harness->screenshot("offline_left_en");
         QVERIFY(harness->connect());
         QVERIFY(harness->open("backup.html"));
         dialogs->answer = folder.filePath("site.json");
@@ -351,6 +361,14 @@ private slots:
         QVERIFY(harness->reload());
         QVERIFY(harness->waitFor("$('#pageError').text().indexOf('The file is cut short') >= 0"));
         QVERIFY(!offline().active());
+        // Missing, on a start where the port dialog opens by itself: its error is what shows.
+        offline().setStartFile(folder.filePath("missing.json"));
+        QVERIFY(harness->clearStorage());
+        QVERIFY(harness->waitFor("$('#pageError').is(':visible')"));
+        QVERIFY(harness->waitFor("$('#serialPortModal').length === 0 || "
+                                 "!$('#serialPortModal').is(':visible')"));
+        QVERIFY(!offline().active());
+        harness->screenshot("offline_start_file_missing_en");
         offline().setStartFile(folder.filePath("good.json"));
         QVERIFY(harness->reload());
         QVERIFY(harness->waitFor("$('#offlineBanner').is(':visible')"));

@@ -90,7 +90,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace
     unsaved_changes revert unsaved_title unsaved_question_leave unsaved_question_read unsaved_question_pluggedin unsaved_question_close unsaved_stay unsaved_discard unit_found unit_found_port unit_found_bootloader unit_not_found_usb unit_status_offline offline_unsaved_changes model_needed_note model_needed read_unit
     console_find_count console_find_count_plural console_find_none console_find_none_plural console_changes_offer
-    console_changes_read console_changes_title`.split(/\s+/);
+    console_changes_read console_changes_title
+    footer_tagline console_tooltip`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
@@ -227,11 +228,13 @@ test("every data-i18n key in the general page once its scripts ran is in the tab
 });
 
 const START = [
-    { language: "en-US", shown: "en-US", title: "General", connect: "Connect" },
-    { language: "it-IT", shown: "it-IT", title: "Generale", connect: "Connetti" },
-    { language: "de-DE", shown: "de-DE", title: "Allgemein", connect: "Verbinden" },
-    { language: "de", shown: "de", title: "Allgemein", connect: "Verbinden" },
-    { language: "fr-FR", shown: "fr-FR", title: "General", connect: "Connect" },
+    { language: "en-US", shown: "English", title: "General", connect: "Connect" },
+    { language: "it-IT", shown: "Italiano", title: "Generale", connect: "Connetti" },
+    { language: "de-DE", shown: "Deutsch", title: "Allgemein", connect: "Verbinden" },
+    { language: "de", shown: "Deutsch", title: "Allgemein", connect: "Verbinden" },
+    // The texts fall back to English, and so does the name shown.
+    { language: "fr-FR", shown: "English", title: "General", connect: "Connect" },
+    { language: "C", shown: "English", title: "General", connect: "Connect" },
 ];
 
 for (const { language, shown, title, connect } of START) {
@@ -244,18 +247,18 @@ for (const { language, shown, title, connect } of START) {
 }
 
 const CHOICES = [
-    { item: "#lang_it", code: "it-IT", title: "Generale", dialog: "Porta seriale", connect: "Connetti", line: "9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop" },
-    { item: "#lang_de", code: "de-DE", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", line: "9600 Baud, 8 Datenbits, keine Parität, 1 Stoppbit" },
-    { item: "#lang_en", code: "en-US", title: "General", dialog: "Serial port", connect: "Connect", line: "9600 baud, 8 data bits, no parity, 1 stop bit" },
+    { item: "#lang_it", code: "it-IT", name: "Italiano", title: "Generale", dialog: "Porta seriale", connect: "Connetti", line: "9600 baud, 8 bit di dati, nessuna parità, 1 bit di stop" },
+    { item: "#lang_de", code: "de-DE", name: "Deutsch", title: "Allgemein", dialog: "Serieller Port", connect: "Verbinden", line: "9600 Baud, 8 Datenbits, keine Parität, 1 Stoppbit" },
+    { item: "#lang_en", code: "en-US", name: "English", title: "General", dialog: "Serial port", connect: "Connect", line: "9600 baud, 8 data bits, no parity, 1 stop bit" },
 ];
 
-for (const { item, code, title, dialog, connect, line } of CHOICES) {
+for (const { item, code, name, title, dialog, connect, line } of CHOICES) {
     test(`choosing ${code} translates the page at once and tells the main window`, async () => {
         const { $, mainWindow } = await loadPage({ language: "fr-FR", storage: { serialPortConf: "{}" } });
         // The dialog was built in the language before.
         $("#openSerialPortModal").trigger("click");
         $(item).trigger("click");
-        assert.equal($("#currentLang").text(), code);
+        assert.equal($("#currentLang").text(), name);
         assert.equal($("#head-content h3 span").text(), title);
         assert.equal($("#serialPortModal h3").text(), dialog);
         assert.equal($("#serialPortConfConnect").val(), connect);
@@ -274,7 +277,7 @@ test("without mainWindow the language still changes on the page", async () => {
     const html = readBundled("general_basic.html");
     const { $, errors } = await loadPage({ html, mainWindow: null, scripts: pageScripts("general_basic.html", "js/dravik.js") });
     $("#lang_de").trigger("click");
-    assert.equal($("#currentLang").text(), "de-DE");
+    assert.equal($("#currentLang").text(), "Deutsch");
     assert.deepEqual(errors, []);
 });
 
@@ -283,10 +286,10 @@ test("a page loaded later in the same run starts in the language chosen last", a
     const first = await loadPage({ language: "en-US", cookieJar });
     first.$("#lang_it").trigger("click");
     const next = await loadPage({ language: "en-US", cookieJar });
-    assert.equal(next.$("#currentLang").text(), "it-IT");
+    assert.equal(next.$("#currentLang").text(), "Italiano");
     assert.equal(next.$("#head-content h3 span").text(), "Generale");
     const newRun = await loadPage({ language: "en-US", cookieJar: new CookieJar() });
-    assert.equal(newRun.$("#currentLang").text(), "en-US");
+    assert.equal(newRun.$("#currentLang").text(), "English");
 });
 
 test("the language chosen last is stored and a later run starts in it", async () => {
@@ -295,6 +298,6 @@ test("the language chosen last is stored and a later run starts in it", async ()
     first.$("#lang_it").trigger("click");
     assert.equal(first.window.localStorage.getItem("language"), "it-IT");
     const next = await loadPage({ language: "en-US", cookieJar: new CookieJar(), storage: { language: "it-IT" } });
-    assert.equal(next.$("#currentLang").text(), "it-IT");
+    assert.equal(next.$("#currentLang").text(), "Italiano");
     assert.equal(next.$("#head-content h3 span").text(), "Generale");
 });

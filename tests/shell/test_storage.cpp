@@ -20,13 +20,15 @@ std::unique_ptr<Program> startProgram() {
     return program;
 }
 
-// The earlier run: the program's main window stores a value, and the run ends.
+// The earlier run: the program's main window stores a value, the technician picks Italian
+// in the language menu, and the run ends.
 int storeAndQuit() {
     std::unique_ptr<Program> program = startProgram();
     if (!program)
         return 1;
     evaluate(program->window(), "localStorage.setItem('storageTest', 'kept')");
-    return 0;
+    evaluate(program->window(), "$('#lang_it').click()");
+    return evaluate(program->window(), "i18n.lng()").toString() == "it-IT" ? 0 : 2;
 }
 
 } // namespace
@@ -47,6 +49,14 @@ private slots:
         std::unique_ptr<Program> program = startProgram();
         QVERIFY(program);
         QCOMPARE(evaluate(program->window(), kStored).toString(), QString("kept"));
+        // The language chosen then, its name in the menu, the page's texts in it.
+        QCOMPARE(evaluate(program->window(), "i18n.lng()").toString(), QString("it-IT"));
+        QCOMPARE(evaluate(program->window(), "$('#currentLang').text()").toString(),
+                 QString("Italiano"));
+        QCOMPARE(evaluate(program->window(), "$('#menu a[href=\"users.html\"]').text()")
+                     .toString()
+                     .trimmed(),
+                 QString("Utenti"));
         Tr850Console *console = program->window()->console();
         QVERIFY(QTest::qWaitFor([&] { return evaluate(console, kStored).isValid(); }, 10000));
         QCOMPARE(evaluate(console, kStored).toString(), QString("kept"));
