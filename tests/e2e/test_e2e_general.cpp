@@ -464,6 +464,48 @@ private slots:
         }
         QCOMPARE(harness->text("#modalDefaultYes"), QString::fromUtf8("S\u00ec"));
     }
+
+    // The System tabs keep their places in every language, whichever of them is the current one
+    // (set in bold): all on one row in their order, each where it is in English, so a click
+    // learnt in one language lands on the same tab in another.
+    void systemTabsKeepTheirPlaces() {
+        connectTo(UnitLanguage::Italian);
+        QVERIFY(harness->open("backup.html"));
+        // Per current tab: the left and right edges of every tab, or why they are not one row.
+        const QString places = R"((function () {
+            var pills = $('#head-content .nav-pills > li');
+            var end = pills.parent()[0].offsetLeft + pills.parent().width();
+            var current = pills.filter('.active');
+            var found = [];
+            pills.each(function (i) {
+                pills.removeClass('active').eq(i).addClass('active');
+                var edges = [], right = -1;
+                pills.each(function () {
+                    var a = $(this).children('a')[0];
+                    var left = this.offsetLeft;
+                    var fits = this.offsetTop === pills[0].offsetTop && left >= right && left + this.offsetWidth <= end &&
+                        a.scrollWidth <= a.offsetWidth;
+                    right = left + this.offsetWidth;
+                    edges.push(fits ? left + '-' + right : $(this).text() + ' out of its place');
+                });
+                found.push(edges.join(' '));
+            });
+            pills.removeClass('active');
+            current.addClass('active');
+            return found;
+        })())";
+        QVERIFY(harness->chooseLanguage("en"));
+        const QStringList english = harness->js(places).toStringList();
+        QCOMPARE(english.size(), 5);
+        QVERIFY2(!english.join(' ').contains("out of its place"), qPrintable(english.join('\n')));
+        QCOMPARE(english.toSet().size(), 1);
+        harness->screenshot("system_tabs_en");
+        for (const QString language : {"it", "de"}) {
+            QVERIFY(harness->chooseLanguage(language));
+            QCOMPARE(harness->js(places).toStringList(), english);
+            harness->screenshot("system_tabs_" + language);
+        }
+    }
 };
 
 TR850_TEST_MAIN(TestGeneralPages)
