@@ -1,10 +1,15 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
+#include "scripteddialogs.h"
 
 #include "protocoltimings.h"
 #include "testsupport.h"
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 // The general, info and factory reset pages, used as a technician uses them, against the
 // simulated unit.
@@ -306,24 +311,50 @@ private slots:
         QCOMPARE(harness->js("TR850.tr850.segnale").toString(), QString("27"));
     }
 
+    // The question names the unit as it answers now, not as last stored, and can save its
+    // backup before anything is erased.
     void factoryResetAsksFirst() {
         connectTo(UnitLanguage::Italian);
+        QTemporaryDir folder;
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        dialogs->answer = folder.filePath("before_reset.json");
+        harness->window().setFileDialogs(dialogs);
         harness->unit().configuration().nome = "CHANGED";
         QVERIFY(harness->open("factory_reset.html"));
-        QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitForDialog("#modalDefault"));
+        harness->takeCommands();
+        const auto ask = [&] {
+            QCOMPARE(harness->sentBy([&] { harness->click("#default"); }),
+                     QStringList{"DEVCONF $$$$"});
+            QVERIFY(harness->waitForDialog("#modalDefault"));
+        };
+        ask();
+        QCOMPARE(harness->text("#resetUnitName"), QString("CHANGED"));
+        QCOMPARE(harness->text("#resetUnitNumber"), harness->unit().configuration().numero);
+        QCOMPARE(harness->text("#resetUnitFirmware"), harness->unit().configuration().fw);
         harness->screenshot("factory_reset_question_en");
         QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
         QVERIFY(harness->waitForDialogClosed("#modalDefault"));
 
-        QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitForDialog("#modalDefault"));
+        ask();
         harness->press(Qt::Key_Escape);
         QVERIFY(harness->waitForDialogClosed("#modalDefault"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
-        QVERIFY(harness->click("#default"));
+        ask();
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultBackup"); }),
+                 QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitForDialog("#modalDefault"));
+        QVERIFY(harness->js("$('#resetBackupSaved').is(':visible')").toBool());
+        QCOMPARE(harness->text("#resetBackupPath"), dialogs->answer);
+        QFile backup(dialogs->answer);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(backup.readAll())
+                     .object()["unit"]
+                     .toObject()["nome"]
+                     .toString(),
+                 QString("CHANGED"));
+        harness->screenshot("factory_reset_question_backed_up_en");
+
         QVERIFY(harness->click("#modalDefaultYes"));
         // Closed at once, while the unit is still working.
         QVERIFY(harness->js("SL._d.state() === 'pending'").toBool());
@@ -498,7 +529,7 @@ private slots:
         const QStringList english = harness->js(places).toStringList();
         QCOMPARE(english.size(), 5);
         QVERIFY2(!english.join(' ').contains("out of its place"), qPrintable(english.join('\n')));
-        QCOMPARE(english.toSet().size(), 1);
+        QCOMPARE(QSet<QString>(english.begin(), english.end()).size(), 1);
         harness->screenshot("system_tabs_en");
         for (const QString language : {"it", "de"}) {
             QVERIFY(harness->chooseLanguage(language));

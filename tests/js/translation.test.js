@@ -87,7 +87,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_backup_bootloader_port upgrade_backup_bootloader_prompt backup_page_range
     backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range
     upgrade_leave_question upgrade_stay upgrade_leave upgrade_already_running upgrade_ended_meanwhile link_upgrade_running
-    upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace`.split(/\s+/);
+    upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace
+    factory_reset_unit factory_reset_backup_first`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
