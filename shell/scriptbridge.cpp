@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -247,10 +248,18 @@ QVariantMap MainWindowBridge::checkFirmwareImage(const QString &path) const {
                 {QStringLiteral("digest"), QString()},
                 {QStringLiteral("error"), error}};
     const ImageCheck::Verdict verdict = ImageCheck::check(image.content());
+    const qint64 bytes = image.content().size();
+    const QString digest = ImageCheck::digest(image.content());
+    // Counted as the download reads them: the lines that go to the bootloader.
+    while (!image.atEnd())
+        image.nextLine();
     return {{QStringLiteral("format"), ImageCheck::formatName(verdict.format)},
             {QStringLiteral("refusal"), verdict.refusal},
-            {QStringLiteral("digest"), ImageCheck::digest(image.content())},
-            {QStringLiteral("error"), QString()}};
+            {QStringLiteral("digest"), digest},
+            {QStringLiteral("error"), QString()},
+            {QStringLiteral("name"), QFileInfo(path).fileName()},
+            {QStringLiteral("bytes"), bytes},
+            {QStringLiteral("lines"), image.lineNumber()}};
 }
 
 QString MainWindowBridge::toolVersion() const {

@@ -124,7 +124,8 @@ public:
     // The firmware image at `path` as the upgrade would check it, before anything is sent:
     // { format, refusal, digest, error }, format "intel-hex", "s-record" or "unknown" (one
     // the tool cannot check), refusal why the upgrade would refuse it (empty when it would
-    // not), digest what an unchecked upgrade request names it by, error why the file does
+    // not), digest what an unchecked upgrade request names it by, name the file's name, bytes
+    // its size, lines the number of lines the bootloader would get, error why the file does
     // not open (the rest then empty).
     Q_INVOKABLE QVariantMap checkFirmwareImage(const QString &path) const;
 

@@ -88,7 +88,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     backup_rule_user_ambiguous alarm_threshold_unscaled alarm_threshold_input_range alarm_threshold_out_of_range
     upgrade_leave_question upgrade_stay upgrade_leave upgrade_already_running upgrade_ended_meanwhile link_upgrade_running
     upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace
-    factory_reset_unit factory_reset_backup_first`.split(/\s+/);
+    factory_reset_unit factory_reset_backup_first
+    upgrade_image upgrade_image_size upgrade_image_bytes upgrade_image_lines upgrade_image_format upgrade_format_unchecked upgrade_image_refused`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
