@@ -98,8 +98,8 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
-    pageWindow =
-        new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(), this);
+    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, jobTakenUp,
+                                      offline.get(), this);
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);
     frame->addToJavaScriptWindowObject(QStringLiteral("mainWindow"), pageWindow);

@@ -108,9 +108,11 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
                                    std::shared_ptr<bool> runStartTaken,
-                                   OfflineEditing *offlineEditing, QObject *parent)
+                                   std::shared_ptr<bool> jobTakenUp, OfflineEditing *offlineEditing,
+                                   QObject *parent)
     : QObject(parent), console(console), dialogs(std::move(dialogs)),
-      runStartTaken(std::move(runStartTaken)), offlineEditing(offlineEditing) {
+      runStartTaken(std::move(runStartTaken)), jobTakenUp(std::move(jobTakenUp)),
+      offlineEditing(offlineEditing) {
     connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
     connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
 }
@@ -219,18 +221,28 @@ QVariantMap MainWindowBridge::saveReportFile(const QString &suggestedName, const
 }
 
 QVariantMap MainWindowBridge::saveJob(const QString &text) {
-    return JobFile().save(text);
+    const QVariantMap saved = JobFile().save(text);
+    if (saved.value(QStringLiteral("error")).toString().isEmpty())
+        *jobTakenUp = true;
+    return saved;
 }
 
 QVariantMap MainWindowBridge::openJob() {
-    return JobFile().open();
+    QVariantMap kept = JobFile().open();
+    kept.insert(QStringLiteral("takenUp"),
+                *jobTakenUp && !kept.value(QStringLiteral("text")).toString().isEmpty());
+    return kept;
 }
 
 QVariantMap MainWindowBridge::forgetJob() {
-    return JobFile().forget();
+    const QVariantMap forgotten = JobFile().forget();
+    if (forgotten.value(QStringLiteral("error")).toString().isEmpty())
+        *jobTakenUp = false;
+    return forgotten;
 }
 
 QVariantMap MainWindowBridge::setJobAside() {
+    *jobTakenUp = false;
     return JobFile().setAside(QDateTime::currentDateTime());
 }
 

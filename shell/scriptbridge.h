@@ -80,11 +80,12 @@ class MainWindowBridge : public QObject {
     Q_PROPERTY(QString toolVersion READ toolVersion)
 
 public:
-    // runStartTaken is the window's: whether a page of this run has taken its start. The
+    // runStartTaken is the window's: whether a page of this run has taken its start; so is
+    // jobTakenUp: whether this run started or resumed the kept commissioning job. The
     // offline editing is the window's too, and outlives the object.
     MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                     std::shared_ptr<bool> runStartTaken, OfflineEditing *offlineEditing,
-                     QObject *parent = nullptr);
+                     std::shared_ptr<bool> runStartTaken, std::shared_ptr<bool> jobTakenUp,
+                     OfflineEditing *offlineEditing, QObject *parent = nullptr);
     // Tests put in dialogs of their own while a page is shown.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
@@ -112,7 +113,9 @@ public:
     // in ".csv", as a printable page otherwise. Gives { path, error }.
     Q_INVOKABLE QVariantMap saveReportFile(const QString &suggestedName, const QString &text);
     // The commissioning job in progress, kept in the per-user data folder: { path, error },
-    // and for openJob { path, text, error } with text empty when no job is kept.
+    // and for openJob { path, text, error, takenUp } with text empty when no job is kept, and
+    // takenUp true when this run already saved the job kept (started or resumed it): the page
+    // goes on with it instead of offering it for resuming.
     Q_INVOKABLE QVariantMap saveJob(const QString &text);
     Q_INVOKABLE QVariantMap openJob();
     Q_INVOKABLE QVariantMap forgetJob();
@@ -164,6 +167,7 @@ private:
     QPointer<Tr850Console> console;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken;
+    std::shared_ptr<bool> jobTakenUp;
     OfflineEditing *offlineEditing;
     ShellSettings settings;
 };

@@ -89,7 +89,8 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     upgrade_leave_question upgrade_stay upgrade_leave upgrade_already_running upgrade_ended_meanwhile link_upgrade_running
     upgrade_sent_no_answer offline_changed_title offline_changed_question offline_changed_keep offline_changed_replace
     factory_reset_unit factory_reset_backup_first
-    upgrade_image upgrade_image_size upgrade_image_bytes upgrade_image_lines upgrade_image_format upgrade_format_unchecked upgrade_image_refused`.split(/\s+/);
+    upgrade_image upgrade_image_size upgrade_image_bytes upgrade_image_lines upgrade_image_format upgrade_format_unchecked upgrade_image_refused
+    job_table_header job_file_line job_unit_k job_unit_k_of_n job_rows_left job_rows_left_plural job_rows_all_used job_rows_all_used_plural`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 
