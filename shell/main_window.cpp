@@ -107,8 +107,8 @@ void MainWindow::addJSObjects() {
     retireBridge(pageSerial);
     retireBridge(pageWindow);
     pageSerial = new SerialBridge(serialWorker.get(), SerialBridge::UnitText::AsReceived, this);
-    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, offline.get(),
-                                      consoleChanges.get(), this);
+    pageWindow = new MainWindowBridge(consoleWindow.get(), dialogs, runStartTaken, jobTakenUp,
+                                      offline.get(), consoleChanges.get(), this);
     connect(pageWindow, &MainWindowBridge::closeAllowed, this, [this] { closeAllowed = true; });
     QWebFrame *frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("serial"), pageSerial);

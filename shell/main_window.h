@@ -53,6 +53,8 @@ private:
     std::unique_ptr<QWebPageCustom> webPage;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken = std::make_shared<bool>(false);
+    // Whether this run started or resumed the kept commissioning job.
+    std::shared_ptr<bool> jobTakenUp = std::make_shared<bool>(false);
     // Whether a page is loading; and whether the window closes once one has loaded, to let
     // it ask about unsaved offline changes.
     bool pageLoading = false;

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -108,11 +109,11 @@ int SerialBridge::transaction(const QString &portName, int waitTimeout, const QS
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
                                    std::shared_ptr<bool> runStartTaken,
-                                   OfflineEditing *offlineEditing, ConsoleChanges *consoleChanges,
-                                   QObject *parent)
+                                   std::shared_ptr<bool> jobTakenUp, OfflineEditing *offlineEditing,
+                                   ConsoleChanges *consoleChanges, QObject *parent)
     : QObject(parent), console(console), dialogs(std::move(dialogs)),
-      runStartTaken(std::move(runStartTaken)), offlineEditing(offlineEditing),
-      changes(consoleChanges) {
+      runStartTaken(std::move(runStartTaken)), jobTakenUp(std::move(jobTakenUp)),
+      offlineEditing(offlineEditing), changes(consoleChanges) {
     connect(console, &Tr850Console::closed, this, &MainWindowBridge::consoleClosed);
     connect(console, &Tr850Console::opened, this, &MainWindowBridge::consoleOpened);
     // Queued: the change comes from inside a call of the console's page, or of this page.
@@ -235,18 +236,28 @@ QVariantMap MainWindowBridge::saveReportFile(const QString &suggestedName, const
 }
 
 QVariantMap MainWindowBridge::saveJob(const QString &text) {
-    return JobFile().save(text);
+    const QVariantMap saved = JobFile().save(text);
+    if (saved.value(QStringLiteral("error")).toString().isEmpty())
+        *jobTakenUp = true;
+    return saved;
 }
 
 QVariantMap MainWindowBridge::openJob() {
-    return JobFile().open();
+    QVariantMap kept = JobFile().open();
+    kept.insert(QStringLiteral("takenUp"),
+                *jobTakenUp && !kept.value(QStringLiteral("text")).toString().isEmpty());
+    return kept;
 }
 
 QVariantMap MainWindowBridge::forgetJob() {
-    return JobFile().forget();
+    const QVariantMap forgotten = JobFile().forget();
+    if (forgotten.value(QStringLiteral("error")).toString().isEmpty())
+        *jobTakenUp = false;
+    return forgotten;
 }
 
 QVariantMap MainWindowBridge::setJobAside() {
+    *jobTakenUp = false;
     return JobFile().setAside(QDateTime::currentDateTime());
 }
 
@@ -264,10 +275,18 @@ QVariantMap MainWindowBridge::checkFirmwareImage(const QString &path) const {
                 {QStringLiteral("digest"), QString()},
                 {QStringLiteral("error"), error}};
     const ImageCheck::Verdict verdict = ImageCheck::check(image.content());
+    const qint64 bytes = image.content().size();
+    const QString digest = ImageCheck::digest(image.content());
+    // Counted as the download reads them: the lines that go to the bootloader.
+    while (!image.atEnd())
+        image.nextLine();
     return {{QStringLiteral("format"), ImageCheck::formatName(verdict.format)},
             {QStringLiteral("refusal"), verdict.refusal},
-            {QStringLiteral("digest"), ImageCheck::digest(image.content())},
-            {QStringLiteral("error"), QString()}};
+            {QStringLiteral("digest"), digest},
+            {QStringLiteral("error"), QString()},
+            {QStringLiteral("name"), QFileInfo(path).fileName()},
+            {QStringLiteral("bytes"), bytes},
+            {QStringLiteral("lines"), image.lineNumber()}};
 }
 
 QString MainWindowBridge::toolVersion() const {

@@ -81,11 +81,13 @@ class MainWindowBridge : public QObject {
     Q_PROPERTY(QString toolVersion READ toolVersion)
 
 public:
-    // runStartTaken is the window's: whether a page of this run has taken its start. The
+    // runStartTaken is the window's: whether a page of this run has taken its start; so is
+    // jobTakenUp: whether this run started or resumed the kept commissioning job. The
     // offline editing is the window's too, and outlives the object.
     MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,
-                     std::shared_ptr<bool> runStartTaken, OfflineEditing *offlineEditing,
-                     ConsoleChanges *consoleChanges, QObject *parent = nullptr);
+                     std::shared_ptr<bool> runStartTaken, std::shared_ptr<bool> jobTakenUp,
+                     OfflineEditing *offlineEditing, ConsoleChanges *consoleChanges,
+                     QObject *parent = nullptr);
     // Tests put in dialogs of their own while a page is shown.
     void setFileDialogs(std::shared_ptr<FileDialogs> replacement);
 
@@ -113,7 +115,9 @@ public:
     // in ".csv", as a printable page otherwise. Gives { path, error }.
     Q_INVOKABLE QVariantMap saveReportFile(const QString &suggestedName, const QString &text);
     // The commissioning job in progress, kept in the per-user data folder: { path, error },
-    // and for openJob { path, text, error } with text empty when no job is kept.
+    // and for openJob { path, text, error, takenUp } with text empty when no job is kept, and
+    // takenUp true when this run already saved the job kept (started or resumed it): the page
+    // goes on with it instead of offering it for resuming.
     Q_INVOKABLE QVariantMap saveJob(const QString &text);
     Q_INVOKABLE QVariantMap openJob();
     Q_INVOKABLE QVariantMap forgetJob();
@@ -125,7 +129,8 @@ public:
     // The firmware image at `path` as the upgrade would check it, before anything is sent:
     // { format, refusal, digest, error }, format "intel-hex", "s-record" or "unknown" (one
     // the tool cannot check), refusal why the upgrade would refuse it (empty when it would
-    // not), digest what an unchecked upgrade request names it by, error why the file does
+    // not), digest what an unchecked upgrade request names it by, name the file's name, bytes
+    // its size, lines the number of lines the bootloader would get, error why the file does
     // not open (the rest then empty).
     Q_INVOKABLE QVariantMap checkFirmwareImage(const QString &path) const;
 
@@ -177,6 +182,7 @@ private:
     QPointer<Tr850Console> console;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<bool> runStartTaken;
+    std::shared_ptr<bool> jobTakenUp;
     OfflineEditing *offlineEditing;
     ConsoleChanges *changes;
     ShellSettings settings;

@@ -56,6 +56,8 @@ var AddExpansion = {
                 // A reply without the byte leaves what the module holds unknown.
                 AddExpansion.moduleHex = String(reply).indexOf("KM740 CFG:") >= 0 ? TR850.tr850.hex : null;
                 AddExpansion.showConfiguration(TR850.tr850.hex);
+                // What the module answered is the form's saved state.
+                UnsavedWork.baseline(document.getElementById("formEspansione"));
             });
         });
     },

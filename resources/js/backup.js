@@ -101,15 +101,15 @@ var BackupPage = {
 
     save: function () {
         BackupPage.close();
-        BackupPage._readUnit(function (model) {
-            var now = new Date();
-            var written = mainWindow.saveTextFile(BackupFile.fileName(model, now), BackupFile.text(BackupFile.make(model, now)));
-            if (written.error) {
-                BackupPage.fail(written.error);
-            } else if (written.path) {
-                BackupPage.outcome("backup_saved", written.path);
-            }
-        });
+        $("#backupOutcome").hide();
+        PageMessage.hide();
+        UnitBackup.save()
+            .done(function (model, path) {
+                if (path) {
+                    BackupPage.outcome("backup_saved", path);
+                }
+            })
+            .fail(BackupPage.fail);
     },
 
     // A file refused here never reaches the unit: nothing is read or sent for it.

@@ -1,7 +1,8 @@
 // The commissioning page: sets up a job (template, per-unit table, the technician's choices),
 // then takes unit after unit: reads it, keeps a backup of it, works out its target, shows what
 // differs or applies at once, checks the unit by reading it back, and records the outcome. The
-// job is kept after every unit, so that it can be resumed after a restart.
+// job is kept after every unit, so that it can be resumed after a restart; within one run of the
+// program it stays on screen from visit to visit of the page.
 
 var CommissioningPage = {
     // The job being set up or run; null while none.
@@ -94,7 +95,8 @@ var CommissioningPage = {
         }
     },
 
-    // A job kept from earlier is offered for resuming before anything else.
+    // A job kept from an earlier run is offered for resuming before anything else; the one this
+    // run started or resumed goes on at once.
     _offerKeptJob: function () {
         var kept = mainWindow.openJob();
         if (kept.error) {
@@ -114,13 +116,19 @@ var CommissioningPage = {
             return;
         }
         CommissioningPage._job = read.job;
+        if (kept.takenUp === true) {
+            CommissioningPage._showRun();
+            return;
+        }
         $("#jobKeptTemplate").text(read.job.template.name);
         $("#jobKeptUnits").text(i18n.t("job_units_so_far", { count: read.job.units.length }));
         $("#jobKept").show();
     },
 
+    // Kept again at once: from now on this run's job.
     resume: function () {
         $("#jobKept").hide();
+        CommissioningPage._keep();
         CommissioningPage._showRun();
     },
 
@@ -218,12 +226,24 @@ var CommissioningPage = {
         $.each(problems, function (i, problem) {
             var skip = problem.line !== undefined && problem.line > 1
                 ? $("<input type='button' class='btn btn-small jobSkipRow'>").attr("data-line", problem.line).val(i18n.t("job_skip_row")) : "";
-            body.append($("<tr>").append($("<td>").text(problem.line === undefined ? "" : problem.line),
+            body.append($("<tr>").append($("<td>").text(CommissioningPage._problemPlace(problem)),
                 $("<td>").text(problem.column === undefined ? "" : CommissioningPage._columnName(problem.column)),
                 $("<td>").text(i18n.t(problem.key, { value: problem.value === undefined ? "" : problem.value })), $("<td>").append(skip)));
         });
         $("#jobProblems").toggle(problems.length > 0);
         $("#jobStart").prop("disabled", template === null || problems.length > 0);
+    },
+
+    // Where in the file a problem is: its data row, counted as the file's rows after the
+    // header; the header; or, for a fault of the file's quoting, its line in the file.
+    _problemPlace: function (problem) {
+        if (problem.row !== undefined) {
+            return String(problem.row);
+        }
+        if (problem.header) {
+            return i18n.t("job_table_header");
+        }
+        return problem.line === undefined ? "" : i18n.t("job_file_line", { line: problem.line });
     },
 
     _showColumns: function (columns) {
@@ -359,7 +379,7 @@ var CommissioningPage = {
     _showReviewedUnit: function () {
         var unit = CommissioningPage._unit;
         $("#jobReviewUnit").text(CommissioningPage._unitText(unit.model)
-            + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.line })));
+            + (unit.row === null ? "" : " \u00b7 " + i18n.t("job_row_of_table", { line: unit.row.number })));
         var body = $("#jobDiff tbody").empty();
         $.each(unit.plan.rows, function (i, row) {
             body.append($("<tr>").append($("<td>").text(CommissioningPage._fieldName(row.field)),
@@ -495,13 +515,38 @@ var CommissioningPage = {
         var job = CommissioningPage._job;
         var body = $("#jobReport tbody").empty();
         $.each(CommissioningJob.reportRows(job, i18n.t, CommissioningPage._fieldName), function (i, row) {
-            var line = $("<tr>").addClass(job.units[i].outcome === "failed" ? "error" : job.units[i].outcome === "done" ? "success" : "");
+            var style = job.units[i].outcome === "failed" ? "error" : job.units[i].outcome === "done" ? "success" : "";
+            var line = $("<tr class='jobReportUnit'>").addClass(style);
+            // The backup's file name, last, goes whole on a row of its own.
+            var backup = row.pop();
             $.each(row, function (j, cell) {
                 line.append($("<td>").text(cell));
             });
             body.append(line);
+            if (backup !== "") {
+                body.append($("<tr class='jobReportBackup'>").addClass(style).append($("<td>").attr("colspan", row.length)
+                    .append($("<span>").text(i18n.t("job_report_backup") + ": "), $("<span class='jobReportBackupName'>").text(backup))));
+            }
         });
         $("#jobExportCsv, #jobExportPage").prop("disabled", job.units.length === 0);
+        CommissioningPage._showProgress();
+    },
+
+    // Where the job stands: the unit being taken or next of the table's, and the rows no unit
+    // took yet; without a table, the unit's count alone.
+    _showProgress: function () {
+        var job = CommissioningPage._job;
+        var rows = CommissioningJob.table(job).rows.length;
+        var used = CommissioningJob.usedLines(job).length;
+        var text;
+        if (rows === 0) {
+            text = i18n.t("job_unit_k", { k: job.units.length + 1 });
+        } else if (used >= rows) {
+            text = i18n.t("job_rows_all_used", { count: rows });
+        } else {
+            text = i18n.t("job_unit_k_of_n", { k: used + 1, n: rows }) + " \u00b7 " + i18n.t("job_rows_left", { count: rows - used });
+        }
+        $("#jobProgress").text(text);
     },
 
     export: function (suffix) {

@@ -17,9 +17,12 @@ var CommissioningTable = {
     _lists: { ais: ["n"], termostato: ["n"], dis: ["n"], dos: ["n"], allarmiAi: ["n", "AB"], allarmiDi: ["n", "HL"] },
 
     // The table a CSV text holds against a template configuration: { columns, rows } where a
-    // row is { line, cells: { column: value } } with the empty cells left out, or { problems }
-    // when anything in it would be refused. A problem is { line, column, key, value } with
-    // key a translation key; line and column are absent when the problem is the whole table's.
+    // row is { line, number, cells: { column: value } } with the empty cells left out, line its
+    // first line in the file and number its place among the file's rows after the header, or
+    // { problems } when anything in it would be refused. A problem is { line, row, header,
+    // column, key, value } with key a translation key and row the number of the row at fault;
+    // header is true for the header's problems; line and column are absent when the problem is
+    // the whole table's.
     // With templatesUsers the table's users are the template's, by their place in it. Rows
     // whose line is in `skipped` are left out, and so are their problems.
     load: function (text, template, templatesUsers, skipped) {
@@ -34,11 +37,11 @@ var CommissioningTable = {
         });
         $.each(columns, function (i, name) {
             if (name === "") {
-                problems.push({ line: header.line, column: String(i + 1), key: "table_column_unnamed" });
+                problems.push({ line: header.line, header: true, column: String(i + 1), key: "table_column_unnamed" });
             } else if (columns.indexOf(name) !== i) {
-                problems.push({ line: header.line, column: name, key: "table_column_twice" });
+                problems.push({ line: header.line, header: true, column: name, key: "table_column_twice" });
             } else if (CommissioningTable.field(name, template) === null) {
-                problems.push({ line: header.line, column: name, key: "table_column_unknown" });
+                problems.push({ line: header.line, header: true, column: name, key: "table_column_unknown" });
             }
         });
         if (problems.length > 0) {
@@ -47,7 +50,7 @@ var CommissioningTable = {
         var rows = [];
         $.each(parsed.lines.slice(1), function (i, line) {
             if (line.cells.length > columns.length && (skipped || []).indexOf(line.line) < 0) {
-                problems.push({ line: line.line, key: "table_row_too_long" });
+                problems.push({ line: line.line, row: i + 1, key: "table_row_too_long" });
                 return;
             }
             var cells = {};
@@ -57,7 +60,7 @@ var CommissioningTable = {
                 }
             });
             if (!$.isEmptyObject(cells) && (skipped || []).indexOf(line.line) < 0) {
-                rows.push({ line: line.line, cells: cells });
+                rows.push({ line: line.line, number: i + 1, cells: cells });
             }
         });
         if (rows.length === 0 && problems.length === 0) {
@@ -228,10 +231,10 @@ var CommissioningTable = {
             var refused = BackupFile._checkValue(value, field.kind, column) !== null
                 || (field.rule !== undefined && !BackupFile._pageTakes(field.rule, value, record));
             if (refused) {
-                problems.push({ line: row.line, column: column, key: "table_value_refused", value: value });
+                problems.push({ line: row.line, row: row.number, column: column, key: "table_value_refused", value: value });
             } else if (field.user && field.field === "numero") {
                 if (numbers[value] !== undefined) {
-                    problems.push({ line: row.line, column: column, key: "table_user_twice", value: value });
+                    problems.push({ line: row.line, row: row.number, column: column, key: "table_user_twice", value: value });
                 }
                 numbers[value] = true;
             }
@@ -242,9 +245,9 @@ var CommissioningTable = {
             var place = "utenti[" + (field.user ? field.key : "") + "].";
             var named = row.cells[place + "nome"] !== undefined || (templatesUsers && template.utenti[Number(field.key) - 1] !== undefined);
             if (field.user && field.field !== "numero" && row.cells[place + "numero"] === undefined) {
-                problems.push({ line: row.line, column: column, key: "table_user_without_number" });
+                problems.push({ line: row.line, row: row.number, column: column, key: "table_user_without_number" });
             } else if (field.user && field.field === "numero" && !named) {
-                problems.push({ line: row.line, column: column, key: "table_user_without_name" });
+                problems.push({ line: row.line, row: row.number, column: column, key: "table_user_without_name" });
             }
         });
         return problems;
@@ -260,7 +263,7 @@ var CommissioningTable = {
                 return;
             }
             if (seen[number] !== undefined) {
-                problems.push({ line: row.line, column: "numero", key: "table_unit_twice", value: number });
+                problems.push({ line: row.line, row: row.number, column: "numero", key: "table_unit_twice", value: number });
             }
             seen[number] = true;
         });

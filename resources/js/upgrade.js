@@ -23,7 +23,12 @@
 // The image is checked before anything reaches the unit (mainWindow.checkFirmwareImage). One
 // of a format the tool cannot check (neither Intel HEX nor Motorola S-records) is sent only
 // once the technician has chosen to send it unchecked, by the request form that names the
-// digest of the file that was checked: the worker sends no other file under it.
+// digest of the file that was checked: the worker sends no other file under it. The image is
+// looked at as soon as it is chosen: its name, size, line count and format show before anything
+// starts, and Upgrade stays disabled until an image that can be sent is chosen.
+//
+// The page shows its own spinner beside the status: the busy overlay's one, in the middle of
+// the window, would be drawn over the page's text.
 
 var Upgrade = {
     _separator: "______",
@@ -49,6 +54,8 @@ var Upgrade = {
         // Another file chosen is asked about anew.
         $("#upgradeCancelUnchecked").on("click", Upgrade._dropUnchecked);
         $("#file_mhx").on("change", Upgrade._dropUnchecked);
+        $("#file_mhx").on("change", Upgrade._lookAtImage);
+        $("body").addClass("busyShownInPage");
         // The Backup tab takes the backup's name from local storage and offers to put it back.
         $("#restoreAfterUpgrade").on("click", function () {
             localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
@@ -72,6 +79,7 @@ var Upgrade = {
             return;
         }
         Upgrade.showStatus(i18n.t("upgrade_already_running"));
+        Upgrade._spin(true);
         var look = function () {
             var state = serial.upgradeState();
             if (state.running) {
@@ -80,6 +88,7 @@ var Upgrade = {
                 }
                 setTimeout(look, Upgrade.upgradeStatePollMs);
             } else {
+                Upgrade._spin(false);
                 Upgrade.showStatus(i18n.t("upgrade_ended_meanwhile") + " " + state.outcome);
             }
         };
@@ -116,8 +125,13 @@ var Upgrade = {
             return TR850.upgradeFw(path);
         };
         if (SL.busy()) {
-            // The link refuses this upgrade; the backup of the one running stays shown.
-            Upgrade._upgrade(send, "", "");
+            // The link refuses this upgrade; the backup and the spinner of the one running
+            // stay shown.
+            var release = SL.holdCommAlerts();
+            send().fail(function (text) {
+                release(SL.lastExchangeFailed() ? false : undefined);
+                Upgrade.showStatus(text);
+            });
             return;
         }
         if (Upgrade._running()) {
@@ -132,6 +146,36 @@ var Upgrade = {
             return;
         }
         Upgrade._begin(send);
+    },
+
+    // Proper names of the formats the tool checks; any other is one it cannot check.
+    _formatNames: { "intel-hex": "Intel HEX", "s-record": "Motorola S-records" },
+
+    // Shows what the chosen image holds, or why it cannot be sent, and lets Upgrade start
+    // only for an image that can be sent.
+    _lookAtImage: function () {
+        var path = Dravik.filePath("file_mhx");
+        var image = path === "" ? null : mainWindow.checkFirmwareImage(path);
+        var sendable = image !== null && image.error === "" && image.refusal === "";
+        $("#upgradeImageRow").toggle(image !== null);
+        $("#upgradeImage").toggle(image !== null && image.error === "");
+        if (image !== null && image.error === "") {
+            $("#upgradeImageName").text(image.name);
+            $("#upgradeImageBytes").text(String(image.bytes));
+            $("#upgradeImageLines").text(String(image.lines));
+            var format = Upgrade._formatNames[image.format];
+            $("#upgradeImageFormat").attr("data-i18n", format === undefined ? "upgrade_format_unchecked" : null)
+                .text(format === undefined ? i18n.t("upgrade_format_unchecked") : format);
+        }
+        var problem = image === null || sendable ? "" :
+            image.error !== "" ? image.error : i18n.t("upgrade_image_refused") + " " + image.refusal;
+        $("#upgradeImageProblem").text(problem).toggle(problem !== "");
+        var offline = typeof Offline !== "undefined" && Offline.active();
+        $("#upgrade").prop("disabled", !sendable || offline);
+    },
+
+    _spin: function (on) {
+        $("#upgradeSpinner").toggle(on);
     },
 
     _askUnchecked: function (path, digest) {
@@ -163,6 +207,7 @@ var Upgrade = {
     // `send` sends the upgrade request and gives its promise.
     _begin: function (send) {
         Upgrade._run += 1;
+        Upgrade._spin(true);
         $("#upgradeVersionRow, #upgradeBackupRow").hide();
         var withoutBackup = function (key) {
             Upgrade._showBackupRow("#upgradeBackupBootloader");
@@ -247,6 +292,7 @@ var Upgrade = {
                 // Not yet a success: the unit has still to answer with its new firmware. Until
                 // it does, nothing of its old one shows as connected.
                 release();
+                Upgrade._spin(false);
                 TR850.dropModel();
                 if (typeof UnitStatus !== "undefined") {
                     UnitStatus.show(UnitStatus.status);
@@ -260,6 +306,7 @@ var Upgrade = {
             })
             .fail(function (text) {
                 release(SL.lastExchangeFailed() ? false : undefined);
+                Upgrade._spin(false);
                 Upgrade.showStatus(text);
             });
     },
@@ -275,6 +322,7 @@ var Upgrade = {
     _backUp: function (model, when) {
         var written = mainWindow.saveUpgradeBackup(String(model.nome), BackupFile.text(BackupFile.make(model, when)));
         if (written.error) {
+            Upgrade._spin(false);
             $("#upgradeBackupRow").hide();
             Upgrade.showStatus(i18n.t("upgrade_backup_failed") + " " + written.error);
             return null;

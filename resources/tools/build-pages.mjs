@@ -145,8 +145,8 @@ function readPage(file, texts, scriptPaths) {
     return page;
 }
 
-// `texts`: the English texts, the pages' texts before translation.
-function pages(scriptList, texts) {
+// `store`: every language's texts; the English ones are the pages' texts before translation.
+function pages(scriptList, store) {
     if (!existsSync(PAGES)) {
         return [];
     }
@@ -154,7 +154,8 @@ function pages(scriptList, texts) {
     return sortedEntries(PAGES)
         .filter((entry) => entry.endsWith('.html'))
         .map((entry) => {
-            const page = readPage(join(PAGES, entry), texts, scriptPaths);
+            const page = readPage(join(PAGES, entry), store.en.translation, scriptPaths);
+            page.texts = Object.values(store).map((language) => language.translation);
             return [page.name, framePage(page)];
         });
 }
@@ -166,7 +167,7 @@ function main() {
     }
     const texts = allTexts();
     const scriptList = scripts(texts);
-    const files = [...pages(scriptList, texts.en.translation), ...scriptList];
+    const files = [...pages(scriptList, texts), ...scriptList];
     for (const [path, text] of files) {
         writeIfChanged(join(outDir, path), Buffer.from(text));
     }

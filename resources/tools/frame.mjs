@@ -147,12 +147,20 @@ function menu(current, linked) {
         `<li${attribute('class', name === current ? 'menu_current' : '')}><a href="${linked ? page : '#'}" data-i18n="${name}">${text}</a></li>`);
 }
 
-function pillList(group, page) {
+// Beside its link, a pill holds its text in every language, hidden and in bold as the current
+// pill shows it: each pill is as wide as the longest of them, so that it keeps its place
+// whatever the language. `texts`: every language's texts.
+function pillRoom(key, text, texts) {
+    const all = key === null ? [text] : texts.map((language) => language[key]);
+    return [...new Set(all)].map((room) => `<span class="pillRoom" aria-hidden="true">${room}</span>`).join('');
+}
+
+function pillList(group, page, texts) {
     if (group === 'none') {
         return [];
     }
     const pills = PILLS[group].map(([target, key, text]) =>
-        `    <li${attribute('class', target === page ? 'active' : '')}><a href="${target}"${attribute('data-i18n', key)}>${text}</a></li>`);
+        `    <li${attribute('class', target === page ? 'active' : '')}><a href="${target}"${attribute('data-i18n', key)}>${text}</a>${pillRoom(key, text, texts)}</li>`);
     return ['<ul class="nav nav-pills">', ...pills, '</ul>', '<hr>'];
 }
 
@@ -188,7 +196,8 @@ function scriptTags(scripts) {
 }
 
 // The whole page. `page`: name, frame, title (translation key), titleText (its English
-// text), menu, pills, scripts (the page's own) and content (lines).
+// text), menu, pills, scripts (the page's own), content (lines) and texts (every language's
+// texts).
 export function framePage(page) {
     const scripts = scriptTags([...FIXED_SCRIPTS[page.frame], ...page.scripts]);
     let body;
@@ -208,7 +217,7 @@ export function framePage(page) {
             ? topBarItems([], ['<li><a href="#"><i class="icon-eye-open icon-white"></i></a></li>', '<li><a href="#"><i class="icon-wrench icon-white"></i></a></li>'])
             : topBarItems([UNIT_STATUS_ITEM], LINK_ITEMS);
         body = [
-            '<body>',
+            tutorial ? '<body>' : '<body class="withOutcomeBar">',
             ...topBar({ id: tutorial ? 'page_top_bar' : '', brandLink: tutorial ? '#' : 'general_basic.html', container: 'container', items }),
             ...(tutorial ? [] : OUTCOME_BAR),
             '',
@@ -216,7 +225,7 @@ export function framePage(page) {
                 menuEntries: menu(page.menu, !tutorial),
                 title: page.title,
                 titleText: page.titleText,
-                pills: pillList(page.pills, page.name),
+                pills: pillList(page.pills, page.name, page.texts),
                 content: page.content,
             }),
             '',

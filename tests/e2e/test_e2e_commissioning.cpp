@@ -39,7 +39,7 @@ class TestCommissioningPage : public QObject {
 
     QStringList column(int index) {
         return harness
-            ->js(QString("$('#jobReport tbody tr').map(function () { return "
+            ->js(QString("$('#jobReport tbody tr.jobReportUnit').map(function () { return "
                          "$(this).children().eq(%1).text(); }).get()")
                      .arg(index))
             .toStringList();
@@ -244,6 +244,7 @@ private slots:
         harness->screenshot("commissioning_setup");
         QVERIFY(harness->click("#jobStart"));
         QVERIFY(harness->waitFor("$('#jobRun').is(':visible')"));
+        QCOMPARE(harness->text("#jobProgress"), QString("Unit 1 of 3 \u00b7 3 rows left"));
         harness->screenshot("commissioning_waiting");
         QVERIFY(harness->chooseLanguage("it"));
         QCOMPARE(harness->text("#jobStatus"),
@@ -259,12 +260,13 @@ private slots:
         QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
         harness->screenshot("commissioning_diff");
         QVERIFY(harness->chooseLanguage("it"));
-        QVERIFY(harness->text("#jobReviewUnit").endsWith("riga 2 della tabella"));
+        // Counted as the table's rows, the header not among them.
+        QVERIFY(harness->text("#jobReviewUnit").endsWith("riga 1 della tabella"));
         QCOMPARE(harness->text("#jobDiff tbody tr:first-child td:first-child"), QString("Nome"));
         harness->screenshot("commissioning_diff_it");
         QVERIFY(harness->chooseLanguage("en"));
         QVERIFY(harness->click("#jobApply"));
-        QVERIFY(harness->waitFor("$('#jobReport tbody tr').length === 1"));
+        QVERIFY(harness->waitFor("$('#jobReport tbody tr.jobReportUnit').length === 1"));
         QVERIFY(harness->waitForIdle());
         const UnitConfiguration &first = harness->unit().configuration();
         QCOMPARE(first.nome, QString("SITE_1"));
@@ -274,6 +276,20 @@ private slots:
         QVERIFY(std::any_of(first.utenti.begin(), first.utenti.end(), [](const auto &user) {
             return user.numero == "+39301" && user.nome == "GUARD_1";
         }));
+        QCOMPARE(harness->text("#jobProgress"), QString("Unit 2 of 3 \u00b7 2 rows left"));
+        // Another tab and back, in the same run: the job is still on screen, not offered for
+        // resuming.
+        QVERIFY(harness->open("backup.html"));
+        QVERIFY(harness->open("commissioning.html"));
+        QVERIFY(harness->isVisible("#jobRun"));
+        QVERIFY(!harness->isVisible("#jobKept"));
+        QCOMPARE(harness->text("#jobProgress"), QString("Unit 2 of 3 \u00b7 2 rows left"));
+        QCOMPARE(column(1), QStringList{"SITE_1"});
+        // The unit's backup is named whole, on one line.
+        QVERIFY(harness->text("#jobReport .jobReportBackupName").endsWith(".json"));
+        QCOMPARE(
+            harness->js("$('#jobReport .jobReportBackupName')[0].getClientRects().length").toInt(),
+            1);
 
         // The second unit is plugged in: the job takes it by itself. A third unit's password is
         // not the job's.

@@ -249,7 +249,10 @@ private slots:
 
         QApplication::clipboard()->setText("1 2");
         harness->window().triggerPageAction(QWebPage::Paste);
-        QCOMPARE(harness->value("#espansione_indirizzo"), QString("1 2"));
+        QCOMPARE(harness->value("#espansione_indirizzo"), QString());
+        QVERIFY(harness->isVisible("#espansione_indirizzo + .keyRefused"));
+        // Put there around the filter, it is refused at save.
+        harness->js("$('#espansione_indirizzo').val('1 2')");
         QCOMPARE(harness->sentBy([&] { harness->click("#addExpansion"); }), QStringList());
         QVERIFY2(harness->text("#pageError").contains("\"Modbus address\""),
                  qPrintable(harness->text("#pageError")));

@@ -1,10 +1,15 @@
 #include "pageharness.h"
 #include "qwebpagecustom.h"
+#include "scripteddialogs.h"
 
 #include "protocoltimings.h"
 #include "testsupport.h"
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 // The general, info and factory reset pages, used as a technician uses them, against the
 // simulated unit.
@@ -68,6 +73,8 @@ private slots:
     void alertsHeldByAnEarlierRunShowAgain() {
         harness = std::make_unique<PageHarness>();
         QVERIFY(harness->start());
+        // The reading at start is over: the next run's reply is its own.
+        QVERIFY(harness->waitForIdle());
         harness->js("localStorage.setItem('disableCommAlert', 'true')");
         QVERIFY(harness->restart());
         QVERIFY(harness->connect());
@@ -388,24 +395,50 @@ private slots:
         QCOMPARE(harness->js("TR850.tr850.segnale").toString(), QString("27"));
     }
 
+    // The question names the unit as it answers now, not as last stored, and can save its
+    // backup before anything is erased.
     void factoryResetAsksFirst() {
         connectTo(UnitLanguage::Italian);
+        QTemporaryDir folder;
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        dialogs->answer = folder.filePath("before_reset.json");
+        harness->window().setFileDialogs(dialogs);
         harness->unit().configuration().nome = "CHANGED";
         QVERIFY(harness->open("factory_reset.html"));
-        QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitForDialog("#modalDefault"));
+        harness->takeCommands();
+        const auto ask = [&] {
+            QCOMPARE(harness->sentBy([&] { harness->click("#default"); }),
+                     QStringList{"DEVCONF $$$$"});
+            QVERIFY(harness->waitForDialog("#modalDefault"));
+        };
+        ask();
+        QCOMPARE(harness->text("#resetUnitName"), QString("CHANGED"));
+        QCOMPARE(harness->text("#resetUnitNumber"), harness->unit().configuration().numero);
+        QCOMPARE(harness->text("#resetUnitFirmware"), harness->unit().configuration().fw);
         harness->screenshot("factory_reset_question_en");
         QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultNo"); }), QStringList());
         QVERIFY(harness->waitForDialogClosed("#modalDefault"));
 
-        QVERIFY(harness->click("#default"));
-        QVERIFY(harness->waitForDialog("#modalDefault"));
+        ask();
         harness->press(Qt::Key_Escape);
         QVERIFY(harness->waitForDialogClosed("#modalDefault"));
         QCOMPARE(harness->takeCommands(), QStringList());
 
-        QVERIFY(harness->click("#default"));
+        ask();
+        QCOMPARE(harness->sentBy([&] { harness->click("#modalDefaultBackup"); }),
+                 QStringList{"DEVCONF $$$$"});
         QVERIFY(harness->waitForDialog("#modalDefault"));
+        QVERIFY(harness->js("$('#resetBackupSaved').is(':visible')").toBool());
+        QCOMPARE(harness->text("#resetBackupPath"), dialogs->answer);
+        QFile backup(dialogs->answer);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(backup.readAll())
+                     .object()["unit"]
+                     .toObject()["nome"]
+                     .toString(),
+                 QString("CHANGED"));
+        harness->screenshot("factory_reset_question_backed_up_en");
+
         QVERIFY(harness->click("#modalDefaultYes"));
         // Closed at once, while the unit is still working.
         QVERIFY(harness->js("SL._d.state() === 'pending'").toBool());
@@ -547,6 +580,48 @@ private slots:
             harness->screenshot(QString(page) + "_it");
         }
         QCOMPARE(harness->text("#modalDefaultYes"), QString::fromUtf8("S\u00ec"));
+    }
+
+    // The System tabs keep their places in every language, whichever of them is the current one
+    // (set in bold): all on one row in their order, each where it is in English, so a click
+    // learnt in one language lands on the same tab in another.
+    void systemTabsKeepTheirPlaces() {
+        connectTo(UnitLanguage::Italian);
+        QVERIFY(harness->open("backup.html"));
+        // Per current tab: the left and right edges of every tab, or why they are not one row.
+        const QString places = R"((function () {
+            var pills = $('#head-content .nav-pills > li');
+            var end = pills.parent()[0].offsetLeft + pills.parent().width();
+            var current = pills.filter('.active');
+            var found = [];
+            pills.each(function (i) {
+                pills.removeClass('active').eq(i).addClass('active');
+                var edges = [], right = -1;
+                pills.each(function () {
+                    var a = $(this).children('a')[0];
+                    var left = this.offsetLeft;
+                    var fits = this.offsetTop === pills[0].offsetTop && left >= right && left + this.offsetWidth <= end &&
+                        a.scrollWidth <= a.offsetWidth;
+                    right = left + this.offsetWidth;
+                    edges.push(fits ? left + '-' + right : $(this).text() + ' out of its place');
+                });
+                found.push(edges.join(' '));
+            });
+            pills.removeClass('active');
+            current.addClass('active');
+            return found;
+        })())";
+        QVERIFY(harness->chooseLanguage("en"));
+        const QStringList english = harness->js(places).toStringList();
+        QCOMPARE(english.size(), 5);
+        QVERIFY2(!english.join(' ').contains("out of its place"), qPrintable(english.join('\n')));
+        QCOMPARE(QSet<QString>(english.begin(), english.end()).size(), 1);
+        harness->screenshot("system_tabs_en");
+        for (const QString language : {"it", "de"}) {
+            QVERIFY(harness->chooseLanguage(language));
+            QCOMPARE(harness->js(places).toStringList(), english);
+            harness->screenshot("system_tabs_" + language);
+        }
     }
 };
 

@@ -129,7 +129,17 @@ private slots:
     void upgradesTheUnitFromThePage() {
         openUpgradePage();
         QVERIFY(!harness->isVisible("#upgradeStatusRow"));
+        QVERIFY(harness->js("$('#upgrade').prop('disabled')").toBool());
         choose(kImage);
+        // What the image holds, before anything starts.
+        QFile image(kImage);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray content = image.readAll();
+        QCOMPARE(harness->text("#upgradeImageName"), QFileInfo(kImage).fileName());
+        QCOMPARE(harness->text("#upgradeImageBytes"), QString::number(content.size()));
+        QCOMPARE(harness->text("#upgradeImageLines"), QString::number(content.count('\n')));
+        QCOMPARE(harness->text("#upgradeImageFormat"), QString("Intel HEX"));
+        QVERIFY(!harness->js("$('#upgrade').prop('disabled')").toBool());
         harness->screenshot("upgrade_chosen");
 
         QVERIFY(harness->click("#upgrade"));
@@ -182,7 +192,8 @@ private slots:
     void failureBeforeAnyProgressShowsItsText() {
         QFile shipped(kImage);
         QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QByteArray damaged = shipped.readAll();
+        const QByteArray sound = shipped.readAll();
+        QByteArray damaged = sound;
         const int line2 = damaged.indexOf("\n:") + 2;
         damaged[line2 + 9] = damaged.at(line2 + 9) == '0' ? '1' : '0';
         QTemporaryDir folder;
@@ -191,25 +202,42 @@ private slots:
         image.close();
 
         openUpgradePage();
-        const QList<QPair<QString, QString>> attempts{
-            {QString(), "No firmware file is chosen: choose one with Select file."},
-            {image.fileName(),
-             "The firmware file " + image.fileName() + " is refused: line 2: checksum."}};
-        for (const auto &[path, error] : attempts) {
-            if (!path.isEmpty())
-                choose(path);
-            harness->takeCommands();
-            QVERIFY(harness->click("#upgrade"));
-            QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === \"%1\"").arg(error)));
-            QVERIFY(harness->waitForIdle());
-            QVERIFY(harness->isVisible("#upgradeStatusRow"));
-            QCOMPARE(bar(), QString("0%"));
-            QVERIFY(harness->isVisible("#command_sent_error"));
-            QVERIFY(!harness->unit().inBootloader());
-            QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
-            QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
-            harness->screenshot(path.isEmpty() ? "upgrade_no_file" : "upgrade_image_refused");
-        }
+        harness->takeCommands();
+        // Nothing chosen, or an image refused when it is chosen: Upgrade stays disabled.
+        QVERIFY(harness->js("$('#upgrade').prop('disabled')").toBool());
+        QVERIFY(harness->click("#upgrade"));
+        harness->screenshot("upgrade_no_file");
+        choose(image.fileName());
+        QVERIFY(harness->isVisible("#upgradeImageProblem"));
+        QCOMPARE(harness->text("#upgradeImageProblem"),
+                 QString("This file cannot be sent: line 2: checksum"));
+        QVERIFY(harness->js("$('#upgrade').prop('disabled')").toBool());
+        QVERIFY(harness->click("#upgrade"));
+        harness->screenshot("upgrade_image_refused");
+        QVERIFY(!harness->isVisible("#upgradeStatusRow"));
+        QCOMPARE(harness->takeCommands(), QStringList());
+
+        // Sound when chosen, damaged before it is sent: the worker refuses it.
+        QFile good(folder.filePath("good.mhx"));
+        QVERIFY(good.open(QIODevice::WriteOnly) && good.write(sound) == sound.size());
+        good.close();
+        choose(good.fileName());
+        QVERIFY(!harness->isVisible("#upgradeImageProblem"));
+        QVERIFY(good.open(QIODevice::WriteOnly) && good.write(damaged) == damaged.size());
+        good.close();
+        harness->takeCommands();
+        QVERIFY(harness->click("#upgrade"));
+        const QString error =
+            "The firmware file " + good.fileName() + " is refused: line 2: checksum.";
+        QVERIFY(harness->waitFor(QString("$('#upgradeStatus').text() === \"%1\"").arg(error)));
+        QVERIFY(harness->waitForIdle());
+        QVERIFY(harness->isVisible("#upgradeStatusRow"));
+        QCOMPARE(bar(), QString("0%"));
+        QVERIFY(harness->isVisible("#command_sent_error"));
+        QVERIFY(!harness->unit().inBootloader());
+        QVERIFY(harness->unit().bootReceivedBytes().isEmpty());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+        harness->screenshot("upgrade_image_damaged_meanwhile");
     }
 
     // The same firmware as Motorola S-records, which the bootloader takes as it does Intel

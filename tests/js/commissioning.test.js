@@ -38,8 +38,9 @@ test("a table is read with its separator, quoting, byte-order mark and empty cel
         if (name.startsWith("quoted")) {
             // Read as the file holds them, and refused as the page refuses them: a line break
             // would make two commands of one.
-            assert.deepEqual(loaded.problems, [{ line: 2, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "HIGH, LEVEL" }, { line: 3, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "TANK\nFULL" },
-                { line: 5, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "SAY \"HI\"" }], name);
+            assert.deepEqual(loaded.problems, [{ line: 2, row: 1, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "HIGH, LEVEL" },
+                { line: 3, row: 2, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "TANK\nFULL" },
+                { line: 5, row: 3, column: "allarmiAi[1 A].messaggio", key: "table_value_refused", value: "SAY \"HI\"" }], name);
             const parsed = plain(Table.parse(text));
             assert.deepEqual(parsed.lines.slice(1).map((l) => [l.line, l.cells[1]]), [[2, "HIGH, LEVEL"], [3, "TANK\nFULL"], [5, "SAY \"HI\""]], name);
             continue;
@@ -47,6 +48,10 @@ test("a table is read with its separator, quoting, byte-order mark and empty cel
         assert.equal(loaded.problems, undefined, `${name}: ${JSON.stringify(loaded.problems)}`);
         assert.deepEqual(Object.fromEntries(loaded.rows.map((r) => [r.line, r.cells])), rows, name);
     }
+    // Rows are numbered as the file's rows after the header, blank lines not counted (a
+    // cell's line break starts none either: the quoted case's problems above).
+    const numbers = plain(Table.load(READ[4][1], template.configuration, false)).rows.map((r) => [r.line, r.number]);
+    assert.deepEqual(numbers, [[2, 1], [4, 2]]);
 });
 
 // Each case: the CSV text and the problems it is refused with.
@@ -56,21 +61,21 @@ const REFUSED = [
     ["a quote left open", "nome\n\"SITE_1\n", [{ line: 2, key: "table_open_quote" }]],
     ["a quote inside a cell", "nome\nSI\"TE\n", [{ line: 2, key: "table_stray_quote" }]],
     ["an unknown column", "nome,colour,ais[9].min,utenti[1].loop,dos[1].squilli,constructor,rs232.constructor\nX,Y,1,0,1,2,3\n",
-        ["colour", "ais[9].min", "utenti[1].loop", "dos[1].squilli", "constructor", "rs232.constructor"].map((column) => ({ line: 1, column, key: "table_column_unknown" }))],
-    ["a column twice", "nome,nome\nA,B\n", [{ line: 1, column: "nome", key: "table_column_twice" }]],
-    ["a column without a name", "nome,\nA,B\n", [{ line: 1, column: "2", key: "table_column_unnamed" }]],
-    ["a row longer than the header", "nome\nA,B\n", [{ line: 2, key: "table_row_too_long" }]],
+        ["colour", "ais[9].min", "utenti[1].loop", "dos[1].squilli", "constructor", "rs232.constructor"].map((column) => ({ line: 1, header: true, column, key: "table_column_unknown" }))],
+    ["a column twice", "nome,nome\nA,B\n", [{ line: 1, header: true, column: "nome", key: "table_column_twice" }]],
+    ["a column without a name", "nome,\nA,B\n", [{ line: 1, header: true, column: "2", key: "table_column_unnamed" }]],
+    ["a row longer than the header", "nome\nA,B\n", [{ line: 2, row: 1, key: "table_row_too_long" }]],
     ["values a page would refuse", "nome,numero,ais[1].min,termostato[3].soglia,dos[2].ritardo,rs485.baudrate,utenti[1].numero,utenti[1].nome\n" +
         "SITE ONE,+39 1,0.55,99999,70000,9,+39abc,MARIO\n",
         ["nome", "numero", "ais[1].min", "termostato[3].soglia", "dos[2].ritardo", "rs485.baudrate", "utenti[1].numero"]
-            .map((column, i) => ({ line: 2, column, key: "table_value_refused", value: ["SITE ONE", "+39 1", "0.55", "99999", "70000", "9", "+39abc"][i] }))],
+            .map((column, i) => ({ line: 2, row: 1, column, key: "table_value_refused", value: ["SITE ONE", "+39 1", "0.55", "99999", "70000", "9", "+39abc"][i] }))],
     ["an apostrophe, which would split the unit's command", "allarmiDi[1 H].messaggio\nDOOR'S OPEN\n",
-        [{ line: 2, column: "allarmiDi[1 H].messaggio", key: "table_value_refused", value: "DOOR'S OPEN" }]],
-    ["two rows for one unit", "numero,nome\n+391,A\n+392,B\n+391,C\n", [{ line: 4, column: "numero", key: "table_unit_twice", value: "+391" }]],
+        [{ line: 2, row: 1, column: "allarmiDi[1 H].messaggio", key: "table_value_refused", value: "DOOR'S OPEN" }]],
+    ["two rows for one unit", "numero,nome\n+391,A\n+392,B\n+391,C\n", [{ line: 4, row: 3, column: "numero", key: "table_unit_twice", value: "+391" }]],
     ["one user twice in a row", "utenti[1].numero,utenti[1].nome,utenti[2].numero,utenti[2].nome\n+395,A,+395,B\n",
-        [{ line: 2, column: "utenti[2].numero", key: "table_user_twice", value: "+395" }]],
-    ["a user's name without the number", "utenti[1].numero,utenti[1].nome\n,MARIO\n", [{ line: 2, column: "utenti[1].nome", key: "table_user_without_number" }]],
-    ["a new user without a name", "utenti[1].numero,utenti[1].nome\n+395,\n", [{ line: 2, column: "utenti[1].numero", key: "table_user_without_name" }]],
+        [{ line: 2, row: 1, column: "utenti[2].numero", key: "table_user_twice", value: "+395" }]],
+    ["a user's name without the number", "utenti[1].numero,utenti[1].nome\n,MARIO\n", [{ line: 2, row: 1, column: "utenti[1].nome", key: "table_user_without_number" }]],
+    ["a new user without a name", "utenti[1].numero,utenti[1].nome\n+395,\n", [{ line: 2, row: 1, column: "utenti[1].numero", key: "table_user_without_name" }]],
 ];
 
 test("a table a page would refuse is refused at load with its row and column", async () => {
@@ -95,7 +100,7 @@ test("a table a page would refuse is refused at load with its row and column", a
     const boiler = copy(template.configuration);
     boiler.termostato.push({ n: "1", etichetta: "LEVEL", min: "700", max: "-80", soglia: "450", out: "1", ingresso: "1", termostato: "1", messterm: "0" });
     assert.deepEqual(plain(Table.load("ais[1].etichetta,ais[1].min,ais[1].um,ais[1].decimali\nA,1,m,1\n", boiler, false).problems),
-        ["ais[1].etichetta", "ais[1].min", "ais[1].um"].map((column) => ({ line: 1, column, key: "table_column_unknown" })));
+        ["ais[1].etichetta", "ais[1].min", "ais[1].um"].map((column) => ({ line: 1, header: true, column, key: "table_column_unknown" })));
     assert.equal(Table.load("ais[1].decimali\n2\n", boiler, false).problems, undefined);
     // With the template's users, the user at that place gives the name.
     assert.equal(Table.load("utenti[1].numero\n+395\n", template.configuration, true).problems, undefined);

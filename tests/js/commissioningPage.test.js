@@ -56,14 +56,15 @@ test("a table a page would refuse keeps the job from starting until the row is l
     page.$("#jobTemplateFile").trigger("click");
     assert.equal(page.$("#jobStart").prop("disabled"), false, "a template alone is a job");
     page.$("#jobTableFile").trigger("click");
-    assert.deepEqual(page.cells("#jobProblems").map((r) => r.slice(0, 3)), [["1", "colour (colour)", "No field of the template has this name."]]);
+    assert.deepEqual(page.cells("#jobProblems").map((r) => r.slice(0, 3)), [["Header", "colour (colour)", "No field of the template has this name."]]);
     assert.equal(page.$("#jobProblems .jobSkipRow").length, 0, "a header cannot be left out");
     assert.equal(page.$("#jobStart").prop("disabled"), true);
 
     page.store.table = "nome,numero\nSITE_1,+391\nSITE 2,+392\n";
     page.mainWindow.openTableFile = () => ({ path: "/home/tech/site/units.csv", text: page.store.table, error: "" });
     page.$("#jobTableFile").trigger("click");
-    assert.deepEqual(page.cells("#jobProblems").map((r) => r.slice(0, 3)), [["3", "nome (Name)", "Its page does not take \"SITE 2\"."]]);
+    // Rows are counted as the file's rows after the header.
+    assert.deepEqual(page.cells("#jobProblems").map((r) => r.slice(0, 3)), [["2", "nome (Name)", "Its page does not take \"SITE 2\"."]]);
     page.$("#jobProblems .jobSkipRow").trigger("click");
     assert.equal(page.shown("#jobProblems"), false);
     assert.equal(page.$("#jobTableName").text(), "units.csv \u00b7 1 row");
@@ -86,15 +87,17 @@ test("a unit is read, backed up, shown, applied and checked, and the job is kept
     assert.deepEqual(page.backups.map((b) => b.name), ["TESTUNIT"]);
     assert.equal(JSON.parse(page.backups[0].text).unit.nome, "TESTUNIT");
     assert.deepEqual(page.cells("#jobDiff"), [["Analog input 1 · Name", "LEVEL", "TANK"], ["User +0009", "\u2014", "GUARD"]]);
-    assert.equal(page.$("#jobReviewUnit").text(), "TESTUNIT (+0001) \u00b7 row 2 of the table");
+    assert.equal(page.$("#jobReviewUnit").text(), "TESTUNIT (+0001) \u00b7 row 1 of the table");
 
     page.$("#jobApply").trigger("click");
     await page.idle();
     assert.equal(page.sent().slice(-1)[0], "DEVCONF $$$$", "read back");
     const report = page.cells("#jobReport");
-    assert.equal(report.length, 1);
-    assert.deepEqual(report[0].slice(1, 8), ["TESTUNIT", "+0001", "2.1.0", "Failed", "", "Analog input 1 · Name", "TESTUNIT_2026-12-15_10-00-01.json"],
+    assert.equal(report.length, 2);
+    assert.deepEqual(report[0].slice(1), ["TESTUNIT", "+0001", "2.1.0", "Failed", "", "Analog input 1 · Name"],
         "the fake unit keeps its analog input's name: the read-back names it");
+    // The backup's name, whole, on the line under its unit.
+    assert.deepEqual(report[1], ["Backup: TESTUNIT_2026-12-15_10-00-01.json"]);
     const kept = JSON.parse(page.store.job);
     assert.deepEqual(kept.units.map((u) => [u.outcome, u.line, u.notTaken]), [["failed", 2, ["ais[1].etichetta"]]]);
     assert.equal(page.$("#jobRetry").val(), "Retry the failed unit (1)");
@@ -130,7 +133,7 @@ test("a kept job is offered at the next start and resumes with its report", asyn
     assert.equal(again.$("#jobKeptUnits").text(), "1 unit so far");
     assert.equal(again.shown("#jobSetup"), false);
     again.$("#jobResume").trigger("click");
-    assert.deepEqual(again.cells("#jobReport").map((r) => r[4]), ["Failed"]);
+    assert.deepEqual(again.cells("#jobReport").filter((r) => r.length > 1).map((r) => r[4]), ["Failed"]);
 
     // A unit that did not fail before is left alone while retrying.
     const other = copy(FULL_MODEL);

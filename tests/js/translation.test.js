@@ -91,7 +91,11 @@ const ADDED_KEYS = `backup backup_desc save_backup restore clone copy_identity f
     unsaved_changes revert unsaved_title unsaved_question_leave unsaved_question_read unsaved_question_pluggedin unsaved_question_close unsaved_stay unsaved_discard unit_found unit_found_port unit_found_bootloader unit_not_found_usb unit_status_offline offline_unsaved_changes model_needed_note model_needed read_unit
     console_find_count console_find_count_plural console_find_none console_find_none_plural console_changes_offer
     console_changes_read console_changes_title
-    footer_tagline console_tooltip`.split(/\s+/);
+    footer_tagline console_tooltip
+
+    factory_reset_unit factory_reset_backup_first
+    upgrade_image upgrade_image_size upgrade_image_bytes upgrade_image_lines upgrade_image_format upgrade_format_unchecked upgrade_image_refused
+    job_table_header job_file_line job_unit_k job_unit_k_of_n job_rows_left job_rows_left_plural job_rows_all_used job_rows_all_used_plural`.split(/\s+/);
 
 const BARE_PAGE = "<!DOCTYPE html><html><body></body></html>";
 

@@ -22,15 +22,16 @@ function imageChecks(images = {}) {
         checked: [],
         checkFirmwareImage(path) {
             checks.checked.push(path);
-            return checks.images[path] || { format: "intel-hex", refusal: "", digest: "0f1e", error: "" };
+            return checks.images[path] ||
+                { format: "intel-hex", refusal: "", digest: "0f1e", error: "", name: path.replace(/^.*[\\/]/, ""), bytes: 46081, lines: 1001 };
         },
     };
     return checks;
 }
 
-async function upgradePage({ language, images } = {}) {
+async function upgradePage({ language, images, styleSheets } = {}) {
     const checks = imageChecks(images);
-    const page = await loadPage({ page: "upgrade.html", language, storage: { serialPortConf: STORED }, mainWindow: checks });
+    const page = await loadPage({ page: "upgrade.html", language, storage: { serialPortConf: STORED }, mainWindow: checks, styleSheets });
     const { window, $ } = page;
     page.checks = checks;
     page.status = () => $("#upgradeStatus").text();
@@ -54,6 +55,37 @@ test("the status row is hidden until the upgrade reports", async () => {
     const { rowShown, bar } = await upgradePage();
     assert.equal(rowShown(), false);
     assert.equal(bar(), "0%");
+});
+
+test("Upgrade stays disabled until an image that can be sent is chosen, which shows what it holds first", async () => {
+    const unopened = { format: "", refusal: "", digest: "", error: "The firmware file /fw/gone.mhx does not open." };
+    const refused = { format: "intel-hex", refusal: "line 2: checksum", digest: "aa", error: "", name: "bad.mhx", bytes: 90, lines: 2 };
+    const unchecked = { format: "unknown", refusal: "", digest: "bb", error: "", name: "raw.mhx", bytes: 12, lines: 3 };
+    const images = { "/fw/gone.mhx": unopened, "/fw/bad.mhx": refused, "/fw/raw.mhx": unchecked };
+    const page = await upgradePage({ images, styleSheets: ["resources/css/dravik.css"] });
+    const { $ } = page;
+    const shown = (selector) => $(selector).css("display") !== "none";
+    const image = () => ["#upgradeImageName", "#upgradeImageBytes", "#upgradeImageLines", "#upgradeImageFormat"]
+        .map((selector) => $(selector).text());
+    assert.equal($("#upgrade").prop("disabled"), true);
+    assert.equal(shown("#upgradeImageRow"), false);
+    const cases = [
+        { path: "/fw/tr850 2.mhx", disabled: false, image: ["tr850 2.mhx", "46081", "1001", "Intel HEX"], problem: "" },
+        { path: "/fw/gone.mhx", disabled: true, image: null, problem: unopened.error },
+        { path: "/fw/bad.mhx", disabled: true, image: ["bad.mhx", "90", "2", "Intel HEX"], problem: "This file cannot be sent: line 2: checksum" },
+        { path: "/fw/raw.mhx", disabled: false, image: ["raw.mhx", "12", "3", "none the tool can check"], problem: "" },
+    ];
+    for (const { path, disabled, image: holds, problem } of cases) {
+        page.choose(path);
+        assert.equal($("#upgrade").prop("disabled"), disabled, path);
+        assert.equal(shown("#upgradeImage"), holds !== null, path);
+        if (holds !== null) {
+            assert.deepEqual(image(), holds, path);
+        }
+        assert.equal(shown("#upgradeImageProblem"), problem !== "", path);
+        assert.equal($("#upgradeImageProblem").text(), problem, path);
+    }
+    assert.deepEqual(page.serial.sent(), []);
 });
 
 test("Upgrade reads the unit, then sends the chosen path, records the file input, and the page stays", async () => {
@@ -132,10 +164,12 @@ for (const { signal, text, status, alert } of FINALS) {
     });
 }
 
+// The image opened when it was chosen, and no longer does when it is sent.
 test("a failure before any progress shows its text", async () => {
     const page = await upgradePage();
+    page.choose("/fw/tr850.mhx");
     page.upgrade();
-    assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw "]);
+    assert.deepEqual(page.serial.sent(), [READ, "_upgrade_fw /fw/tr850.mhx"]);
     page.serial.error.emit("Can't open file");
     assert.equal(page.rowShown(), true);
     assert.equal(page.status(), "Can't open file");
@@ -148,6 +182,7 @@ for (const [language, shown] of [["en-US", "Firmware upgrade stopped"], ["it-IT"
     test(`a stopped upgrade says so in ${language}`, async () => {
         const page = await upgradePage();
         page.$(`#lang_${language.slice(0, 2)}`).trigger("click");
+        page.choose("/fw/tr850.mhx");
         page.upgrade();
         page.serial.error.emit("Firmware upgrade stopped");
         assert.equal(page.status(), shown);
@@ -360,6 +395,8 @@ test("a page opened while another page's upgrade runs shows it and starts none",
     page.window.Upgrade._followRunning();
     assert.equal(page.status(), "Download");
     assert.equal(page.$("#upgradeStatusBar .bar")[0].style.width, "25%");
+    page.window.QWebPageCustomFilePath = "/fw/tr850.mhx";
+    page.$("#file_mhx").trigger("change");
     page.$("#upgrade")[0].click();
     assert.deepEqual(page.order, [], "nothing is read or sent");
     assert.equal(page.status(), "A firmware upgrade is running: it is shown here until it ends. Only one upgrade runs at a time.");
@@ -393,26 +430,34 @@ test("the backup taken before the upgrade is offered on the Backup tab from the 
     assert.equal(page.window.localStorage.getItem("upgradeBackup"), WRITTEN.name);
 });
 
-// How the page goes on from the native check of the chosen image. A format the tool cannot
-// check is asked about, and nothing reaches the unit meanwhile; any other verdict goes the
-// usual way, the worker saying why it refuses.
+// How the page goes on from the native check of the chosen image, made when it is chosen and
+// again when Upgrade is clicked. A format the tool cannot check is asked about, and nothing
+// reaches the unit meanwhile; an image refused, or one that does not open, leaves Upgrade
+// disabled; any other goes the usual way.
 const UNCHECKED = { format: "unknown", refusal: "", digest: "9a8b7c", error: "" };
 const VERDICTS = [
     { name: "Intel HEX", verdict: { format: "intel-hex", refusal: "", digest: "01", error: "" }, asked: false },
     { name: "S-records", verdict: { format: "s-record", refusal: "", digest: "02", error: "" }, asked: false },
-    { name: "a damaged S-record", verdict: { format: "s-record", refusal: "line 3: checksum", digest: "03", error: "" }, asked: false },
-    { name: "an empty file", verdict: { format: "unknown", refusal: "empty file", digest: "04", error: "" }, asked: false },
-    { name: "a file that does not open", verdict: { format: "", refusal: "", digest: "", error: "Can't open file" }, asked: false },
+    { name: "a damaged S-record", verdict: { format: "s-record", refusal: "line 3: checksum", digest: "03", error: "" }, refused: true },
+    { name: "an empty file", verdict: { format: "unknown", refusal: "empty file", digest: "04", error: "" }, refused: true },
+    { name: "a file that does not open", verdict: { format: "", refusal: "", digest: "", error: "Can't open file" }, refused: true },
     { name: "a format the tool cannot check", verdict: UNCHECKED, asked: true },
 ];
 
-for (const { name, verdict, asked } of VERDICTS) {
-    test(`an image checked as ${name} is ${asked ? "asked about first" : "sent as checked"}`, async () => {
+for (const { name, verdict, asked = false, refused = false } of VERDICTS) {
+    const outcome = asked ? "asked about first" : refused ? "not sent at all" : "sent as checked";
+    test(`an image checked as ${name} is ${outcome}`, async () => {
         const path = "/fw/<b>tr850</b>.mhx";
         const page = await upgradePage({ images: { [path]: verdict } });
         page.choose(path);
         page.$("#upgrade")[0].click();
-        assert.deepEqual(page.checks.checked, [path]);
+        if (refused) {
+            assert.equal(page.$("#upgrade").prop("disabled"), true);
+            assert.deepEqual(page.checks.checked, [path]);
+            assert.deepEqual(page.serial.sent(), []);
+            return;
+        }
+        assert.deepEqual(page.checks.checked, [path, path]);
         assert.equal(page.$("#upgradeUncheckedRow").css("display") !== "none", asked);
         if (asked) {
             assert.deepEqual(page.serial.sent(), []);
@@ -473,7 +518,8 @@ for (const { name, act } of NOT_SENT) {
 test("a click on Upgrade while asked checks the image again and asks again", async () => {
     const page = await askedAboutAnUncheckedImage();
     page.$("#upgrade")[0].click();
-    assert.deepEqual(page.checks.checked, [page.path, page.path]);
+    // Once when it was chosen, once at each click.
+    assert.deepEqual(page.checks.checked, [page.path, page.path, page.path]);
     assert.equal(page.asked(), true);
     assert.deepEqual(page.serial.sent(), []);
 });

@@ -109,6 +109,7 @@ bool ModelRoundTripTest::startUnit(UnitLanguage language, LineBreaks breaks) {
     harness = std::make_unique<PageHarness>(options);
     if (!harness->start() || !harness->clearStorage())
         return false;
+    harness->takeCommands();
     capture->clear();
     return true;
 }
@@ -147,7 +148,7 @@ void ModelRoundTripTest::connectLoadsTheUnitsConfiguration() {
     QVERIFY(harness->waitFor(QStringLiteral("loaded.length > 0")));
     capture->clear(); // the port settings that the dialog writes to the script console
     QCOMPARE(js(QStringLiteral("loaded")).toList(), QVariantList{true});
-    QCOMPARE(harness->unit().commands(), QStringList{QStringLiteral("DEVCONF $$$$")});
+    QCOMPARE(harness->takeCommands(), QStringList{QStringLiteral("DEVCONF $$$$")});
 
     const QJsonObject expected = harness->unit().configuration().toModelJson();
     QCOMPARE(pageModel(), expected);

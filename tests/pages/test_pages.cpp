@@ -67,12 +67,16 @@ void PagesTest::pageLoadsWithoutScriptError() {
     QVERIFY(harness->open(page));
     harness->screenshot(QStringLiteral("page_") + QString(page).remove(QStringLiteral(".html")));
     QCOMPARE(capture->scriptErrors(), QStringList());
-    // The page starts 30 px below the fixed top bar, and the footer reaches at least down to
-    // the window's bottom edge.
-    QCOMPARE(harness->js(QStringLiteral("parseInt($('body').css('padding-top'), 10) - "
-                                        "$('.navbar-fixed-top').outerHeight()"))
-                 .toInt(),
-             30);
+    // The page starts below the fixed top bar and the outcome bar under it (30 px below the
+    // top bar on a page without one), and the footer reaches at least down to the window's
+    // bottom edge.
+    QVERIFY(harness->js(QStringLiteral(
+                            "(function () { var bar = $('#outcomeBar'); var top = "
+                            "parseInt($('body').css('padding-top'), 10);"
+                            "  return bar.length === 0 ? top - "
+                            "$('.navbar-fixed-top').outerHeight() === 30 :"
+                            "    top >= bar.offset().top + bar.outerHeight(); })()"))
+                .toBool());
     QVERIFY(harness->js(QStringLiteral("$('#footer').length === 0 || $('#footer').offset().top + "
                                        "$('#footer').outerHeight() >= $(window).height()"))
                 .toBool());
@@ -129,7 +133,7 @@ void PagesTest::italianRetranslatesTheDialogWithoutReload() {
     harness->screenshot(QStringLiteral("general_basic_language_menu"));
     harness->js(QStringLiteral("window.samePage = true;"));
     QVERIFY(harness->click(QStringLiteral("#lang_it")));
-    QCOMPARE(harness->text(QStringLiteral("#currentLang")), QStringLiteral("it-IT"));
+    QCOMPARE(harness->text(QStringLiteral("#currentLang")), QStringLiteral("Italiano"));
     QCOMPARE(text(QStringLiteral("$('#serialPortModal h3').text()")),
              QStringLiteral("Porta seriale"));
     QCOMPARE(harness->value(QStringLiteral("#serialPortConfConnect")), QStringLiteral("Connetti"));
@@ -173,9 +177,9 @@ static bool inStoredFiles(const QString &text) {
 void PagesTest::aNewRunKeepsTheSettingsAndLanguageButNotTheModel() {
     const QString shown = harness->text(QStringLiteral("#currentLang"));
     const QString chosen =
-        shown == QStringLiteral("de-DE") ? QStringLiteral("it-IT") : QStringLiteral("de-DE");
-    harness->js(chosen == QStringLiteral("de-DE") ? QStringLiteral("$('#lang_de').click()")
-                                                  : QStringLiteral("$('#lang_it').click()"));
+        shown == QStringLiteral("Deutsch") ? QStringLiteral("Italiano") : QStringLiteral("Deutsch");
+    harness->js(chosen == QStringLiteral("Deutsch") ? QStringLiteral("$('#lang_de').click()")
+                                                    : QStringLiteral("$('#lang_it').click()"));
     QVERIFY(harness->open(QStringLiteral("tutorial.html")));
     QVERIFY(harness->open(QStringLiteral("general_basic.html")));
     QCOMPARE(harness->text(QStringLiteral("#currentLang")), chosen);

@@ -174,22 +174,24 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("lines"); // as the bootloader would get them
         QTest::newRow("Intel HEX") << QByteArray(":0100000041BE\r\n:00000001FF\r\n") << "intel-hex"
-                                   << "";
-        QTest::newRow("S-records") << QByteArray("S104000041BA\r\nS9030000FC\r\n") << "s-record"
-                                   << "";
+                                   << "" << 2;
+        QTest::newRow("S-records") << QByteArray("S104000041BA\r\nS9030000FC") << "s-record"
+                                   << "" << 2;
         QTest::newRow("damaged S-records")
             << QByteArray("S104000041BB\r\nS9030000FC\r\n") << "s-record"
-            << "line 1: checksum";
+            << "line 1: checksum" << 2;
         QTest::newRow("another format") << QByteArray("TR850 firmware\r\n") << "unknown"
-                                        << "";
+                                        << "" << 1;
         QTest::newRow("blank") << QByteArray("\r\n  \r\n") << "unknown"
-                               << "only blank lines";
+                               << "only blank lines" << 2;
     }
     void checksAFirmwareImageForThePage() {
         QFETCH(QByteArray, content);
         QFETCH(QString, format);
         QFETCH(QString, refusal);
+        QFETCH(int, lines);
         openWindow();
         QTemporaryDir folder;
         QFile file(folder.filePath("fw image.mhx"));
@@ -203,7 +205,10 @@ private slots:
             {"format", format},
             {"refusal", refusal},
             {"digest", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()},
-            {"error", ""}};
+            {"error", ""},
+            {"name", "fw image.mhx"},
+            {"bytes", double(content.size())},
+            {"lines", double(lines)}};
         QCOMPARE(checked, expected);
         const QVariantMap missing =
             harness

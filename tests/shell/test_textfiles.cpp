@@ -259,11 +259,18 @@ private slots:
 
         QVERIFY(JobFile::defaultPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/"));
         QCOMPARE(call("mainWindow.openJob()").value("text").toString(), QString());
+        // A job kept by an earlier run is not this run's until this run saves it.
+        writeBytes(JobFile::defaultPath(), "{\"units\":[1]}");
+        QCOMPARE(call("mainWindow.openJob()").value("takenUp").toBool(), false);
         QCOMPARE(call("mainWindow.saveJob('{\"units\":[]}')").value("error").toString(), QString());
-        QCOMPARE(call("mainWindow.openJob()").value("text").toString(), QString("{\"units\":[]}"));
+        QVariantMap kept = call("mainWindow.openJob()");
+        QCOMPARE(kept.value("text").toString(), QString("{\"units\":[]}"));
+        QCOMPARE(kept.value("takenUp").toBool(), true);
         QCOMPARE(call("mainWindow.forgetJob()").value("error").toString(), QString());
         QVERIFY(!QFile::exists(JobFile::defaultPath()));
-        QCOMPARE(call("mainWindow.openJob()").value("error").toString(), QString());
+        kept = call("mainWindow.openJob()");
+        QCOMPARE(kept.value("error").toString(), QString());
+        QCOMPARE(kept.value("takenUp").toBool(), false);
 
         // What sha256sum prints for the file.
         QCOMPARE(evaluate(window.get(), "mainWindow.checksum('abc')").toString(),

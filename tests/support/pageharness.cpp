@@ -57,9 +57,6 @@ void PageHarness::forgetStoredPages() {
 }
 
 bool PageHarness::restart() {
-    // A new run finds no exchange of the last one still under way on the port.
-    if (mainWindow && !waitForIdle())
-        return false;
     mainWindow.reset();
     mainWindow = openMainWindow(portList);
     if (!mainWindow || !waitForPageReady())
@@ -87,6 +84,9 @@ bool PageHarness::reload() {
 }
 
 bool PageHarness::clearStorage() {
+    // Not in the middle of the reading a page does at start.
+    if (!waitForIdle())
+        return false;
     js(QStringLiteral("localStorage.clear(); sessionStorage.clear();"));
     return reload();
 }
