@@ -134,7 +134,7 @@ var SL = {
             SL._prepareDialog();
             $("#serialPortModal").modal("show");
         }
-        SL._readWhenPluggedIn(connected);
+        SL._readWhenPluggedIn();
         SL._addAlerts();
         return connected.promise();
     },
@@ -199,7 +199,7 @@ var SL = {
     // A unit that appears while the page shows is read through the page's normal load, when
     // the settings say USB and the technician left the option on; a page that reads it in its
     // own way (readOnPlugIn off) is told "pluggedin" on SL instead.
-    _readWhenPluggedIn: function (connected) {
+    _readWhenPluggedIn: function () {
         if (typeof serial.unitStatus !== "function") {
             return;
         }
