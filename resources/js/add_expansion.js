@@ -17,9 +17,9 @@ var AddExpansion = {
         $.each(AddExpansion.offeredTypes, function (i, code) {
             $("<option></option>").val(code).text(TR850.espTipoToString(code)).appendTo(tipo);
         });
-        if (localStorage.getItem(StorageKeys.currentExpansionType) === AddExpansion.configurableType) {
+        if (PageStorage.local.text(StorageKeys.currentExpansionType) === AddExpansion.configurableType) {
             tipo.val(AddExpansion.configurableType);
-            $("#espansione_indirizzo").val(localStorage.getItem(StorageKeys.currentExpansionSlaveID));
+            $("#espansione_indirizzo").val(PageStorage.local.text(StorageKeys.currentExpansionSlaveID));
             AddExpansion.modify();
         }
         AddExpansion.showInputs();

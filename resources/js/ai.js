@@ -28,7 +28,7 @@ var AnalogInput = {
     },
 
     number: function () {
-        return localStorage.getItem(StorageKeys.currentAi);
+        return PageStorage.local.text(StorageKeys.currentAi);
     },
 
     isThermostat: function () {
@@ -46,7 +46,7 @@ var AnalogInput = {
         $("#out").empty().append(Dravik.numberedOptions(model.dos));
         $("#ingresso").empty().append(Dravik.numberedOptions(model.dis));
         var n = AnalogInput.number();
-        if (localStorage.getItem(StorageKeys.isTermostato) === "false") {
+        if (PageStorage.local.text(StorageKeys.isTermostato) === "false") {
             setCheckbox("confTermostato", 0);
             AnalogInput.showForm();
             var ai = TR850._findByN(model.ais, n);
@@ -165,7 +165,7 @@ var AnalogInput = {
     },
 
     openAlarm: function (ab) {
-        localStorage.setItem(StorageKeys.currentAB, ab);
+        PageStorage.local.setText(StorageKeys.currentAB, ab);
         Dravik.go("ai_alarm.html");
     }
 };

@@ -6,9 +6,9 @@
 
 var AnalogAlarm = {
     start: function () {
-        $("#AB").val(localStorage.getItem(StorageKeys.currentAB));
+        $("#AB").val(PageStorage.local.text(StorageKeys.currentAB));
         $("#AB").on("change", function () {
-            localStorage.setItem(StorageKeys.currentAB, $(this).val());
+            PageStorage.local.setText(StorageKeys.currentAB, $(this).val());
         });
         $("#formAiAlarm").on("submit", AnalogAlarm.save);
         $(Translation).on("changed", AnalogAlarm.showInputRange);
@@ -16,7 +16,7 @@ var AnalogAlarm = {
     },
 
     input: function () {
-        var n = localStorage.getItem(StorageKeys.currentAi);
+        var n = PageStorage.local.text(StorageKeys.currentAi);
         return TR850.tr850.ais.find(function (a) {
             return a.n == n;
         });
@@ -36,8 +36,8 @@ var AnalogAlarm = {
         out.append($("<option value='0' data-i18n='no_one'></option>"));
         out.append(Dravik.numberedOptions(model.dos));
         out.i18n();
-        var n = localStorage.getItem(StorageKeys.currentAi);
-        var ab = localStorage.getItem(StorageKeys.currentAB);
+        var n = PageStorage.local.text(StorageKeys.currentAi);
+        var ab = PageStorage.local.text(StorageKeys.currentAB);
         AnalogAlarm.showInputRange();
         var alarm = model.allarmiAi.find(function (a) {
             return a.n == n && a.AB == ab;
@@ -60,7 +60,7 @@ var AnalogAlarm = {
     save: function (event) {
         event.preventDefault();
         var alarm = {
-            n: localStorage.getItem(StorageKeys.currentAi),
+            n: PageStorage.local.text(StorageKeys.currentAi),
             AB: $("#AB").val(),
             valore: $("#valore").val(),
             HL: $("#HL").val(),

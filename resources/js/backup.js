@@ -41,14 +41,14 @@ var BackupPage = {
     // The backup the upgrade page took, when the technician came here to put it back. Its
     // restore shows once the unit has been read again, as after the upgrade it must be.
     _takeUpgradeBackup: function () {
-        var name = localStorage.getItem(StorageKeys.upgradeBackup);
+        var name = PageStorage.local.text(StorageKeys.upgradeBackup);
         if (name === null) {
             return;
         }
         var file = mainWindow.openUpgradeBackup(name);
         var read = file.error ? { problem: file.error } : BackupFile.read(file.text);
         if (read.problem !== undefined) {
-            localStorage.removeItem(StorageKeys.upgradeBackup);
+            PageStorage.local.remove(StorageKeys.upgradeBackup);
             BackupPage.fail(file.error ? file.error : file.path + ": " + read.problem);
             return;
         }
@@ -78,7 +78,7 @@ var BackupPage = {
     // The upgrade's backup is put back, found the same as the unit, or set aside.
     _doneWithUpgradeBackup: function () {
         BackupPage._awaitingUnit = false;
-        localStorage.removeItem(StorageKeys.upgradeBackup);
+        PageStorage.local.remove(StorageKeys.upgradeBackup);
         $("#upgradeBackupReady").hide();
     },
 
@@ -209,7 +209,7 @@ var BackupPage = {
     // The page of a group opens on the group's record.
     _openGroup: function () {
         $.each(JSON.parse($(this).attr("data-keep")), function (name, value) {
-            localStorage.setItem(StorageKeys[name], value);
+            PageStorage.local.setText(StorageKeys[name], value);
         });
     },
 
@@ -252,7 +252,7 @@ var BackupPage = {
             .fail(function () {
                 // A user sent as a deletion and an addition may have gone with the first. The
                 // model tells once it is the unit's; a dropped one tells nothing.
-                if (localStorage.getItem(StorageKeys.tr850) === null) {
+                if (!PageStorage.local.has(StorageKeys.tr850)) {
                     return;
                 }
                 var lost = $.grep(plan.rewritten, function (user) {

@@ -18,7 +18,7 @@ var DigitalInput = {
     },
 
     number: function () {
-        return localStorage.getItem(StorageKeys.currentDi);
+        return PageStorage.local.text(StorageKeys.currentDi);
     },
 
     isCounter: function () {
@@ -92,7 +92,7 @@ var DigitalInput = {
     },
 
     openAlarm: function (hl) {
-        localStorage.setItem(StorageKeys.currentHL, hl);
+        PageStorage.local.setText(StorageKeys.currentHL, hl);
         Dravik.go("di_alarm.html");
     }
 };

@@ -2,15 +2,15 @@
 
 var DigitalAlarm = {
     start: function () {
-        $("#HL").val(localStorage.getItem(StorageKeys.currentHL));
+        $("#HL").val(PageStorage.local.text(StorageKeys.currentHL));
         $("#formDiAlarm").on("submit", DigitalAlarm.save);
         TR850.init().progress(DigitalAlarm.fill);
     },
 
     // Without a stored alarm the fields keep what they hold.
     fill: function () {
-        var n = localStorage.getItem(StorageKeys.currentDi);
-        var hl = localStorage.getItem(StorageKeys.currentHL);
+        var n = PageStorage.local.text(StorageKeys.currentDi);
+        var hl = PageStorage.local.text(StorageKeys.currentHL);
         var alarm = TR850.tr850.allarmiDi.find(function (a) {
             return a.n == n && a.HL == hl;
         });
@@ -24,8 +24,8 @@ var DigitalAlarm = {
     save: function (event) {
         event.preventDefault();
         var alarm = {
-            n: localStorage.getItem(StorageKeys.currentDi),
-            HL: localStorage.getItem(StorageKeys.currentHL),
+            n: PageStorage.local.text(StorageKeys.currentDi),
+            HL: PageStorage.local.text(StorageKeys.currentHL),
             ritardo: $("#ritardo").val(),
             messaggio: $("#messaggio").val()
         };

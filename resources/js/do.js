@@ -10,7 +10,7 @@ var DigitalOutput = {
     },
 
     fill: function () {
-        var n = localStorage.getItem(StorageKeys.currentDo);
+        var n = PageStorage.local.text(StorageKeys.currentDo);
         var output = TR850._findByN(TR850.tr850.dos, n);
         if (output === undefined) {
             return;
@@ -25,7 +25,7 @@ var DigitalOutput = {
     // texts go back unchecked; an output saved unchanged sends nothing.
     save: function (event) {
         event.preventDefault();
-        var output = { n: localStorage.getItem(StorageKeys.currentDo), modo: $("#modo").val() };
+        var output = { n: PageStorage.local.text(StorageKeys.currentDo), modo: $("#modo").val() };
         var held = TR850._findByN(TR850.tr850.dos, output.n);
         if (!FieldCheck.accepts(DigitalOutput.fields, held)) {
             return;

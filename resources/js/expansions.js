@@ -6,8 +6,8 @@ var Expansions = {
     configurableType: "10",
 
     start: function () {
-        localStorage.setItem(StorageKeys.currentExpansionSlaveID, "0");
-        localStorage.setItem(StorageKeys.currentExpansionType, "0");
+        PageStorage.local.setText(StorageKeys.currentExpansionSlaveID, "0");
+        PageStorage.local.setText(StorageKeys.currentExpansionType, "0");
         $("#tableEspansioni").on("click", "tr", Expansions.open);
         $("#deleteAllExpansions").on("click", Expansions.ask);
         $("#modalDeleteAllYes").on("click", Expansions.deleteAll);
@@ -40,8 +40,8 @@ var Expansions = {
         if (String(row.attr("data-type")) !== Expansions.configurableType) {
             return;
         }
-        localStorage.setItem(StorageKeys.currentExpansionSlaveID, row.attr("data-slave-id"));
-        localStorage.setItem(StorageKeys.currentExpansionType, row.attr("data-type"));
+        PageStorage.local.setText(StorageKeys.currentExpansionSlaveID, row.attr("data-slave-id"));
+        PageStorage.local.setText(StorageKeys.currentExpansionType, row.attr("data-type"));
         Dravik.go("add_expansion.html");
     },
 

@@ -71,7 +71,7 @@ var IoOverview = {
                 return true;
             }
             $.each(target.keys, function (name, value) {
-                localStorage.setItem(StorageKeys[name], value === "n" ? n : value);
+                PageStorage.local.setText(StorageKeys[name], value === "n" ? n : value);
             });
             Dravik.go(target.page);
             return false;

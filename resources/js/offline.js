@@ -126,8 +126,8 @@ var Offline = {
             return d.reject(started.error).promise();
         }
         $("#serialPortModal").modal("hide");
-        if (sessionStorage.getItem(StorageKeys.passwordBeforeOffline) === null) {
-            sessionStorage.setItem(StorageKeys.passwordBeforeOffline, TR850.password);
+        if (!PageStorage.session.has(StorageKeys.passwordBeforeOffline)) {
+            PageStorage.session.setText(StorageKeys.passwordBeforeOffline, TR850.password);
         }
         TR850.password = started.password;
         TR850.dropModel();
@@ -209,12 +209,12 @@ var Offline = {
             return false;
         }
         var saved = Offline._record().saved;
-        var text = localStorage.getItem(StorageKeys.tr850);
-        if (typeof saved !== "string" || text === null) {
+        var model = PageStorage.local.json(StorageKeys.tr850, "configuration is not readable");
+        if (typeof saved !== "string" || model === undefined) {
             return true;
         }
         try {
-            return Offline._configurationText(JSON.parse(text)) !== saved;
+            return Offline._configurationText(model) !== saved;
         } catch (e) {
             return true;
         }
@@ -387,10 +387,10 @@ var Offline = {
 
     _stop: function () {
         mainWindow.leaveOffline();
-        var password = sessionStorage.getItem(StorageKeys.passwordBeforeOffline);
-        sessionStorage.removeItem(StorageKeys.passwordBeforeOffline);
+        var password = PageStorage.session.text(StorageKeys.passwordBeforeOffline);
+        PageStorage.session.remove(StorageKeys.passwordBeforeOffline);
         TR850.password = password !== null ? password : SL._defaultPassword();
-        sessionStorage.setItem(StorageKeys.password, TR850.password);
+        PageStorage.session.setText(StorageKeys.password, TR850.password);
         TR850.dropModel();
     },
 
@@ -398,7 +398,7 @@ var Offline = {
     // found on USB or says it is to be read.
     _leave: function () {
         Offline._stop();
-        sessionStorage.setItem(StorageKeys.leftOffline, "true");
+        PageStorage.session.setText(StorageKeys.leftOffline, "true");
         location.reload();
     },
 

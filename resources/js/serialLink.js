@@ -23,20 +23,11 @@ var SL = {
     // A record that cannot be read is reported and left in storage untouched, so that
     // nothing the user stored is lost; the defaults stand in for it.
     getPortConf: function () {
-        var text = localStorage.getItem(StorageKeys.serialPortConf);
-        if (text === null) {
-            return SL._defaultConf();
-        }
-        try {
-            var conf = JSON.parse(text);
-            if (conf !== null && typeof conf === "object") {
-                return conf;
-            }
-        } catch (e) {
-            // reported below
-        }
-        console.error("The stored port settings are not readable, using the defaults: " + text);
-        return SL._defaultConf();
+        var conf = PageStorage.local.json(StorageKeys.serialPortConf, "port settings are not readable, using the defaults",
+            function (value) {
+                return value !== null && typeof value === "object";
+            });
+        return conf === undefined ? SL._defaultConf() : conf;
     },
 
     configurePort: function (conf) {
@@ -48,7 +39,7 @@ var SL = {
         $.each(conf, function (key, value) {
             stored[key] = value;
         });
-        localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(stored));
+        PageStorage.local.setJson(StorageKeys.serialPortConf, stored);
         SL._giveLine(stored);
     },
 
@@ -130,11 +121,11 @@ var SL = {
                 connected.notify();
             });
         } else if (SL._dialogOpensItself()) {
-            sessionStorage.setItem(StorageKeys.portDialogShown, "true");
+            PageStorage.session.setText(StorageKeys.portDialogShown, "true");
             SL._prepareDialog();
             $("#serialPortModal").modal("show");
         }
-        SL._readWhenPluggedIn(connected);
+        SL._readWhenPluggedIn();
         SL._addAlerts();
         return connected.promise();
     },
@@ -192,14 +183,14 @@ var SL = {
     // Until a connection has worked, the dialog opens once a run, or on every page while no
     // settings are stored at all.
     _dialogOpensItself: function () {
-        return localStorage.getItem(StorageKeys.serialPortConf) === null ||
-            (localStorage.getItem(StorageKeys.connectionWorked) === null && sessionStorage.getItem(StorageKeys.portDialogShown) === null);
+        return !PageStorage.local.has(StorageKeys.serialPortConf) ||
+            (!PageStorage.local.has(StorageKeys.connectionWorked) && !PageStorage.session.has(StorageKeys.portDialogShown));
     },
 
     // A unit that appears while the page shows is read through the page's normal load, when
     // the settings say USB and the technician left the option on; a page that reads it in its
     // own way (readOnPlugIn off) is told "pluggedin" on SL instead.
-    _readWhenPluggedIn: function (connected) {
+    _readWhenPluggedIn: function () {
         if (typeof serial.unitStatus !== "function") {
             return;
         }
@@ -228,11 +219,11 @@ var SL = {
     },
 
     disableCommAlert: function () {
-        localStorage.setItem(StorageKeys.disableCommAlert, "true");
+        PageStorage.local.setText(StorageKeys.disableCommAlert, "true");
     },
 
     enableCommAlert: function () {
-        localStorage.removeItem(StorageKeys.disableCommAlert);
+        PageStorage.local.remove(StorageKeys.disableCommAlert);
     },
 
     // Holds the alerts back while several exchanges make one outcome. Returns the function
@@ -240,7 +231,7 @@ var SL = {
     // of the translation key given (what succeeded), false the error alert, nothing neither.
     // Held already, they stay with the outer hold, which shows the outcome of the whole.
     holdCommAlerts: function () {
-        if (localStorage.getItem(StorageKeys.disableCommAlert) !== null) {
+        if (PageStorage.local.has(StorageKeys.disableCommAlert)) {
             return function () {};
         }
         SL.disableCommAlert();
@@ -357,8 +348,8 @@ var SL = {
     // The reply goes to the exchange's continuations with how it ended ({ end }, as the
     // worker told it just before; undefined from a worker that does not tell).
     _signalResponse: function (s) {
-        if (localStorage.getItem(StorageKeys.connectionWorked) === null) {
-            localStorage.setItem(StorageKeys.connectionWorked, "true");
+        if (!PageStorage.local.has(StorageKeys.connectionWorked)) {
+            PageStorage.local.setText(StorageKeys.connectionWorked, "true");
         }
         SL._followSignal(true);
         if (SL._ownExchange()) {
@@ -423,7 +414,7 @@ var SL = {
     // The alert follows the signal before the exchange settles, so that the exchange's own
     // continuations (a batch, a save being checked) have the last word on it.
     _followSignal: function (ok) {
-        if (localStorage.getItem(StorageKeys.disableCommAlert) === null) {
+        if (!PageStorage.local.has(StorageKeys.disableCommAlert)) {
             SL._showCommAlert(ok);
         }
     },
@@ -432,7 +423,7 @@ var SL = {
         var conf = SL.getPortConf();
         conf.portName = s;
         conf.isUSB = true;
-        localStorage.setItem(StorageKeys.serialPortConf, JSON.stringify(conf));
+        PageStorage.local.setJson(StorageKeys.serialPortConf, conf);
     },
 
     // The overlay is fixed over the window (dravik.css): showing it reads nothing of the

@@ -1,6 +1,7 @@
 // The names under which the pages keep their state in the web engine's storage, shared by
-// both windows. Every page script names a key through this object. The texts are what
-// stored data is found by: a changed text loses what earlier runs stored.
+// both windows. Every page script names a key through this object, and reaches storage only
+// through PageStorage below. The texts are what stored data is found by: a changed text loses
+// what earlier runs stored.
 
 var StorageKeys = {
     // The port settings (JSON).
@@ -48,3 +49,61 @@ var StorageKeys = {
     // only: it is the pages' password again when they leave.
     passwordBeforeOffline: "passwordBeforeOffline"
 };
+
+// The pages' one way to their storage: `local` outlives the run, `session` lasts as long as
+// the window. Each keeps texts as they are and records as JSON.
+var PageStorage = (function () {
+    // What each area already told unreadable, by key: the stored text. A page reads the same
+    // record many times and tells it once.
+    var told = {};
+
+    function area(name) {
+        var storage = function () {
+            return window[name];
+        };
+        return {
+            // The text stored under `key`, or null.
+            text: function (key) {
+                return storage().getItem(key);
+            },
+            has: function (key) {
+                return storage().getItem(key) !== null;
+            },
+            setText: function (key, text) {
+                storage().setItem(key, text);
+            },
+            remove: function (key) {
+                storage().removeItem(key);
+            },
+            // The record stored under `key`; undefined when none is stored, and when the text
+            // is no JSON or not what `fits` (if given) accepts. Such a text is told on the
+            // console, "The stored " and then `problem` ("configuration is not readable"), and
+            // left as it is, so that nothing stored is lost.
+            json: function (key, problem, fits) {
+                var text = storage().getItem(key);
+                if (text === null) {
+                    return undefined;
+                }
+                try {
+                    var value = JSON.parse(text);
+                    if (fits === undefined || fits(value)) {
+                        return value;
+                    }
+                } catch (e) {
+                    // told below
+                }
+                var where = name + " " + key;
+                if (told[where] !== text) {
+                    told[where] = text;
+                    console.error("The stored " + problem + ": " + text);
+                }
+                return undefined;
+            },
+            setJson: function (key, value) {
+                storage().setItem(key, JSON.stringify(value));
+            }
+        };
+    }
+
+    return { local: area("localStorage"), session: area("sessionStorage") };
+})();

@@ -16,7 +16,7 @@ var Translation = {
     // First document-ready handler of every page. The language the user chose last, in this
     // run or an earlier one, else the browser's.
     start: function () {
-        var chosen = localStorage.getItem(StorageKeys.language);
+        var chosen = PageStorage.local.text(StorageKeys.language);
         var options = { resStore: Translation.texts, fallbackLng: "en" };
         if (chosen !== null) {
             options.lng = chosen;
@@ -46,7 +46,7 @@ var Translation = {
     // together again in the new language.
     choose: function (code) {
         i18n.setLng(code);
-        localStorage.setItem(StorageKeys.language, i18n.lng());
+        PageStorage.local.setText(StorageKeys.language, i18n.lng());
         Translation.translatePage();
         $(Translation).triggerHandler("changed");
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.changeLang === "function") {

@@ -33,7 +33,7 @@ var UnitStatus = {
 
     // Whether the unit was on the line at some time in this run.
     seenThisRun: function () {
-        return sessionStorage.getItem(StorageKeys.unitSeen) !== null;
+        return PageStorage.session.has(StorageKeys.unitSeen);
     },
 
     // With the plain document calls: it runs on every page load and at every exchange.
@@ -42,7 +42,7 @@ var UnitStatus = {
         UnitStatus.status = status;
         if (status.state === "present" || status.state === "busy" || status.state === "bootloader") {
             if (!UnitStatus.seenThisRun() && !UnitStatus._offline()) {
-                sessionStorage.setItem(StorageKeys.unitSeen, "true");
+                PageStorage.session.setText(StorageKeys.unitSeen, "true");
             }
         }
         var item = document.getElementById("unitStatus");
@@ -93,16 +93,12 @@ var UnitStatus = {
         if (typeof TR850 !== "undefined" && TR850.tr850 && TR850.tr850.versione && TR850.tr850.versione.fw !== "") {
             return TR850.tr850;
         }
-        try {
-            var stored = JSON.parse(localStorage.getItem(StorageKeys.tr850));
-            return stored !== null && typeof stored === "object" ? stored : {};
-        } catch (e) {
-            return {};
-        }
+        var stored = PageStorage.local.json(StorageKeys.tr850, "configuration is not readable");
+        return stored !== null && typeof stored === "object" ? stored : {};
     },
 
     noteRead: function () {
-        localStorage.setItem(StorageKeys.lastRead, new Date().toISOString());
+        PageStorage.local.setText(StorageKeys.lastRead, new Date().toISOString());
         UnitStatus.show(UnitStatus.status);
     },
 
@@ -120,7 +116,7 @@ var UnitStatus = {
         } else {
             where = i18n.t("unit_status_no_port");
         }
-        var read = localStorage.getItem(StorageKeys.lastRead);
+        var read = PageStorage.local.text(StorageKeys.lastRead);
         var when = read === null ? i18n.t("unit_status_not_read")
             : i18n.t("unit_status_last_read", { time: new Date(read).toLocaleString() });
         return $.trim(UnitStatus._unitText().replace(/^ · /, "") + " " + where) + " — " + when;

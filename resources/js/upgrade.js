@@ -58,7 +58,7 @@ var Upgrade = {
         $("body").addClass("busyShownInPage");
         // The Backup tab takes the backup's name from local storage and offers to put it back.
         $("#restoreAfterUpgrade").on("click", function () {
-            localStorage.setItem(StorageKeys.upgradeBackup, Upgrade._restorable);
+            PageStorage.local.setText(StorageKeys.upgradeBackup, Upgrade._restorable);
         });
         $(document).on("click", "a[href]", Upgrade._askBeforeLeaving);
         $("#upgradeLeaveYes").on("click", Upgrade._leave);
@@ -334,7 +334,7 @@ var Upgrade = {
         $("#upgradeBackupFile").text(written.path);
         Upgrade._showBackupRow("#upgradeBackupSaved");
         // Offered on the Backup tab from now on, whatever becomes of this page.
-        localStorage.setItem(StorageKeys.upgradeBackup, written.name);
+        PageStorage.local.setText(StorageKeys.upgradeBackup, written.name);
         return written.name;
     },
 

@@ -37,7 +37,7 @@ var User = {
 
     fill: function (model) {
         User.fillChoices(model);
-        var numero = localStorage.getItem(StorageKeys.currentUserNumber);
+        var numero = PageStorage.local.text(StorageKeys.currentUserNumber);
         var utente = null;
         $.each(model.utenti, function (i, candidate) {
             if (numero !== null && candidate.numero == numero) {
@@ -225,7 +225,7 @@ var User = {
     save: function (event) {
         event.preventDefault();
         var utente = User.collectUser();
-        var stored = localStorage.getItem(StorageKeys.currentUserNumber);
+        var stored = PageStorage.local.text(StorageKeys.currentUserNumber);
         if (!FieldCheck.accepts(["nome", "numero"], stored === null ? undefined : User.userOf(stored))) {
             return;
         }
@@ -242,7 +242,7 @@ var User = {
         var steps = User.steps(stored, utente);
         PageMessage.save(steps.names, steps.args)
             .done(function () {
-                localStorage.setItem(StorageKeys.currentUserNumber, utente.numero);
+                PageStorage.local.setText(StorageKeys.currentUserNumber, utente.numero);
             })
             .fail(function () {
                 User.failed(stored, held, utente);
@@ -255,7 +255,7 @@ var User = {
     // message says so and the next save only adds.
     failed: function (stored, held, utente) {
         if (User.holds(utente.numero)) {
-            localStorage.setItem(StorageKeys.currentUserNumber, utente.numero);
+            PageStorage.local.setText(StorageKeys.currentUserNumber, utente.numero);
         } else if (held && !User.holds(stored)) {
             PageMessage.show(PageMessage.box().text() + " " + i18n.t("user_not_on_unit", { numero: stored }));
         }

@@ -14,7 +14,7 @@ var Users = {
             .on("click", "td:last-child", Users.mark)
             .on("click", "td:not(:last-child)", Users.open);
         TR850.init().progress(Users.refresh);
-        localStorage.removeItem(StorageKeys.currentUserNumber);
+        PageStorage.local.remove(StorageKeys.currentUserNumber);
     },
 
     refresh: function () {
@@ -34,7 +34,7 @@ var Users = {
 
     add: function (event) {
         event.preventDefault();
-        localStorage.removeItem(StorageKeys.currentUserNumber);
+        PageStorage.local.remove(StorageKeys.currentUserNumber);
         Dravik.go("user.html");
     },
 
@@ -46,7 +46,7 @@ var Users = {
 
     open: function () {
         var numero = $(this).closest("tr").find(".icon-radio-button").attr("value");
-        localStorage.setItem(StorageKeys.currentUserNumber, numero);
+        PageStorage.local.setText(StorageKeys.currentUserNumber, numero);
         Dravik.go("user.html");
     },
 

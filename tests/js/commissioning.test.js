@@ -185,8 +185,8 @@ test("a job is kept as a text and read back; a damaged one is refused, naming wh
         assert.deepEqual(read.job, plain(job));
     }
     const damage = [
-        [(j) => "{", { problem: "job_file_damaged" }],
-        [(j) => "null", { problem: "job_file_field", field: "job" }],
+        [() => "{", { problem: "job_file_damaged" }],
+        [() => "null", { problem: "job_file_field", field: "job" }],
         [(j) => Job.text({ ...j, format: "other" }), { problem: "job_file_field", field: "format" }],
         [(j) => Job.text({ ...j, options: null }), { problem: "job_file_field", field: "options" }],
         [(j) => Job.text({ ...j, options: { ...j.options, ask: "yes" } }), { problem: "job_file_field", field: "options.ask" }],

@@ -441,7 +441,6 @@ test("analog alarm: the threshold is a whole number the unit holds, refused with
 
 test("digital input: a counter save is CONF DI then CONTATORE, then the check against the unit", async () => {
     const page = await open("di", { keys: { currentDi: "1" } });
-    const { $ } = page;
     assert.ok(page.shown("#confAlarmH"));
     page.val("modo", "1").trigger("change");
     assert.ok(!page.shown("#mnem0"));

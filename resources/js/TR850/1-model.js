@@ -82,8 +82,8 @@ var TR850 = {
     init: function () {
         var runStart = TR850._forgetEarlierRun();
         // The run's first page, or the first after offline editing: no configuration yet.
-        var leftOffline = sessionStorage.getItem(StorageKeys.leftOffline) !== null;
-        sessionStorage.removeItem(StorageKeys.leftOffline);
+        var leftOffline = PageStorage.session.has(StorageKeys.leftOffline);
+        PageStorage.session.remove(StorageKeys.leftOffline);
         TR850._protocolInitPromise = TR850.protocol.initWithGui(runStart || leftOffline);
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
@@ -135,8 +135,8 @@ var TR850 = {
         if (typeof mainWindow !== "undefined" && mainWindow && typeof mainWindow.takeRunStart === "function" &&
             mainWindow.takeRunStart()) {
             TR850.dropModel();
-            localStorage.removeItem(StorageKeys.password);
-            localStorage.removeItem(StorageKeys.disableCommAlert);
+            PageStorage.local.remove(StorageKeys.password);
+            PageStorage.local.remove(StorageKeys.disableCommAlert);
             return true;
         }
         return false;
@@ -146,13 +146,13 @@ var TR850 = {
     // a copy that an earlier version left in local storage goes.
     _save: function () {
         TR850._storeModel();
-        sessionStorage.setItem(StorageKeys.password, TR850.password);
-        localStorage.removeItem(StorageKeys.password);
+        PageStorage.session.setText(StorageKeys.password, TR850.password);
+        PageStorage.local.remove(StorageKeys.password);
     },
 
     // "modelchanged" on TR850 tells the page's frame (the save buttons, the offline banner).
     _storeModel: function () {
-        localStorage.setItem(StorageKeys.tr850, JSON.stringify(TR850.tr850));
+        PageStorage.local.setJson(StorageKeys.tr850, TR850.tr850);
         TR850._showUnitName();
         $(TR850).triggerHandler("modelchanged");
     },
@@ -176,27 +176,23 @@ var TR850 = {
     // configuration load as if nothing were stored.
     _load: function () {
         TR850._loadProblem = null;
-        var text = localStorage.getItem(StorageKeys.tr850);
-        if (text === null) {
+        if (!PageStorage.local.has(StorageKeys.tr850)) {
             return false;
         }
-        var model;
-        try {
-            model = JSON.parse(text);
-        } catch (e) {
-            console.error("The stored configuration is not readable: " + text);
+        var model = PageStorage.local.json(StorageKeys.tr850, "configuration is not readable");
+        if (model === undefined) {
             TR850._loadProblem = i18n.t("stored_configuration_unreadable") + " " + i18n.t("read_configuration_again");
             return false;
         }
         var problem = TR850._shapeProblem(model);
         if (problem !== null) {
-            localStorage.removeItem(StorageKeys.tr850);
+            PageStorage.local.remove(StorageKeys.tr850);
             TR850._loadProblem = i18n.t("stored_configuration_dropped", { problem: problem }) + " " + i18n.t("read_configuration_again");
             return false;
         }
         TR850.tr850 = model;
         TR850._showUnitName();
-        var password = sessionStorage.getItem(StorageKeys.password);
+        var password = PageStorage.session.text(StorageKeys.password);
         TR850.password = password !== null ? password : SL._defaultPassword();
         return true;
     },
@@ -271,20 +267,20 @@ var TR850 = {
 
     // Forgets the model, stored copy included, when it may no longer be the unit's.
     dropModel: function () {
-        localStorage.removeItem(StorageKeys.tr850);
-        localStorage.removeItem(StorageKeys.lastRead);
+        PageStorage.local.remove(StorageKeys.tr850);
+        PageStorage.local.remove(StorageKeys.lastRead);
         TR850.tr850 = TR850._initialModel();
         TR850._showUnitName();
         $(TR850).triggerHandler("modelchanged");
     },
 
     getLastFilePath: function () {
-        var path = localStorage.getItem(StorageKeys.lastFilePath);
+        var path = PageStorage.local.text(StorageKeys.lastFilePath);
         return path === null ? "" : path;
     },
 
     setLastFilePath: function (path) {
-        localStorage.setItem(StorageKeys.lastFilePath, path);
+        PageStorage.local.setText(StorageKeys.lastFilePath, path);
     },
 
     // ---- Utilities ----

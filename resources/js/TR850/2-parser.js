@@ -71,7 +71,7 @@ $.extend(TR850, {
     // not put in place. Gives null, or why the model was refused.
     _takeModel: function (model) {
         try {
-            localStorage.setItem(StorageKeys.tr850, JSON.stringify(model));
+            PageStorage.local.setJson(StorageKeys.tr850, model);
         } catch (e) {
             return i18n.t("configuration_not_stored", { error: String(e && e.message ? e.message : e) });
         }
