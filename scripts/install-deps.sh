@@ -15,7 +15,7 @@ if [ $# -gt 0 ]; then
 fi
 
 packages=(g++ make cmake pkg-config qtbase5-dev libqt5webkit5-dev libqt5serialport5-dev
-          fonts-dejavu-core
+          fonts-dejavu-core clang-format
           dpkg-dev lintian desktop-file-utils udev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -52,7 +52,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("en") << "en"
-                            << QStringList{"Unit connected", "Busy", "No TR850 found", "In bootloader"};
+                            << QStringList{"Unit connected", "Busy", "No TR850 found",
+                                           "In bootloader"};
         QTest::newRow("it") << "it"
                             << QStringList{"Unità collegata", "Occupata", "Nessun TR850 trovato",
                                            "In bootloader"};

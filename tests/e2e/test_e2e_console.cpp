@@ -486,9 +486,7 @@ private slots:
         const QStringList earlier = harness->unit().commands();
         auto unitGot = [&](const QString &command) {
             return QTest::qWaitFor(
-                [&] {
-                    return harness->unit().commands().count(command) > earlier.count(command);
-                },
+                [&] { return harness->unit().commands().count(command) > earlier.count(command); },
                 kConditionLimitMs);
         };
         if (consoleFirst) {

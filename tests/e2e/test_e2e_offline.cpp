@@ -195,8 +195,8 @@ private slots:
         QVERIFY(!offline().active());
         QVERIFY(!harness->isVisible("#offlineBanner"));
         // The page reads the unit on the cable at once, and the top bar names it.
-        QVERIFY(harness->waitFor(QString("TR850.tr850.nome === '%1'")
-                                     .arg(harness->unit().configuration().nome)));
+        QVERIFY(harness->waitFor(
+            QString("TR850.tr850.nome === '%1'").arg(harness->unit().configuration().nome)));
         QVERIFY(harness->waitForIdle());
         QVERIFY(harness->js("$('#unitStatus').hasClass('unitStatus-present')").toBool());
         QVERIFY(harness->text("#unitStatus a").contains(harness->unit().configuration().nome));

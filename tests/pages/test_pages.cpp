@@ -70,15 +70,16 @@ void PagesTest::pageLoadsWithoutScriptError() {
     // The page starts below the fixed top bar and the outcome bar under it (30 px below the
     // top bar on a page without one), and the footer reaches at least down to the window's
     // bottom edge.
-    QVERIFY(harness->js(QStringLiteral(
-                            "(function () { var bar = $('#outcomeBar'); var top = "
-                            "parseInt($('body').css('padding-top'), 10);"
-                            "  return bar.length === 0 ? top - "
-                            "$('.navbar-fixed-top').outerHeight() === 30 :"
-                            "    top >= bar.offset().top + bar.outerHeight(); })()"))
+    QVERIFY(harness
+                ->js(QStringLiteral("(function () { var bar = $('#outcomeBar'); var top = "
+                                    "parseInt($('body').css('padding-top'), 10);"
+                                    "  return bar.length === 0 ? top - "
+                                    "$('.navbar-fixed-top').outerHeight() === 30 :"
+                                    "    top >= bar.offset().top + bar.outerHeight(); })()"))
                 .toBool());
-    QVERIFY(harness->js(QStringLiteral("$('#footer').length === 0 || $('#footer').offset().top + "
-                                       "$('#footer').outerHeight() >= $(window).height()"))
+    QVERIFY(harness
+                ->js(QStringLiteral("$('#footer').length === 0 || $('#footer').offset().top + "
+                                    "$('#footer').outerHeight() >= $(window).height()"))
                 .toBool());
     // A fading dialog repaints the whole window on every frame of its animation.
     QCOMPARE(harness->js(QStringLiteral("$('.modal.fade').length")).toInt(), 0);

@@ -82,6 +82,14 @@ Reply chunks(std::initializer_list<ReplyChunk> list) {
     return Reply(list);
 }
 
+// AddressSanitizer holds freed blocks in quarantine, so under it the peak counts the allocator's
+// memory along with ours.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kPeakCountsOnlyOurMemory = false;
+#else
+constexpr bool kPeakCountsOnlyOurMemory = true;
+#endif
+
 // The most memory this process has held so far, from the kernel's account.
 qint64 peakResidentBytes() {
     QFile status("/proc/self/status");
@@ -502,7 +510,8 @@ private slots:
         QVERIFY(flood ==
                 "response:" + QString::fromLatin1(FloodingPeer::firstBytes(kReplyLimitBytes)));
         QVERIFY(log.contains("bytes dropped"));
-        QVERIFY2(growth < 16 * kReplyLimitBytes, qPrintable(QString::number(growth)));
+        if (kPeakCountsOnlyOurMemory)
+            QVERIFY2(growth < 16 * kReplyLimitBytes, qPrintable(QString::number(growth)));
 
         ports->removePort(peer.portPath());
         ports->addPort(unit->portDescription());
