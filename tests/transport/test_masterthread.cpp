@@ -562,6 +562,30 @@ private slots:
                  recorder->last());
     }
 
+    // A receiver of signalSetPortName may call the worker again at once, from an exchange's
+    // request and from the switch to USB alike: the name is told with no lock held.
+    void aPortNameReceiverMayCallTheWorkerAgain() {
+        int told = 0;
+        connect(
+            worker->events(), &SerialSignals::signalSetPortName, recorder.get(),
+            [&](const QString &port) {
+                ++told;
+                QCOMPARE(port, unit->portPath());
+                QVERIFY(worker->lineSettings().isUSB);
+                if (told == 1)
+                    worker->transaction(QString(), 5000, "SECOND");
+                else if (told == 3)
+                    worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", true);
+            },
+            Qt::DirectConnection);
+        worker->transaction(QString(), 5000, "FIRST");
+        QCOMPARE(told, 2);
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(unit->commands(), QStringList({"FIRST", "SECOND"}));
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", true);
+        QCOMPARE(told, 4);
+    }
+
     void failsOnAPortThatDoesNotExistThenRecovers() {
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
         worker->transaction("/dev/tr850-no-such-port", 5000, "STATO");
@@ -836,6 +860,28 @@ private slots:
         ports->addPort(line);
         QVERIFY(waitForState("present"));
         QCOMPARE(worker->unitStatus().value("port").toString(), QString("ttyS7"));
+    }
+
+    // A change the GUI thread makes shows at once in unitStatus() and is told from the
+    // worker's thread, as every other change is.
+    void statusIsToldFromTheWorkersThread() {
+        QList<QThread *> tellers;
+        QStringList states;
+        connect(
+            worker.get(), &MasterThread::unitStatusChanged, recorder.get(),
+            [&](const QVariantMap &status) {
+                tellers << QThread::currentThread();
+                states << status.value("state").toString();
+            },
+            Qt::DirectConnection);
+        worker->setLine(false, "/dev/ttyS7");
+        QCOMPARE(worker->unitStatus().value("state").toString(), QString("absent"));
+        QVERIFY(QTest::qWaitFor([&] { return states.size() == 1; }, kConditionLimitMs));
+        worker->setLine(true, QString());
+        QCOMPARE(worker->unitStatus().value("state").toString(), QString("present"));
+        QVERIFY(QTest::qWaitFor([&] { return states.size() == 2; }, kConditionLimitMs));
+        QCOMPARE(states, QStringList({"absent", "present"}));
+        QCOMPARE(tellers, QList<QThread *>({worker.get(), worker.get()}));
     }
 
     void takesLargeAndBinaryReplies_data() {

@@ -248,7 +248,9 @@ class TestUpgrade : public QObject {
         return writeImage(text);
     }
     void upgrade(const QString &path, const QString &portName = QString()) {
-        worker->transaction(portName, 5000, MasterThread::kUpgradePrefix + path);
+        UpgradeRequest request;
+        request.path = path;
+        worker->upgrade(portName, request);
     }
     void upgradeUnchecked(const QString &digest, const QString &path) {
         worker->transaction(QString(), 5000,
