@@ -103,8 +103,10 @@ void SerialBridge::setFullReplyWindow(bool full) {
     worker->setFullReplyWindow(full);
 }
 
-int SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    return worker->transaction(portName, waitTimeout, request);
+// The pages pass a wait time with each request; no exchange uses it (the reply collector
+// decides when a reply has ended), so it goes no further.
+int SerialBridge::transaction(const QString &portName, int, const QString &request) {
+    return worker->transaction(portName, request);
 }
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,

@@ -37,8 +37,8 @@ MasterThread::~MasterThread() {
     wait();
 }
 
-int MasterThread::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    qCDebug(lcSerial) << "transaction" << portName << waitTimeout << maskPassword(request);
+int MasterThread::transaction(const QString &portName, const QString &request) {
+    qCDebug(lcSerial) << "transaction" << portName << maskPassword(request);
     if (const std::optional<UpgradeRequest> upgradeRequest = UpgradeRequest::parse(request))
         return upgrade(portName, *upgradeRequest);
     if (request == kBootloaderProbe)

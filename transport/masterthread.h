@@ -102,7 +102,7 @@ public:
 public slots:
     // A request as the pages word it: an upgrade by its prefix (UpgradeRequest::parse), the
     // probe by kBootloaderProbe, any other text a command for the unit.
-    int transaction(const QString &portName, int waitTimeout, const QString &request);
+    int transaction(const QString &portName, const QString &request);
 
 signals:
     // Emitted on the worker thread as an exchange begins, before any other signal of it, so
