@@ -43,7 +43,7 @@ int main(int argc, char *argv[]) {
     int finished = 0;
     QElapsedTimer wall;
     double cpuAtStart = 0;
-    auto next = [&] { worker.transaction(QString(), 5000, QStringLiteral("STATO")); };
+    auto next = [&] { worker.transaction(QString(), QStringLiteral("STATO")); };
     auto done = [&] {
         if (++finished < kTransactions) {
             next();

@@ -249,7 +249,7 @@ int main(int argc, char *argv[]) {
     QTimer::singleShot(0, &app, [&] {
         cpuAtStart = cpuSeconds(RUSAGE_SELF);
         wall.start();
-        worker.transaction(QString(), 5000, MasterThread::kUpgradePrefix + image);
+        worker.transaction(QString(), MasterThread::kUpgradePrefix + image);
     });
     app.exec();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;

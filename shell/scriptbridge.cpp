@@ -26,8 +26,8 @@ SerialBridge::SerialBridge(MasterThread *worker, UnitText unitText, QObject *par
     : SerialSignals(parent), worker(worker) {
     // The worker emits from its own thread: these arrive queued, in emission order, so the
     // start of an exchange arrives before its own signals and after the previous one's.
-    // signalSetPortName is emitted on the caller's thread and so arrives directly; so does a
-    // status change that a listing on the GUI thread brings.
+    // signalSetPortName is emitted on the caller's thread and so arrives directly. The unit's
+    // status is told from the worker's thread alone, so it arrives queued too.
     connect(worker, &MasterThread::exchangeStarted, this,
             [this](int exchange) { currentExchange = exchange; });
     if (unitText == UnitText::PasswordsHidden) {
@@ -103,8 +103,10 @@ void SerialBridge::setFullReplyWindow(bool full) {
     worker->setFullReplyWindow(full);
 }
 
-int SerialBridge::transaction(const QString &portName, int waitTimeout, const QString &request) {
-    return worker->transaction(portName, waitTimeout, request);
+// The pages pass a wait time with each request; no exchange uses it (the reply collector
+// decides when a reply has ended), so it goes no further.
+int SerialBridge::transaction(const QString &portName, int, const QString &request) {
+    return worker->transaction(portName, request);
 }
 
 MainWindowBridge::MainWindowBridge(Tr850Console *console, std::shared_ptr<FileDialogs> dialogs,

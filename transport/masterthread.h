@@ -1,34 +1,34 @@
 #pragma once
 
 #include "inprocessunit.h"
-#include "portdiscovery.h"
-#include "protocoltimings.h"
-#include "replycollector.h"
+#include "linesettings.h"
+#include "portwatch.h"
 #include "serialsignals.h"
-#include "unitinterface.h"
-#include "unitpresence.h"
 #include "upgrade/upgraderequest.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QQueue>
-#include <QSerialPort>
-#include <QSet>
 #include <QThread>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QWaitCondition>
 #include <memory>
 
-// The one object that talks to the unit. Pages call it on the GUI thread; its own thread
-// owns the serial port and runs one exchange at a time, in the order the requests came.
-// Every outcome travels as a signal of events() carrying one text.
+class InProcessLink;
+class SerialLink;
+class UnitLink;
+
+// The one object that talks to the unit. Pages call it on the GUI thread; its own thread runs
+// one exchange at a time, in the order the requests came, each through the link it was asked
+// for on: the serial port (SerialLink), which only that thread touches, or, while working
+// offline, the unit inside the tool (InProcessLink). Every outcome travels as a signal of
+// events() carrying one text.
 //
-// Between exchanges the thread watches the port list, with a look every kPortWatchIntervalMs
-// that costs a listing only when the system's ports may have changed, and tells where the
-// unit is through unitStatusChanged. The exchanges find the unit's USB port in the watched
-// list, so the GUI thread lists no ports for them.
+// Between exchanges the thread keeps the port watch (PortWatch) fresh, with a look every
+// kPortWatchIntervalMs that costs a listing only when the system's ports may have changed,
+// and tells where the unit is through unitStatusChanged, from this thread alone. The
+// exchanges find the unit's USB port in the watched list, so the GUI thread lists no ports
+// for them.
 class MasterThread : public QThread {
     Q_OBJECT
 
@@ -74,14 +74,7 @@ public:
     bool isOffline() const;
 
     // The line settings the next exchange will use.
-    struct LineSettings {
-        QSerialPort::BaudRate baudRate;
-        QSerialPort::Parity parity;
-        QSerialPort::DataBits dataBits;
-        QSerialPort::StopBits stopBits;
-        bool isUSB;
-        bool fullReplyWindow;
-    };
+    using LineSettings = ::LineSettings;
     LineSettings lineSettings() const;
 
     // The signals of the exchanges' outcomes, emitted from the worker's thread.
@@ -97,96 +90,70 @@ public:
     // else "window".
     static const QString kBootloaderProbe;
 
+    // Each of these stores one exchange and returns its number: 1 for the first, then one
+    // more for each. In USB mode the exchange goes to the unit's USB port, whatever port is
+    // named, and signalSetPortName tells which before the call returns.
+    //
+    // A firmware upgrade.
+    int upgrade(const QString &portName, const UpgradeRequest &request);
+    // The bootloader probe (kBootloaderProbe).
+    int probeForBootloader(const QString &portName);
+
 public slots:
-    // Returns the number of the stored exchange: 1 for the first, then one more for each.
-    int transaction(const QString &portName, int waitTimeout, const QString &request);
+    // A request as the pages word it: an upgrade by its prefix (UpgradeRequest::parse), the
+    // probe by kBootloaderProbe, any other text a command for the unit.
+    int transaction(const QString &portName, const QString &request);
 
 signals:
     // Emitted on the worker thread as an exchange begins, before any other signal of it, so
     // that a receiver can tell which exchange the following signals belong to.
     void exchangeStarted(int exchange);
-    // The unit's status changed, as unitStatus() gives it; emitted on the thread that saw it.
+    // The unit's status changed, as unitStatus() gives it; emitted on the worker thread.
     void unitStatusChanged(const QVariantMap &status);
 
 protected:
     void run() override;
 
 private:
-    // One stored request, as transaction() received it (the port already looked up).
+    // One stored request, the port already looked up and the link it goes through chosen.
     struct Exchange {
+        enum class Kind { Command, Upgrade, Probe };
         int number = 0;
+        Kind kind = Kind::Command;
         QString portName;
-        int waitTimeout = 0;
-        QString request;
-        std::shared_ptr<InProcessUnit> unit; // set while offline: the port is not used
-        bool upgradeBehindAnother = false;   // asked for while another upgrade ran or waited
+        QString request; // a command's text
+        UpgradeRequest upgrade;
+        std::shared_ptr<UnitLink> link;
+        bool upgradeBehindAnother = false; // asked for while another upgrade ran or waited
     };
+    int submit(const QString &portName, Exchange exchange);
     enum class Next { Exchange, Look, Quit };
     Next takeNextExchange(Exchange &exchange, LineSettings &settings, qint64 sinceLookMs);
     void lookAtPorts();
-    void publishStatus();
     void setExchangeRunning(bool running);
-    void unitGone();
-    // The unit's USB port in the watched list, which the caller has just looked at.
-    QString watchedUnitPort() const;
-    void applyLine(const QString &baudRate, const QString &parity, const QString &dataBits,
-                   const QString &stopBits, bool isUSB);
-    bool openForExchange(const Exchange &exchange, const LineSettings &settings);
-    void sendCommand(const Exchange &exchange, const LineSettings &settings);
-    void probeForBootloader(const Exchange &exchange, const LineSettings &settings);
-    void upgradeFirmware(const Exchange &exchange, const UpgradeRequest &upgrade,
-                         const LineSettings &settings);
+    void wakeToTell();
+    void upgradeFirmware(const Exchange &exchange, const LineSettings &settings);
     void noteUpgrade(bool running, const QString &text);
     void refuseSecondUpgrade();
-    void exchangeInProcess(const Exchange &exchange, bool upgrade);
-    struct Collected {
-        QByteArray reply;
-        QByteArray lateText;
-        QString end;
-    };
-    Collected collectReply(const ProtocolTimings &timings, const QString &request, ReplyEnd end);
-    void handOnLateText();
-    void emitUnitText(const QByteArray &text);
-    void settleFor(qint64 ms);
-    void letTheUnitSettle();
-    void writeToPort(const QByteArray &bytes);
-    void reportPortError();
+
+    SerialSignals outcomes;
+    PortWatch watch;
+    std::shared_ptr<SerialLink> serialLink;
+    // The link the last exchange went through, to let go of when the next takes another.
+    std::weak_ptr<UnitLink> lastLink; // the worker's thread only
 
     QQueue<Exchange> requests;
     int lastExchange = 0;
     mutable QMutex mutex;
     QWaitCondition cond;
     bool quit = false;
-    QSerialPort::BaudRate baudRate = QSerialPort::Baud9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort *port = nullptr; // exists while run() does, on the worker thread
-    bool isUSB = true;
-    bool fullReplyWindow = false;
-    QString serialLinePort;
-    const quint16 unitVendorId = kUnitVendorId;
-    const quint16 unitProductId = kUnitProductId;
-    const quint16 bootVendorIdB = kBootVendorIdB;
-    const quint16 bootProductIdB = kBootProductIdB;
-    const quint16 bootVendorIdA = kBootVendorIdA;
-    const quint16 bootProductIdA = kBootProductIdA;
+    bool statusToTell = false; // guarded by mutex: a change seen off the worker's thread
+    LineSettings line;         // guarded by mutex
+    std::shared_ptr<InProcessLink> offlineLink; // guarded by mutex
+    int upgradesAsked = 0;                      // guarded by mutex: stored and not yet over
 
-    PortDiscovery discovery;
-    std::shared_ptr<InProcessUnit> offlineUnit; // guarded by mutex
-    SerialSignals outcomes;
-    mutable QMutex statusMutex;
-    QVariantMap status;           // guarded by statusMutex
-    bool upgradeRunning = false;  // guarded by statusMutex
-    QString upgradeProgress;      // guarded by statusMutex
-    QString upgradeOutcome;       // guarded by statusMutex
-    int upgradesAsked = 0;        // guarded by mutex: stored and not yet over
-    bool exchangeRunning = false; // guarded by statusMutex
-    bool unitLost = false;        // guarded by statusMutex: the running exchange lost the port
-    bool portErrorReported = false;
-    // No request goes out before this: the unit may still be busy with the last one
-    // (unitBusyMs), or the pause after the closing escape may still run.
-    QDeadlineTimer unitSettled;
-    // The command words whose last reply began with the unit's echo of the request.
-    QSet<QString> echoingCommands;
+    mutable QMutex upgradeMutex;
+    bool upgradeRunning = false; // guarded by upgradeMutex
+    QString upgradeProgress;     // guarded by upgradeMutex
+    QString upgradeOutcome;      // guarded by upgradeMutex
 };

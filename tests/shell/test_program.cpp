@@ -275,8 +275,8 @@ private slots:
         QVERIFY2(program.start(&errorText), qPrintable(errorText));
         QSignalSpy rebooting(program.window()->worker()->events(), &SerialSignals::response);
         QSignalSpy failed(program.window()->worker()->events(), &SerialSignals::error);
-        program.window()->worker()->transaction(
-            QString(), 5000, MasterThread::kUpgradePrefix + TR850_SIMULATOR_IMAGE);
+        program.window()->worker()->transaction(QString(), MasterThread::kUpgradePrefix +
+                                                               TR850_SIMULATOR_IMAGE);
         // A signal wait: the unit answers every line in this thread's event loop, which it keeps
         // running without pauses.
         QVERIFY2(rebooting.wait(30000), qPrintable(failed.value(0).value(0).toString()));

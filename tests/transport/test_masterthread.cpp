@@ -179,11 +179,11 @@ private slots:
     // holds that unit alone, and the unit on the line receives nothing; an exchange asked for
     // before keeps its port, and back online the line is used again.
     void offlineExchangesReachTheInProcessUnitAlone() {
-        worker->transaction(unit->portPath(), 5000, "ON 1");
+        worker->transaction(unit->portPath(), "ON 1");
         auto offline = std::make_shared<OfflineUnit>(UnitLanguage::English);
         worker->workOffline(offline);
         QVERIFY(worker->isOffline());
-        worker->transaction(unit->portPath(), 5000, "NAME 1234 ANYWHERE");
+        worker->transaction(unit->portPath(), "NAME 1234 ANYWHERE");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(unit->commands(), QStringList{"ON 1"});
         QCOMPARE(offline->commands(), QStringList{"NAME 1234 ANYWHERE"});
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(recorder->events.mid(recorder->events.size() - 2),
                  QStringList({"sending:NAME **** ANYWHERE", "response:\n COMMAND [NAME] OK\n"}));
         // Its answer ends as it would on the line: a refusal has no completion text.
-        worker->transaction(unit->portPath(), 5000, "NAME 9999 REFUSED");
+        worker->transaction(unit->portPath(), "NAME 9999 REFUSED");
         QVERIFY(recorder->waitForFinals(3));
         QCOMPARE(recorder->ends.mid(recorder->ends.size() - 2),
                  (QStringList{"completion", "window"}));
@@ -202,7 +202,7 @@ private slots:
         worker->workOnline();
         QVERIFY(!worker->isOffline());
         QCOMPARE(worker->portDescriptions().first().systemLocation, unit->portPath());
-        worker->transaction(unit->portPath(), 5000, "ON 2");
+        worker->transaction(unit->portPath(), "ON 2");
         QVERIFY(recorder->waitForFinals(4));
         QCOMPARE(unit->commands(), QStringList({"ON 1", "ON 2"}));
     }
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QString, request);
         auto offline = std::make_shared<OfflineUnit>(UnitLanguage::English);
         worker->workOffline(offline);
-        worker->transaction(QString(), 5000, request);
+        worker->transaction(QString(), request);
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events, QStringList{"error:No firmware upgrade while working offline"});
         QVERIFY(offline->commands().isEmpty());
@@ -244,7 +244,7 @@ private slots:
     void writesTheFrameAndEndsWithEscape() {
         QFETCH(QString, request);
         QFETCH(QByteArray, frame);
-        worker->transaction(QString(), 5000, request);
+        worker->transaction(QString(), request);
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
         // The closing escape byte follows the frame once the reply has come.
@@ -256,9 +256,9 @@ private slots:
     // The worker runs one exchange at a time: a second signal of the first would come before
     // the next exchange's own.
     void reportsInOrderWithOneFinalSignal() {
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         const QString port = "port:" + unit->portPath();
         QCOMPARE(recorder->events,
@@ -268,7 +268,7 @@ private slots:
 
     void masksThePasswordInSendingAndLog() {
         LogCapture log;
-        worker->transaction(QString(), 5000, "NOME 4711 Casa");
+        worker->transaction(QString(), "NOME 4711 Casa");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(recorder->events.contains("sending:NOME **** Casa"));
         QVERIFY(log.contains("NOME **** Casa"));
@@ -281,7 +281,7 @@ private slots:
     // The worker's lines carry one named category, so a user can silence them by its name.
     void diagnosticsFollowTheLoggingRules() {
         LogCapture log;
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(log.contains("---end transaction"));
         const QStringList categories = log.categories();
@@ -290,7 +290,7 @@ private slots:
 
         log.clear();
         QLoggingCategory::setFilterRules("tr850.serial.debug=false");
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(2));
         worker.reset(); // every line the worker would write is behind us
         QLoggingCategory::setFilterRules(QString());
@@ -305,12 +305,12 @@ private slots:
             return chunks(
                 {{0, "REPLY"}, {kWindowMs + 60, "PAUSE"}, {kWindowMs + kPauseMs + 100, "LATE"}});
         });
-        worker->transaction(QString(), 5000, "FIRST");
+        worker->transaction(QString(), "FIRST");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:REPLY"));
         // The late bytes reach the port between exchanges.
         QVERIFY(QTest::qWaitFor([&] { return !unit->isAnswering(); }, kConditionLimitMs));
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:FRESH"));
         // They are the unit's own text, shown before the next request goes out.
@@ -350,14 +350,14 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 5000, "NOME 1234 CASA");
+        worker->transaction(QString(), "NOME 1234 CASA");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder->last(), "response:" + reply);
 
         QVERIFY(QTest::qWaitFor([&] { return !unit->isAnswering(); }, kConditionLimitMs));
         recorder->events.clear();
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(1));
         QStringList expected{"port:" + unit->portPath(), "sending:NEXT",
                              "response:\r\n COMANDO [NEXT] ESEGUITO\r\n"};
@@ -379,8 +379,8 @@ private slots:
                 reply << ReplyChunk{kCompletionQuietMs + kPauseMs / 2, "USB_Ready\r\n"};
             return reply;
         });
-        worker->transaction(QString(), 5000, "FIRST");
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "FIRST");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->events.mid(recorder->events.indexOf("sending:FIRST")),
                  QStringList({"sending:FIRST", "response:\r\n COMANDO [FIRST] ESEGUITO\r\n",
@@ -419,7 +419,7 @@ private slots:
         unit->setCommandHandler([&](const QString &) { return reply; });
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 0, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(clock.elapsed() >= kWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder->last(), "response:" + response);
@@ -436,7 +436,7 @@ private slots:
         unit->setCommandHandler([&](const QString &) { return chunks({{0, report}}); });
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(clock.elapsed() < kReplyWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(unit->lineState().baudRate, 9600);
@@ -465,7 +465,7 @@ private slots:
         constexpr int kBytesPerSecondAt9600 = 960;
         QVERIFY(dump.size() * 1000 / kBytesPerSecondAt9600 > 5 * kWindowMs);
 
-        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        worker->transaction(QString(), "DEVCONF $$$$");
         QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs));
         QCOMPARE(slow.lineState().baudRate, 9600);
         // The reply begins at the unit's echo; the notice before it is the unit's own text.
@@ -497,7 +497,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1, kReplyCeilingMs / 2));
         const qint64 elapsedMs = clock.elapsed();
         peer.stop();
@@ -515,7 +515,7 @@ private slots:
 
         ports->removePort(peer.portPath());
         ports->addPort(unit->portDescription());
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [NEXT] ESEGUITO\r\n"));
         QCOMPARE(recorder->finals(), 2);
@@ -525,14 +525,14 @@ private slots:
         unit->setCommandHandler([](const QString &) {
             return chunks({{0, QByteArray("AB\0CD", 5)}});
         });
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:AB"));
     }
 
     void timesOutWhenNothingComesBack() {
         unit->setCommandHandler([](const QString &) { return Reply(); });
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(recorder->events.contains("sending:STATO"));
         QVERIFY(QRegularExpression("^timeout:Wait read response timeout \\d\\d:\\d\\d:\\d\\d\\.$")
@@ -545,7 +545,7 @@ private slots:
                  recorder->last());
         // No closing escape after a time-out: the next frame follows the first directly.
         unit->setCommandHandler(completionHandler(UnitLanguage::Italian));
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QVERIFY(recorder->last().startsWith("response:"));
         QVERIFY2(unit->receivedBytes().startsWith("\x1b"
@@ -556,7 +556,7 @@ private slots:
 
     void failsWithoutSendingWhenNoUnitIsListed() {
         ports->removePort(unit->portPath());
-        worker->transaction("/dev/ttyACM0", 5000, "STATO");
+        worker->transaction("/dev/ttyACM0", "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events.size(), 2);
         QCOMPARE(recorder->events.at(0), QString("port:"));
@@ -571,10 +571,34 @@ private slots:
                  recorder->last());
     }
 
+    // A receiver of signalSetPortName may call the worker again at once, from an exchange's
+    // request and from the switch to USB alike: the name is told with no lock held.
+    void aPortNameReceiverMayCallTheWorkerAgain() {
+        int told = 0;
+        connect(
+            worker->events(), &SerialSignals::signalSetPortName, recorder.get(),
+            [&](const QString &port) {
+                ++told;
+                QCOMPARE(port, unit->portPath());
+                QVERIFY(worker->lineSettings().isUSB);
+                if (told == 1)
+                    worker->transaction(QString(), "SECOND");
+                else if (told == 3)
+                    worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", true);
+            },
+            Qt::DirectConnection);
+        worker->transaction(QString(), "FIRST");
+        QCOMPARE(told, 2);
+        QVERIFY(recorder->waitForFinals(2));
+        QCOMPARE(unit->commands(), QStringList({"FIRST", "SECOND"}));
+        worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", true);
+        QCOMPARE(told, 4);
+    }
+
     void failsOnAPortThatDoesNotExistThenRecovers() {
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
-        worker->transaction("/dev/tr850-no-such-port", 5000, "STATO");
-        worker->transaction(unit->portPath(), 5000, "STATO");
+        worker->transaction("/dev/tr850-no-such-port", "STATO");
+        worker->transaction(unit->portPath(), "STATO");
         QVERIFY(recorder->waitForFinals(2));
         QVERIFY2(recorder->events.at(0).startsWith("error:Can't open , error code "),
                  qPrintable(recorder->events.at(0)));
@@ -589,14 +613,14 @@ private slots:
     // A second program on the port the first holds open: the second is told so and sends
     // nothing; the first goes on as before.
     void aSecondWorkerOnTheSamePortIsToldItIsInUse() {
-        worker->transaction(unit->portPath(), 5000, "STATO");
+        worker->transaction(unit->portPath(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
         const QByteArray receivedBefore = unit->receivedBytes();
 
         MasterThread second(ports);
         Recorder secondRecorder(&second);
-        second.transaction(unit->portPath(), 5000, "ON 1");
+        second.transaction(unit->portPath(), "ON 1");
         QVERIFY(secondRecorder.waitForFinals(1));
         QCOMPARE(secondRecorder.last(), "error:The port " + unit->portDescription().portName +
                                             " is in use by another program");
@@ -605,7 +629,7 @@ private slots:
         QCOMPARE(secondRecorder.failureParameters().value("port").toString(), unit->portPath());
         QCOMPARE(unit->receivedBytes(), receivedBefore);
 
-        worker->transaction(unit->portPath(), 5000, "OFF 1");
+        worker->transaction(unit->portPath(), "OFF 1");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->events.value(recorder->events.size() - 2), QString("sending:OFF 1"));
         QVERIFY2(recorder->last().startsWith("response:"), qPrintable(recorder->last()));
@@ -649,7 +673,7 @@ private slots:
 
     void runsQueuedTransactionsInOrder() {
         for (const char *request : {"ON 1", "OFF 1", "START 2"})
-            worker->transaction(QString(), 5000, request);
+            worker->transaction(QString(), request);
         QVERIFY(recorder->waitForFinals(3, 15000));
         QCOMPARE(unit->commands(), QStringList({"ON 1", "OFF 1", "START 2"}));
         QStringList sent;
@@ -667,9 +691,9 @@ private slots:
         connect(worker.get(), &MasterThread::exchangeStarted, recorder.get(),
                 [&](int exchange) { recorder->events << QString("started %1:").arg(exchange); });
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
-        const QList<int> numbers{worker->transaction(unit->portPath(), 5000, "ON 1"),
-                                 worker->transaction("/dev/tr850-no-such-port", 5000, "OFF 1"),
-                                 worker->transaction(unit->portPath(), 5000, "STATO")};
+        const QList<int> numbers{worker->transaction(unit->portPath(), "ON 1"),
+                                 worker->transaction("/dev/tr850-no-such-port", "OFF 1"),
+                                 worker->transaction(unit->portPath(), "STATO")};
         QCOMPARE(numbers, QList<int>({1, 2, 3}));
         QVERIFY(recorder->waitForFinals(3, 15000));
         QStringList kinds;
@@ -702,14 +726,14 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(clock.elapsed() >= kWindowMs);
         QVERIFY2(recorder->last().startsWith(final), qPrintable(recorder->last()));
         const int firstFinal = recorder->events.size();
 
         replaceUnit();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->events.mid(firstFinal),
                  QStringList({"port:" + unit->portPath(), "sending:STATO",
@@ -730,10 +754,10 @@ private slots:
                     {{0, "CMD:DEVCONF $$$$\nHEAD'1\n"}, {kWindowMs + 400, "TAIL'2\n" + done}});
             return chunks({{450, "CMD:DEVCONF $$$$\nOWN'3\n" + done}});
         });
-        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        worker->transaction(QString(), "DEVCONF $$$$");
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->last(), QString("response:CMD:DEVCONF $$$$\nHEAD'1\n"));
-        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        worker->transaction(QString(), "DEVCONF $$$$");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(
             recorder->events.mid(recorder->events.size() - 2),
@@ -765,8 +789,8 @@ private slots:
         QList<qint64> receivedAtMs;
         connect(unit.get(), &SimulatedUnit::commandReceived, this,
                 [&] { receivedAtMs << clock.elapsed(); });
-        worker->transaction(QString(), 5000, request);
-        worker->transaction(QString(), 5000, "KM740GETCFG 1234");
+        worker->transaction(QString(), request);
+        worker->transaction(QString(), "KM740GETCFG 1234");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(receivedAtMs.size(), 2);
         const qint64 gapMs = receivedAtMs.at(1) - receivedAtMs.at(0);
@@ -814,7 +838,7 @@ private slots:
         }
         unit->listOn(ports);
         QVERIFY(waitForState("present"));
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(QTest::qWaitFor([&] { return seen.size() == 8; }, kConditionLimitMs));
         QCOMPARE(seen, QStringList({"absent ", "bootloader ttyACM7", "absent ",
@@ -829,7 +853,7 @@ private slots:
         seen.clear();
         connect(worker->events(), &SerialSignals::timeout, recorder.get(),
                 [&](const QString &) { seen << "timeout"; });
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(QTest::qWaitFor([&] { return seen.contains("timeout"); }, kConditionLimitMs));
         QCOMPARE(seen, QStringList({"busy " + unitPort, "absent ", "timeout"}));
         QVERIFY(unit->plugIn());
@@ -847,6 +871,28 @@ private slots:
         QCOMPARE(worker->unitStatus().value("port").toString(), QString("ttyS7"));
     }
 
+    // A change the GUI thread makes shows at once in unitStatus() and is told from the
+    // worker's thread, as every other change is.
+    void statusIsToldFromTheWorkersThread() {
+        QList<QThread *> tellers;
+        QStringList states;
+        connect(
+            worker.get(), &MasterThread::unitStatusChanged, recorder.get(),
+            [&](const QVariantMap &status) {
+                tellers << QThread::currentThread();
+                states << status.value("state").toString();
+            },
+            Qt::DirectConnection);
+        worker->setLine(false, "/dev/ttyS7");
+        QCOMPARE(worker->unitStatus().value("state").toString(), QString("absent"));
+        QVERIFY(QTest::qWaitFor([&] { return states.size() == 1; }, kConditionLimitMs));
+        worker->setLine(true, QString());
+        QCOMPARE(worker->unitStatus().value("state").toString(), QString("present"));
+        QVERIFY(QTest::qWaitFor([&] { return states.size() == 2; }, kConditionLimitMs));
+        QCOMPARE(states, QStringList({"absent", "present"}));
+        QCOMPARE(tellers, QList<QThread *>({worker.get(), worker.get()}));
+    }
+
     void takesLargeAndBinaryReplies_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("length");
@@ -862,12 +908,12 @@ private slots:
         unit->setCommandHandler([&](const QString &line) {
             return line == "NEXT" ? chunks({{0, "OK"}}) : chunks({{0, reply}});
         });
-        worker->transaction(QString(), 5000, "DEVCONF $$$$");
+        worker->transaction(QString(), "DEVCONF $$$$");
         QVERIFY(recorder->waitForFinals(1));
         QVERIFY(recorder->last().startsWith("response:"));
         if (length >= 0)
             QCOMPARE(recorder->last().size(), QString("response:").size() + length);
-        worker->transaction(QString(), 5000, "NEXT");
+        worker->transaction(QString(), "NEXT");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->last(), QString("response:OK"));
         QCOMPARE(recorder->finals(), 2);
@@ -875,7 +921,7 @@ private slots:
 
     void sendsALargeRequestWhole() {
         const QString request(10 * 1024, QLatin1Char('A'));
-        worker->transaction(QString(), 5000, request);
+        worker->transaction(QString(), request);
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(unit->commands(), QStringList{request});
         QVERIFY(recorder->last().startsWith("response:"));
@@ -894,14 +940,14 @@ private slots:
     void recognisesOnlyTheExactUpgradePrefix() {
         QFETCH(QString, request);
         QFETCH(bool, sentToUnit);
-        worker->transaction(QString(), 5000, request);
+        worker->transaction(QString(), request);
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(unit->commands().contains(request), sentToUnit);
         QCOMPARE(recorder->finals(), 1);
     }
 
     void stopsPromptlyWhenIdle() {
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(1));
         QElapsedTimer clock;
         clock.start();
@@ -910,8 +956,8 @@ private slots:
     }
 
     void finishesTheRunningExchangeAndNoOtherWhenDestroyed() {
-        worker->transaction(QString(), 5000, "FIRST");
-        worker->transaction(QString(), 5000, "SECOND");
+        worker->transaction(QString(), "FIRST");
+        worker->transaction(QString(), "SECOND");
         // The unit answers on this thread, which the destruction blocks: let the answer out.
         QVERIFY(QTest::qWaitFor(
             [&] {

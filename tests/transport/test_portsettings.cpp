@@ -58,7 +58,7 @@ class TestPortSettings : public QObject {
     // Runs one exchange with the unit and returns the speed and stop bits the driver was given.
     QString driverSettingsAfterExchange(SimulatedUnit &unit, MasterThread &thread) {
         QSignalSpy done(thread.events(), &SerialSignals::response);
-        thread.transaction(unit.portPath(), 5000, "STATO");
+        thread.transaction(unit.portPath(), "STATO");
         if (!done.wait(5000))
             return QStringLiteral("no response");
         return driverText(unit.lineState());
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(portNames.at(0).at(0).toString(), unit.portPath());
         // In USB mode the page's port name is replaced by the lookup.
         QSignalSpy done(thread.events(), &SerialSignals::response);
-        thread.transaction("/dev/ttyS0", 5000, "STATO");
+        thread.transaction("/dev/ttyS0", "STATO");
         QVERIFY(done.wait(5000));
         QCOMPARE(settingsText(thread.lineSettings()), QString("9600 8 none 1"));
         QCOMPARE(driverText(unit.lineState()), QString("9600 1"));

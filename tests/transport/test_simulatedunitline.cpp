@@ -236,7 +236,7 @@ private slots:
         QSignalSpy responses(worker.events(), &SerialSignals::response);
         QSignalSpy ends(worker.events(), &SerialSignals::replyEnd);
         QSignalSpy unitTexts(worker.events(), &SerialSignals::unitText);
-        worker.transaction(QString(), 5000, "DEVCONF $$$$");
+        worker.transaction(QString(), "DEVCONF $$$$");
         QVERIFY(QTest::qWaitFor([&] { return responses.count() == 1; }, kConditionLimitMs));
         // The reply begins at the echo; the notice before it is the unit's own text.
         const int echo = dump.indexOf("CMD:DEVCONF");

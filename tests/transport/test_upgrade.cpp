@@ -248,11 +248,12 @@ class TestUpgrade : public QObject {
         return writeImage(text);
     }
     void upgrade(const QString &path, const QString &portName = QString()) {
-        worker->transaction(portName, 5000, MasterThread::kUpgradePrefix + path);
+        UpgradeRequest request;
+        request.path = path;
+        worker->upgrade(portName, request);
     }
     void upgradeUnchecked(const QString &digest, const QString &path) {
-        worker->transaction(QString(), 5000,
-                            MasterThread::kUncheckedUpgradePrefix + digest + ' ' + path);
+        worker->transaction(QString(), MasterThread::kUncheckedUpgradePrefix + digest + ' ' + path);
     }
     // What the bootloader must have received for these lines, from the escape byte on.
     static QByteArray wire(const QList<QByteArray> &lines, bool restarted) {
@@ -794,7 +795,7 @@ private slots:
 
         // The next exchange works, and nothing more came of the upgrade before its answer.
         unit->restart();
-        worker->transaction(QString(), 5000, "STATO");
+        worker->transaction(QString(), "STATO");
         QVERIFY(recorder->waitForFinals(2));
         QCOMPARE(recorder->finalEvents(),
                  QStringList({lineNotWritten, "response:\r\n COMANDO [STATO] ESEGUITO\r\n"}));
@@ -833,7 +834,7 @@ private slots:
         }
         worker->configurePort("Baud9600", "NoParity", "Data8", "OneStop", false);
         const QByteArray before = unit->receivedBytes();
-        worker->transaction(unit->portPath(), 5000, MasterThread::kBootloaderProbe);
+        worker->transaction(unit->portPath(), MasterThread::kBootloaderProbe);
         QVERIFY(recorder->waitForFinals(1));
         QCOMPARE(recorder->events, QStringList{response});
         QCOMPARE(recorder->replyEnds, QStringList{end});
@@ -844,7 +845,7 @@ private slots:
         if (!inBootloader) {
             // The firmware took the escape byte as the end of an exchange: the next one is as
             // ever.
-            worker->transaction(unit->portPath(), 5000, "STATO");
+            worker->transaction(unit->portPath(), "STATO");
             QVERIFY(recorder->waitForFinals(2));
             QCOMPARE(recorder->last(), QString("response:\r\n COMANDO [STATO] ESEGUITO\r\n"));
             QCOMPARE(unit->commands(), QStringList{"STATO"});
@@ -895,7 +896,7 @@ private slots:
         upgrade(writeImage(hexImage(3)), unit->portPath());
         QVERIFY(QTest::qWaitFor([&] { return recorder->progress().contains(kDownload); },
                                 kConditionLimitMs));
-        worker->transaction(unit->portPath(), 5000, "STATO");
+        worker->transaction(unit->portPath(), "STATO");
         QVERIFY(recorder->waitForFinals(2));
         const int rebooting = recorder->events.indexOf(kRebooting);
         QVERIFY(rebooting >= 0);
