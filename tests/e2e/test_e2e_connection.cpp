@@ -114,6 +114,31 @@ private slots:
         window.console()->hide();
     }
 
+    // A unit plugged in while the form holds edits: the page asks before the reading puts the
+    // unit's values in their place, and offers no Save, since the unit may be another.
+    void aUnitPluggedInWhileEditingAsksFirst() {
+        QVERIFY(harness->open("general_basic.html"));
+        QVERIFY(harness->waitForIdle());
+        harness->js("$('#nome').val('EDITED_1').trigger('input')");
+        QVERIFY(harness->isVisible("#unsavedMarker"));
+        SimulatedUnit &unit = harness->unit();
+        unit.unplug();
+        QVERIFY(statusIs("absent"));
+        harness->takeCommands();
+        QVERIFY(unit.plugIn());
+        QVERIFY(harness->waitForDialog("#unsavedModal"));
+        QCOMPARE(harness->js("$('#unsavedQuestion').attr('data-i18n')").toString(),
+                 QString("unsaved_question_pluggedin"));
+        QVERIFY(!harness->isVisible("#unsavedSave"));
+        QCOMPARE(harness->takeCommands(), QStringList());
+        harness->screenshot("unsaved_question_pluggedin_en");
+        QVERIFY(harness->click("#unsavedDiscard"));
+        QVERIFY(
+            harness->waitFor(QString("$('#nome').val() === '%1'").arg(unit.configuration().nome)));
+        QVERIFY(harness->waitForIdle());
+        QCOMPARE(harness->takeCommands(), QStringList{"DEVCONF $$$$"});
+    }
+
     // Turned off in the port dialog, a unit plugged in is not read.
     void plugInReadCanBeTurnedOff() {
         QVERIFY(harness->open("general_basic.html"));

@@ -172,6 +172,8 @@ private slots:
         harness->typeKeys("900");
         QCOMPARE(harness->sentBy([&] { harness->press(Qt::Key_S, Qt::ControlModifier); }),
                  (QStringList{"RESETALLARMI 1234 ON 900", "DEVCONF $$$$"}));
+        // F5 reads the unit again.
+        QCOMPARE(harness->sentBy([&] { harness->press(Qt::Key_F5); }), QStringList{"DEVCONF $$$$"});
     }
 
     // Edits the unit does not hold: Revert puts the unit's values back; leaving the page
@@ -198,6 +200,16 @@ private slots:
         QVERIFY(harness->click("#unsavedStay"));
         QVERIFY(harness->waitForDialogClosed("#unsavedModal"));
         QCOMPARE(harness->window().url(), QUrl("qrc:/general_basic.html"));
+        QCOMPARE(harness->value("#nome"), QString("CASA_9"));
+
+        // Closing the window asks too; Stay keeps it open with the edits.
+        QVERIFY(!harness->window().close());
+        QVERIFY(harness->waitForDialog("#unsavedModal"));
+        QCOMPARE(harness->js("$('#unsavedQuestion').attr('data-i18n')").toString(),
+                 QString("unsaved_question_close"));
+        QVERIFY(harness->click("#unsavedStay"));
+        QVERIFY(harness->waitForDialogClosed("#unsavedModal"));
+        QVERIFY(harness->window().isVisible());
         QCOMPARE(harness->value("#nome"), QString("CASA_9"));
 
         QVERIFY(harness->click(usersLink));
