@@ -131,7 +131,7 @@ private slots:
                  QString("unsaved_question_pluggedin"));
         QVERIFY(!harness->isVisible("#unsavedSave"));
         QCOMPARE(harness->takeCommands(), QStringList());
-        harness->screenshot("unsaved_question_pluggedin_en");
+        harness->screenshot("unsaved_question_pluggedin");
         QVERIFY(harness->click("#unsavedDiscard"));
         QVERIFY(
             harness->waitFor(QString("$('#nome').val() === '%1'").arg(unit.configuration().nome)));
