@@ -57,7 +57,7 @@ var PageKeys = {
 
     saveForm: function () {
         var save = PageKeys.formToSave().find("input[type=submit]").last();
-        if (save.length === 1 && !save.prop("disabled") && save.is(":visible")) {
+        if (save.length === 1 && !save.prop("disabled") && PageKeys._shown(save[0])) {
             save[0].click();
         }
     },
@@ -65,9 +65,19 @@ var PageKeys = {
     // What Tab reaches in a dialog, in the document's order.
     focusables: function (dialog) {
         return $(dialog).find("input, select, textarea, button, a[href]").filter(function () {
-            return !this.disabled && String(this.type).toLowerCase() !== "hidden" && $(this).is(":visible") &&
+            return !this.disabled && String(this.type).toLowerCase() !== "hidden" && PageKeys._shown(this) &&
                 $(this).attr("tabindex") !== "-1";
         });
+    },
+
+    // Shown by the page's styles: neither it nor a parent left out, nor it hidden.
+    _shown: function (element) {
+        if ($(element).css("visibility") === "hidden") {
+            return false;
+        }
+        return $(element).parents().addBack().filter(function () {
+            return $(this).css("display") === "none";
+        }).length === 0;
     },
 
     // The first field that takes text or a choice, else the first button (the dialogs put
