@@ -52,7 +52,7 @@ var ConsoleChanges = {
                 "<button type='button' class='close'>&times;</button><span></span> " +
                 "<button type='button' class='btn btn-small btn-primary' id='consoleChangesRead'></button></div>");
             offer.find("#consoleChangesRead").on("click", ConsoleChanges.readAgain);
-            SL._alertArea().append(offer);
+            Alerts._alertArea().append(offer);
         }
         return offer;
     },
@@ -76,7 +76,7 @@ var ConsoleChanges = {
         offer.find("#consoleChangesRead").text(i18n.t("console_changes_read"));
         if (reveal !== false) {
             offer.data("standing", true);
-            SL.showAlert(offer);
+            Alerts.showAlert(offer);
         }
     }
 };

@@ -81,7 +81,7 @@ var IoOverview = {
     // A failed reading leaves the table as it was, and says why. After a command, a reading
     // that succeeds leaves the command's alert.
     refresh: function (afterCommand) {
-        var release = afterCommand === true ? SL.holdCommAlerts() : function () {};
+        var release = afterCommand === true ? Alerts.hold() : function () {};
         var reading = TR850.loadConfiguration();
         PageMessage.follow(reading);
         reading.done(IoOverview.build)

@@ -46,9 +46,9 @@ var ModelNeeded = {
                     .text(i18n.t("read_unit")).on("click", function () {
                         SL.readAgain("read");
                     }));
-            SL._alertArea().append(notice);
+            Alerts._alertArea().append(notice);
         }
-        SL.showAlert(notice);
+        Alerts.showAlert(notice);
     }
 };
 

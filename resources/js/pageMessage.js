@@ -25,7 +25,7 @@ var PageMessage = {
     _loadMessage: null,
     _shownDifferences: 10,
 
-    // With the alerts, over the top of the page (SL.showAlert); on a page without them, above
+    // With the alerts, over the top of the page (Alerts.showAlert); on a page without them, above
     // its forms.
     box: function () {
         var box = $("#pageError");
@@ -49,7 +49,7 @@ var PageMessage = {
         $("#command_sent_ok").hide();
         var box = PageMessage.box().text(text).toggleClass("alert-error", kind !== "info").toggleClass("alert-info", kind === "info");
         if ($("#pageAlerts").length > 0 && $("#command_sent_error").css("display") === "none") {
-            SL.showAlert(box);
+            Alerts.showAlert(box);
         } else {
             box.show();
         }
@@ -75,7 +75,7 @@ var PageMessage = {
     // show, or its success as the translation key successKey says.
     follow: function (promise, successKey) {
         PageMessage.hide();
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         promise
             .done(function () {
                 release(true, successKey);
@@ -92,7 +92,7 @@ var PageMessage = {
     // that the unit answered. A failed exchange still shows the link's error alert.
     readUnit: function () {
         var read = $.Deferred();
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         TR850.readConfiguration()
             .done(function (model) {
                 release();
@@ -128,7 +128,7 @@ var PageMessage = {
             return outcome.resolve().promise();
         }
         PageMessage._saving = true;
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         var finish = function (ok, message) {
             PageMessage._saving = false;
             SL.showStep("");

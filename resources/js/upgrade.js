@@ -127,7 +127,7 @@ var Upgrade = {
         if (SL.busy()) {
             // The link refuses this upgrade; the backup and the spinner of the one running
             // stay shown.
-            var release = SL.holdCommAlerts();
+            var release = Alerts.hold();
             send().fail(function (text) {
                 release(SL.lastExchangeFailed() ? false : undefined);
                 Upgrade.showStatus(text);
@@ -258,7 +258,7 @@ var Upgrade = {
         if (SL.getPortConf().isUSB !== false) {
             return $.Deferred().resolve(false).promise();
         }
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         return SL.send(Upgrade._probeRequest)
             .then(function (reply, end) {
                 return end !== undefined && end !== null && end.end === "prompt";
@@ -272,7 +272,7 @@ var Upgrade = {
     // `outcome(model)` gives (true the success alert, nothing neither) once the unit
     // answered, and neither when it did not.
     _readUnit: function (outcome) {
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         return TR850.readConfiguration()
             .done(function (model) {
                 release(outcome === undefined ? undefined : outcome(model), "alert_upgraded");
@@ -285,7 +285,7 @@ var Upgrade = {
     // `send` sends the request, `backup` the name of the backup taken ("" none), `before` the
     // version read ("" none).
     _upgrade: function (send, backup, before) {
-        var release = SL.holdCommAlerts();
+        var release = Alerts.hold();
         send()
             .progress(Upgrade.showProgress)
             .done(function () {

@@ -11,7 +11,7 @@ const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, 
 
 // The scripts every page of a frame loads, in this order, before its own. The backup file code
 // comes with the pages that use it (and offline.js loads it when offline editing needs it).
-const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js',
+const CONFIGURATION_SCRIPTS = [...LIBRARIES, 'js/alerts.js', 'js/portDialog.js', 'js/serialLink.js', 'js/TR850.js', 'js/fieldNames.js', 'js/pageMessage.js',
     'js/unsavedWork.js', 'js/offline.js', 'js/unitStatus.js', 'js/modelNeeded.js', 'js/pageKeys.js'];
 export const FIXED_SCRIPTS = {
     // The main window's pages offer to read the unit again after the console changed it.
@@ -93,14 +93,15 @@ const UNIT_STATUS_ITEM = '<li id="unitStatus"><a href="#"><i></i> <span id="unit
 
 // The one place of the configuration pages for the outcome of what the technician did: fixed
 // under the top bar, over the content column, with its room kept while it is empty, so that
-// a message covers nothing and moves nothing (serialLink.js and pageMessage.js fill it).
+// a message covers nothing and moves nothing (alerts.js and pageMessage.js fill it).
 const OUTCOME_BAR = [
     '<div id="outcomeBar">',
     '    <div class="container"><div class="row"><div class="span9 offset3"><div id="pageAlerts" role="status" aria-live="polite"></div></div></div></div>',
     '</div>',
 ];
 
-// The console and port settings buttons of the configuration pages (serialLink.js binds them).
+// The console and port settings buttons of the configuration pages (serialLink.js and
+// portDialog.js bind them).
 const LINK_ITEMS = [
     '<li><a href="#" id="serialConsole" class="tooltipMsg" data-placement="bottom" data-original-title="Console" data-i18n="[data-original-title]console_tooltip"><i class="icon-eye-open icon-white"></i></a></li>',
     '<li><a href="#" id="openSerialPortModal" class="tooltipMsg" data-placement="bottom" data-original-title="Connect" data-i18n="[data-original-title]connect" data-toggle="modal" data-target="#serialPortModal"><i class="icon-wrench icon-white"></i></a></li>',

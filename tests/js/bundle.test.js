@@ -47,8 +47,8 @@ const PILLS = {
 
 const LIBRARIES = [LIBRARY_SCRIPTS.jquery.path, LIBRARY_SCRIPTS.bootstrap.path, "js/storageKeys.js", "js/translation.js", LIBRARY_SCRIPTS.i18next.path, "js/dravik.js"];
 const FIXED_SCRIPTS = {
-    main: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/fieldNames.js", "js/pageMessage.js", "js/unsavedWork.js", "js/offline.js", "js/unitStatus.js", "js/modelNeeded.js", "js/pageKeys.js", "js/consoleChanges.js"],
-    console: [...LIBRARIES, "js/serialLink.js", "js/TR850.js", "js/fieldNames.js", "js/pageMessage.js", "js/unsavedWork.js", "js/offline.js", "js/unitStatus.js", "js/modelNeeded.js", "js/pageKeys.js"],
+    main: [...LIBRARIES, "js/alerts.js", "js/portDialog.js", "js/serialLink.js", "js/TR850.js", "js/fieldNames.js", "js/pageMessage.js", "js/unsavedWork.js", "js/offline.js", "js/unitStatus.js", "js/modelNeeded.js", "js/pageKeys.js", "js/consoleChanges.js"],
+    console: [...LIBRARIES, "js/alerts.js", "js/portDialog.js", "js/serialLink.js", "js/TR850.js", "js/fieldNames.js", "js/pageMessage.js", "js/unsavedWork.js", "js/offline.js", "js/unitStatus.js", "js/modelNeeded.js", "js/pageKeys.js"],
     tutorial: LIBRARIES,
 };
 

@@ -64,7 +64,7 @@ test("a console command shows the offer and the title's note until a reading tha
     assert.match(offerText(), /^The console sent NOME, CENTRO, SETPORT, CONF AI, RING, …: /);
 
     // Another outcome shows in its place; once that goes, the offer is back.
-    window.SL.showAlert($("#command_sent_ok"));
+    window.Alerts.showAlert($("#command_sent_ok"));
     assert.ok(!offerShown());
     $("#command_sent_ok > .close").trigger("click");
     assert.ok(offerShown());

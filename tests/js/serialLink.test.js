@@ -376,7 +376,7 @@ test("the dialog stays closed when port settings are stored", async () => {
 test("with settings stored but no connection that worked, the dialog opens once a run", async () => {
     const { window, $, serial } = await loadPage({ storage: { serialPortConf: STORED, connectionWorked: null } });
     assert.ok($("#serialPortModal").hasClass("in"));
-    assert.equal(window.SL._dialogOpensItself(), false, "not again in this run");
+    assert.equal(window.PortDialog._opensItself(), false, "not again in this run");
     window.SL.send("STATO");
     serial.timeout.emit("Wait read response timeout");
     assert.equal(window.localStorage.getItem("connectionWorked"), null);
@@ -384,7 +384,7 @@ test("with settings stored but no connection that worked, the dialog opens once 
     serial.response.emit("OK");
     assert.equal(window.localStorage.getItem("connectionWorked"), "true");
     window.sessionStorage.clear();
-    assert.equal(window.SL._dialogOpensItself(), false, "nor in a later run");
+    assert.equal(window.PortDialog._opensItself(), false, "nor in a later run");
 });
 
 // The worker keeps the mode only while the program runs: each page gives it the stored one,
@@ -679,7 +679,7 @@ test("the console page's client works without the page furniture", async () => {
 
 test("a page left while it holds the alerts back lets them go; another window's hold stays", async () => {
     const held = await loadPage({ storage: { serialPortConf: STORED } });
-    held.window.SL.holdCommAlerts();
+    held.window.Alerts.hold();
     held.window.dispatchEvent(new held.window.Event("unload"));
     assert.equal(held.window.localStorage.getItem("disableCommAlert"), null);
 

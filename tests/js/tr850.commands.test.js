@@ -353,7 +353,7 @@ test("batch: steps one after the other, progress, results and the alerts", async
 
 test("batch: under an outer hold the alerts stay held to the end, failure included", async () => {
     const { T, window, serial } = await prepared("IT");
-    const release = window.SL.holdCommAlerts();
+    const release = window.Alerts.hold();
     const held = () => window.localStorage.getItem("disableCommAlert") === "true";
     const seen = watch(T.batch(["setNome", "setNumero"], [["A"], ["+1"]]));
     serial.response.emit("R1");

@@ -84,7 +84,15 @@ var TR850 = {
         // The run's first page, or the first after offline editing: no configuration yet.
         var leftOffline = PageStorage.session.has(StorageKeys.leftOffline);
         PageStorage.session.remove(StorageKeys.leftOffline);
-        TR850._protocolInitPromise = TR850.protocol.initWithGui(runStart || leftOffline);
+        TR850._protocolInitPromise = TR850.protocol.initWithGui(runStart || leftOffline, {
+            shown: function () {
+                return TR850.password;
+            },
+            entered: function (password) {
+                TR850.password = password;
+                TR850._save();
+            }
+        });
         TR850._loadConfigurationDeferred = $.Deferred();
         TR850._protocolInitPromise.progress(TR850._reload);
         if (TR850._load()) {

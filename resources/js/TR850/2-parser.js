@@ -18,7 +18,7 @@ $.extend(TR850, {
     // a whole dump fails and leaves model and stored copy as they were.
     loadConfiguration: function () {
         var d = $.Deferred();
-        var release = TR850.protocol.holdCommAlerts();
+        var release = Alerts.hold();
         TR850.readConfiguration()
             .done(function (model, reply) {
                 var problem = TR850._takeModel(model);

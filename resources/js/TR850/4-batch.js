@@ -13,7 +13,7 @@ $.extend(TR850, {
             return d.resolve([successes, failures, 0]).promise();
         }
         d.notify();
-        var release = TR850.protocol.holdCommAlerts();
+        var release = Alerts.hold();
         var step = function (i) {
             if (i === count - 1) {
                 release();
