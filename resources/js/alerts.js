@@ -128,18 +128,12 @@ var Alerts = {
         }
     },
 
-    _escaped: function (text) {
-        return String(text).replace(/[&<>"']/g, function (c) {
-            return "&#" + c.charCodeAt(0) + ";";
-        });
-    },
-
     // Hidden until an outcome shows it, and hidden again rather than removed, so that it can
     // show for the next reply; one piece of markup, built on every page load with the engine
     // still cold.
     _alertMarkup: function (id, style, key) {
         return "<div class='alert " + style + "' id='" + id + "' style='display: none'>" +
-            "<button type='button' class='close'>&times;</button><span>" + Alerts._escaped(i18n.t(key)) + "</span></div>";
+            "<button type='button' class='close'>&times;</button><span>" + Dravik.escaped(i18n.t(key)) + "</span></div>";
     },
 
     // `unplugged`: whether a failed exchange was lost to an unplugged unit.

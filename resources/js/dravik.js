@@ -27,6 +27,13 @@ var Dravik = {
         Dravik.disableContextMenu();
     },
 
+    // A text as markup that shows it as it is, for pages built as one piece of markup.
+    escaped: function (text) {
+        return String(text).replace(/[&<>"']/g, function (c) {
+            return "&#" + c.charCodeAt(0) + ";";
+        });
+    },
+
     byId: function (id) {
         return $(document.getElementById(id));
     },

@@ -63,13 +63,7 @@ var PortDialog = {
     // as one piece of markup because it is built on every page load, with the engine still
     // cold, where element-by-element construction costs several times more.
     _translatedContent: function (key) {
-        return " data-i18n='" + key + "'>" + PortDialog._escaped(i18n.t(key));
-    },
-
-    _escaped: function (text) {
-        return String(text).replace(/[&<>"']/g, function (c) {
-            return "&#" + c.charCodeAt(0) + ";";
-        });
+        return " data-i18n='" + key + "'>" + Dravik.escaped(i18n.t(key));
     },
 
     _controlGroup: function (labelKey, controlId, control) {

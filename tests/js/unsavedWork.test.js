@@ -206,26 +206,26 @@ test("without a model the saves wait, with the reason and a button that reads th
 
 test("the outcome bar: a success goes by itself, a failure stays, a standing notice comes back", async () => {
     const { $, window, shown } = await page();
-    const SL = window.SL;
-    SL.successShownMs = 20;
-    SL.showAlert($("#command_sent_error"));
+    const Alerts = window.Alerts;
+    Alerts.successShownMs = 20;
+    Alerts.showAlert($("#command_sent_error"));
     await settle(window, 40);
     assert.ok(shown("#command_sent_error"), "a failure stays until closed");
-    SL.showAlert($("#command_sent_ok"));
+    Alerts.showAlert($("#command_sent_ok"));
     assert.ok(!shown("#command_sent_error"), "one outcome at a time");
     await settle(window, 40);
     assert.ok(!shown("#command_sent_ok"), "a success goes by itself");
 
     const notice = $("<div class='alert pageAlertKept' id='standing'><button type='button' class='close'>×</button></div>")
-        .data("standing", true).appendTo(SL._alertArea());
-    SL.showAlert(notice);
-    SL.showAlert($("#command_sent_ok"));
+        .data("standing", true).appendTo(Alerts._alertArea());
+    Alerts.showAlert(notice);
+    Alerts.showAlert($("#command_sent_ok"));
     assert.ok(!shown("#standing"));
     await settle(window, 40);
     assert.ok(shown("#standing"), "back once the outcome went");
     notice.find(".close").trigger("click");
     assert.ok(!shown("#standing"));
-    SL.showAlert($("#command_sent_ok"));
+    Alerts.showAlert($("#command_sent_ok"));
     await settle(window, 40);
     assert.ok(!shown("#standing"), "closed, it stays away");
 });
