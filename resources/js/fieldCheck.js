@@ -1,5 +1,9 @@
 // Checks of the text fields of a form before a save. Key filters see typing only: a pasted
 // text can hold what the filter refuses, so the whole text is tested again at save.
+//
+// The checks tell the page what they found as events on the document, which the message box
+// (pageMessage.js, a script below this one) shows: "fieldchecksstart" when a save's checks
+// start, "fieldrefused" with the reason when one refuses the save.
 
 var FieldCheck = {
     // Signed 16-bit whole numbers as the unit stores them; -32768 is refused.
@@ -7,7 +11,7 @@ var FieldCheck = {
 
     // Refuses a save: the reason above the form, the field ready to correct.
     refuse: function (id, message) {
-        PageMessage.show(message);
+        $(document).trigger("fieldrefused", [message]);
         Dravik.byId(id).focus();
         return false;
     },
@@ -30,7 +34,7 @@ var FieldCheck = {
     // The fields shown (ids, in page order) must be filled; the first empty one gets the
     // focus. A save starts here, so the last save's message goes.
     filled: function (ids) {
-        PageMessage.hide();
+        $(document).trigger("fieldchecksstart");
         for (var i = 0; i < ids.length; i++) {
             var field = Dravik.byId(ids[i]);
             if (field.val() === "") {

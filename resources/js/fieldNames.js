@@ -365,3 +365,6 @@ var FieldNames = {
         return record === undefined || String(record.etichetta) === "" ? n : String(record.etichetta);
     }
 };
+
+// The model's refusals of a command's arguments name them as the pages do.
+TR850.argumentName = FieldNames.argument;

@@ -378,3 +378,12 @@ $(TR850).on("reloaded", function () {
     }
     PageMessage._loadMessage = null;
 });
+
+// What the field checks of a save found (fieldCheck.js): their start clears the last save's
+// message, a refusal shows its reason.
+$(document).on("fieldchecksstart", function () {
+    PageMessage.hide();
+});
+$(document).on("fieldrefused", function (event, message) {
+    PageMessage.show(message);
+});

@@ -94,6 +94,12 @@ $.extend(TR850, {
     // worker, not the unit: it may hold all of these.
     pageMarker: /[0-9]\/\$\$\$\$/,
 
+    // An argument as a refusal names it. The field names, a script above this one, set it to
+    // the label the pages show (fieldNames.js); without them the argument keeps its own name.
+    argumentName: function (name) {
+        return String(name);
+    },
+
     _checkArguments: function (args) {
         for (var i = 0; i < args.length; i++) {
             var text = String(args[i][1]);
@@ -104,7 +110,7 @@ $.extend(TR850, {
                         : kind !== "path" && TR850.pageMarker.test(text) ? "field_page_marker"
                             : kind !== "path" && TR850._namedCompletionAt(text) >= 0 ? "field_completion_text" : null;
             if (why !== null) {
-                return i18n.t(why, { field: FieldNames.argument(args[i][0]) });
+                return i18n.t(why, { field: TR850.argumentName(args[i][0]) });
             }
         }
         return null;
